@@ -1,0 +1,82 @@
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+
+#include "cli/Commands.h"
+#include "read/ReadTable.h"
+#include "read/standard/StandardFormats.h"
+#include "write/Writable.h"
+
+namespace lumeno::cli {
+
+namespace {
+
+struct FormatState {
+  bool Read = false;
+  bool Write = false;
+  std::string Description;
+};
+
+void ForEachExtension(std::string_view list, auto&& fn) {
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t end = list.find(' ', start);
+    if (end == std::string_view::npos) end = list.size();
+    fn(std::string(list.substr(start, end - start)));
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+// Every extension the program knows, from the code's own tables: the read
+// table, the standard decoders and the writers.
+int CmdFormats(const Args& args) {
+  bool markdown = false;
+  for (const std::string& a : args) {
+    if (a == "--markdown") markdown = true;
+    else return Usage();
+  }
+  std::map<std::string, FormatState> formats;
+  for (const ReadRow& row : ReadTable()) {
+    ForEachExtension(row.Extensions, [&](const std::string& ext) {
+      FormatState& s = formats[ext];
+      s.Read = s.Read || row.Reader != ReadNotYetSupported;
+      if (s.Description.empty()) s.Description = std::string(row.Description);
+    });
+  }
+  for (const StandardFormatRow& row : StandardFormatTable()) {
+    ForEachExtension(row.Extensions, [&](const std::string& ext) {
+      FormatState& s = formats[ext];
+      s.Read = s.Read || row.Decodes;
+      if (s.Description.empty()) s.Description = std::string(row.Description);
+    });
+  }
+  for (const WritableFormat& w : WritableFormats()) {
+    FormatState& s = formats[std::string(w.Extension)];
+    s.Write = true;
+    if (s.Description.empty()) s.Description = std::string(w.Description);
+  }
+
+  int readable = 0, writable = 0;
+  for (const auto& [ext, s] : formats) {
+    readable += s.Read;
+    writable += s.Write;
+  }
+  if (markdown) {
+    std::printf("| Extension | Read | Write | Format |\n|---|---|---|---|\n");
+    for (const auto& [ext, s] : formats)
+      std::printf("| %s | %s | %s | %s |\n", ext.c_str(), s.Read ? "yes" : "not yet",
+                  s.Write ? "yes" : "", s.Description.c_str());
+    std::printf("\n%d extensions readable, %d writable, %zu known.\n", readable, writable,
+                formats.size());
+  } else {
+    for (const auto& [ext, s] : formats)
+      std::printf("%s\t%s\t%s\t%s\n", ext.c_str(), s.Read ? "read" : "-", s.Write ? "write" : "-",
+                  s.Description.c_str());
+  }
+  return ExitOk;
+}
+
+}  // namespace lumeno::cli

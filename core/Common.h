@@ -1,0 +1,62 @@
+// Small stateless helpers shared by the format code: bit fields, byte order,
+// text parsing for text-based formats, colour-space conversions and the
+// built-in 256-colour palette of the Atari 8-bit machines.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace lumeno {
+
+// Raised by text-number parsing on text that is not a number.
+class ConversionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct TRGBA {
+  uint8_t R = 0, G = 0, B = 0, A = 255;
+};
+using TRGBAArr = std::vector<TRGBA>;
+
+struct TRGB {
+  uint8_t R = 0, G = 0, B = 0;
+  bool operator==(const TRGB&) const = default;
+};
+
+// value >> (shift mod 32), masked to its low count bits; count 0 gives 0 and a
+// count above 15 leaves the shifted value unmasked.
+uint32_t GetBits(uint32_t value, int shift, int count);
+uint32_t SwapDWord(uint32_t value);
+// The bytes reversed, taken as an IEEE single (a big-endian float).
+float SwapSingle(uint32_t value);
+// (high * 256 + low) / 256: the high byte of a big-endian 16-bit sample.
+uint8_t ScaleByte(uint16_t high, uint16_t low);
+
+// Text helpers. Positions count from 1; 0 means "not found".
+// Raises ConversionError on text that is not hexadecimal (no prefix).
+int64_t HexToInt(const std::string& text);
+bool FindPos(const std::string& needle, const std::string& text, int* position = nullptr);
+int PosFrom(const std::string& needle, const std::string& text, int start);
+// Characters from position start up to, not including, the last one.
+std::string TailFrom(const std::string& text, int start);
+// Characters of the set turned to spaces from both ends inwards, then
+// characters of code 32 or below removed from both ends.
+std::string TrimChars(const std::string& text, const std::string& set);
+// Pairs source[i] -> target[i] applied one after another over the whole text.
+std::string TranslateChars(const std::string& text, const std::string& source,
+                           const std::string& target);
+
+// Inks stored inverted: 255 means no ink.
+TRGB CmykToRgb(int c, int m, int y, int k);
+// A pixel with alpha 255.
+uint32_t YCbCrToRgb(int y, int cb, int cr);
+// L, a, b on a 0..255 scale (L 255 = lightness 100; a and b centred on 128).
+TRGB LabToRgb(double l, double a, double b);
+
+// 256 entries: entry 16 * hue + luminance of the Atari 8-bit palette, alpha 255.
+void LoadAtariPalette(TRGBAArr& palette);
+
+}  // namespace lumeno

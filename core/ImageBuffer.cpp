@@ -1,0 +1,43 @@
+#include "core/ImageBuffer.h"
+
+#include <algorithm>
+
+namespace lumeno {
+
+void TQBitmap::SetSize(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == Width && height == Height) return;
+  std::vector<uint32_t> next(size_t(width) * size_t(height), 0);
+  const int keepW = std::min(width, Width);
+  const int keepH = std::min(height, Height);
+  for (int x = 0; x < keepW; ++x) {
+    std::copy_n(Pixels.begin() + ptrdiff_t(size_t(x) * size_t(Height)), keepH,
+                next.begin() + ptrdiff_t(size_t(x) * size_t(height)));
+  }
+  Pixels.swap(next);
+  Width = width;
+  Height = height;
+}
+
+uint32_t TQBitmap::GetPixelClamped(int x, int y) const {
+  if (Width <= 0 || Height <= 0) return 0;
+  x = std::clamp(x, 0, Width - 1);
+  y = std::clamp(y, 0, Height - 1);
+  return Pixels[size_t(x) * size_t(Height) + size_t(y)];
+}
+
+void TQBitmap::Invert() {
+  for (uint32_t& p : Pixels) p ^= 0x00FFFFFFu;
+}
+
+void TQBitmap::CopyRect(TQBitmap& dest, int srcX, int srcY, int destX, int destY, int width,
+                        int height) const {
+  for (int j = 0; j < height; ++j)
+    for (int i = 0; i < width; ++i)
+      dest.SetPixel(destX + i, destY + j, GetPixel(srcX + i, srcY + j));
+}
+
+void TQBitmap::Fill(uint32_t pixel) { std::fill(Pixels.begin(), Pixels.end(), pixel); }
+
+}  // namespace lumeno

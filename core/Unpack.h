@@ -1,0 +1,43 @@
+// Run-length unpackers. Each reads control bytes from the source's position
+// and appends the expanded bytes at the destination's position, until the
+// input consumed reaches budget - 1 (see each format for what counts). Readers
+// unpack into a memory TQFile, seek it to 0 and read the plain data from it.
+//
+// A literal that asks for more bytes than the source holds raises StreamError;
+// repeats past the end take zeros. Output stops growing at maxOutput bytes so
+// that a hostile file cannot expand 15 MiB of runs into gigabytes: no picture
+// of 3000 x 3000 pixels needs more than that.
+#pragma once
+
+#include "core/ByteStream.h"
+
+namespace lumeno {
+
+constexpr int64_t UnpackOutputLimit = 64ll << 20;
+
+// Signed control c: -128 nothing; -127..-1 repeat a unit 1 - c times;
+// 0..127 copy c + 1 units.
+void UnpackPackBits(TQFile& src, TQFile& dst, int budget, int unit,
+                    int64_t maxOutput = UnpackOutputLimit);
+// 128..255 repeat a unit m - 127 times; 0..127 copy m + 1 units.
+void UnpackTargaRle(TQFile& src, TQFile& dst, int budget, int unit,
+                    int64_t maxOutput = UnpackOutputLimit);
+// 0..128 repeat a unit m times; 129..255 copy m - 128 units.
+void UnpackSgiRle(TQFile& src, TQFile& dst, int budget, int unit,
+                  int64_t maxOutput = UnpackOutputLimit);
+// 192..255 repeat the next byte m - 192 times; other bytes stand for themselves.
+void UnpackPcxRle(TQFile& src, TQFile& dst, int budget, int64_t maxOutput = UnpackOutputLimit);
+// 128..255 repeat the next byte m - 128 times; 0..127 copy m bytes.
+void UnpackPgcRle(TQFile& src, TQFile& dst, int budget, int64_t maxOutput = UnpackOutputLimit);
+// 128 + BE count: literal; 129..255 literal m - 128; 0 + BE count: repeat;
+// 1..127 repeat m times. Stops once more than 9000 input bytes are consumed.
+void UnpackCprRle(TQFile& src, TQFile& dst, int budget, int64_t maxOutput = UnpackOutputLimit);
+// Escape 0xC2, count, value; a count of 0 ends the data.
+void UnpackEscapeC2(TQFile& src, TQFile& dst, int budget, int64_t maxOutput = UnpackOutputLimit);
+// Writes two spaces first; then escape, count, value.
+void UnpackEscapeCountValue(TQFile& src, TQFile& dst, int budget, uint8_t escape,
+                            int64_t maxOutput = UnpackOutputLimit);
+// Escape 0xFE, value, count.
+void UnpackEscapeFE(TQFile& src, TQFile& dst, int budget, int64_t maxOutput = UnpackOutputLimit);
+
+}  // namespace lumeno

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The one list of Debian packages that building, running and testing need.
+# Idempotent: apt-get update runs only when something is missing, so a second
+# run takes seconds.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake ninja-build pkg-config
+  # codecs
+  zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
+  # viewer
+  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzzing
+  clang libclang-rt-14-dev
+  # independent oracles and GUI test display
+  imagemagick netpbm xvfb xauth x11-utils x11-apps python3 python3-pil
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "install-deps: installing ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends --no-upgrade "${missing[@]}" >/dev/null

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "read/DisplayConversion.h"
+
+namespace lumeno {
+namespace {
+
+TEST(DisplayConversion, BufferToBitmapAndBackIsLossless) {
+  TQBitmap buf(7, 5);
+  std::mt19937 rng(9);
+  for (int x = 0; x < 7; ++x)
+    for (int y = 0; y < 5; ++y) buf.SetPixel(x, y, rng());  // alpha included
+  buf.SetPixel(3, 2, 0x00FFFFFFu);  // fully transparent white keeps its colour
+  const TDisplayBitmap bmp = BufferToBitmap(buf);
+  ASSERT_EQ(bmp.Width, 7);
+  ASSERT_EQ(bmp.Height, 5);
+  for (int x = 0; x < 7; ++x)
+    for (int y = 0; y < 5; ++y) ASSERT_EQ(bmp.Pixel(x, y), buf.GetPixel(x, y));
+  TQBitmap back;  // starts 1 x 1 with other content
+  back.SetPixel(0, 0, 0x12345678u);
+  BitmapToBuffer(bmp, back);
+  EXPECT_EQ(back.Width, 7);
+  EXPECT_EQ(back.Height, 5);
+  EXPECT_EQ(back.Pixels, buf.Pixels);
+}
+
+TEST(DisplayConversion, ThumbnailSqueezesToExactlyTheGivenSize) {
+  // 400 x 100: left half red, right half blue. The 100 x 80 thumbnail keeps
+  // the halves side by side (squeezed horizontally, stretched vertically).
+  TQBitmap buf(400, 100);
+  for (int x = 0; x < 400; ++x)
+    for (int y = 0; y < 100; ++y)
+      buf.SetPixel(x, y, x < 200 ? PackARGB(255, 0, 0, 255) : PackARGB(0, 0, 255, 255));
+  const TDisplayBitmap th = BufferToThumbnail(buf, 100, 80);
+  ASSERT_EQ(th.Width, 100);
+  ASSERT_EQ(th.Height, 80);
+  for (int y = 0; y < 80; ++y) {
+    EXPECT_EQ(th.Pixel(0, y), PackARGB(255, 0, 0, 255));
+    EXPECT_EQ(th.Pixel(45, y), PackARGB(255, 0, 0, 255));
+    EXPECT_EQ(th.Pixel(54, y), PackARGB(0, 0, 255, 255));
+    EXPECT_EQ(th.Pixel(99, y), PackARGB(0, 0, 255, 255));
+  }
+}
+
+}  // namespace
+}  // namespace lumeno

@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "read/amiga/IffReader.h"
+#include "read/atarist/AtariStFormats.h"
 #include "read/standard/StandardFormats.h"
 
 namespace lumeno {
@@ -88,7 +90,7 @@ constexpr std::array<ReadRow, 198> Rows = {{
     {71, "KOA KLA", NotYet, ""},
     {72, "KPS", NotYet, ""},
     {73, "KRO", NotYet, ""},
-    {74, "LBM ACBM IFF ILBM", NotYet, ""},
+    {74, "LBM ACBM IFF ILBM", ReadIff, "IFF ILBM, PBM and ACBM (Amiga)"},
     {75, "ALL", NotYet, ""},
     {76, "LUM", NotYet, ""},
     {77, "MAC", NotYet, ""},
@@ -104,7 +106,7 @@ constexpr std::array<ReadRow, 198> Rows = {{
     {87, "MON", NotYet, ""},
     {88, "MONO", NotYet, ""},
     {89, "MTV", NotYet, ""},
-    {90, "NEO", NotYet, ""},
+    {90, "NEO", ReadNeo, "NEOchrome (Atari ST)"},
     {91, "NGF", NotYet, ""},
     {92, "NGG", NotYet, ""},
     {93, "NLM", NotYet, ""},
@@ -116,7 +118,7 @@ constexpr std::array<ReadRow, 198> Rows = {{
     {99, "P64", NotYet, ""},
     {100, "PAM", NotYet, ""},
     {101, "PAT", NotYet, ""},
-    {102, "PC1", NotYet, ""},
+    {102, "PC1", ReadDegasPackedLow, "Degas Elite compressed, low resolution (Atari ST)"},
     {103, "PCL", NotYet, ""},
     {104, "PCX", NotYet, ""},
     {105, "PDB", NotYet, ""},
@@ -126,15 +128,15 @@ constexpr std::array<ReadRow, 198> Rows = {{
     {109, "PGX", NotYet, ""},
     {110, "PGX2", NotYet, ""},
     {111, "PI", NotYet, ""},
-    {112, "PI2", NotYet, ""},
-    {113, "PI3", NotYet, ""},
+    {112, "PI2", ReadDegasMedium, "Degas, medium resolution (Atari ST)"},
+    {113, "PI3", ReadDegasHigh, "Degas, high resolution (Atari ST)"},
     {114, "PIC", NotYet, ""},
     {115, "PIX", NotYet, ""},
     {116, "PLA", NotYet, ""},
     {117, "PMG", NotYet, ""},
     {118, "RPPM RPGM RPBM PPM PBM PGM PNM", NotYet, ""},
     {119, "PNT", NotYet, ""},
-    {120, "PS1", NotYet, ""},
+    {120, "PS1", ReadPs1, "Indexed low-resolution picture (Atari ST)"},
     {121, "PSA PSB", NotYet, ""},
     {122, "PSD PDD", NotYet, ""},
     {123, "PTX", NotYet, ""},
@@ -196,9 +198,9 @@ constexpr std::array<ReadRow, 198> Rows = {{
     {179, "SC2", NotYet, ""},
     {180, "SC3", NotYet, ""},
     {181, "PL5 PL7 PL8", NotYet, ""},
-    {182, "PI1", NotYet, ""},
-    {183, "PC2", NotYet, ""},
-    {184, "PC3", NotYet, ""},
+    {182, "PI1", ReadDegasLow, "Degas, low resolution (Atari ST)"},
+    {183, "PC2", ReadDegasPackedMedium, "Degas Elite compressed, medium resolution (Atari ST)"},
+    {184, "PC3", ReadDegasPackedHigh, "Degas Elite compressed, high resolution (Atari ST)"},
     {185, "ICN", NotYet, ""},
     {186, "SGX", NotYet, ""},
     {187, "HS2", NotYet, ""},
@@ -207,8 +209,8 @@ constexpr std::array<ReadRow, 198> Rows = {{
     {190, "FTC", NotYet, ""},
     {191, "HGB", NotYet, ""},
     {192, "PAL", NotYet, ""},
-    {193, "DU2", NotYet, ""},
-    {194, "DU1 DUO", NotYet, ""},
+    {193, "DU2", ReadBlendMedium, "Blend picture, medium resolution (Atari STE)"},
+    {194, "DU1 DUO", ReadBlendLow, "Blend picture, low resolution (Atari STE)"},
     {195, "WZL", NotYet, ""},
     {196, "OZB", NotYet, ""},
     {197, "YUV", NotYet, ""},

@@ -1,0 +1,23 @@
+// The IFF picture reader (EA IFF 85): FORM files of type ILBM (interleaved
+// bit planes), "PBM " (one byte per pixel) and ACBM (contiguous bit planes).
+// Up to 8 planes go through the colour map; deeper pictures (24 planes) hold
+// red, green and blue directly.
+//
+// Other readers whose files may be IFF (the Atari PIC reader) seek their
+// stream back to 0 and call ReadIff.
+#pragma once
+
+#include <string>
+
+#include "core/ByteStream.h"
+#include "core/ImageBuffer.h"
+#include "read/ReadImage.h"
+
+namespace lumeno {
+
+// Reads the FORM at the start of the stream (the stream is sought to 0).
+// 2 when it is not a FORM (or has no picture header), 3 for a FORM of another
+// type, 4 for a picture wider or taller than 3000 pixels.
+ResultCode ReadIff(const std::string& path, TQFile& f, TQBitmap& bmp);
+
+}  // namespace lumeno

@@ -1,0 +1,242 @@
+#include "read/c64/C64Formats.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <optional>
+
+#include "core/Unpack.h"
+#include "read/c64/C64Picture.h"
+
+namespace lumeno {
+
+namespace {
+
+// Where one piece of a TC64Picture comes from.
+struct Source {
+  enum Kind : uint8_t {
+    Block,      // the piece's bytes, starting at Offset
+    EveryCell,  // one byte at Offset, repeated over the whole piece
+    Fixed,      // not stored: every byte is Value
+  };
+  Kind How;
+  int32_t Offset;
+  uint8_t Value;
+};
+
+constexpr Source At(int32_t offset) { return {Source::Block, offset, 0}; }
+constexpr Source EveryCellFrom(int32_t offset) { return {Source::EveryCell, offset, 0}; }
+constexpr Source Every(uint8_t value) { return {Source::Fixed, 0, value}; }
+// A piece the renderer of the row does not read.
+constexpr Source Unused = Every(0);
+
+struct Pieces {
+  Source Bitmap, Screen, ColorRam, Background;
+};
+
+enum class RenderMode : uint8_t {
+  Hires,
+  HiresInverted,  // rendered hires, then every colour inverted
+  Multicolor,
+  Interlaced,     // two multicolour pictures, alternating column by column
+};
+
+enum class PackScheme : uint8_t {
+  None,
+  EscapeFE,  // whole file: 0xFE, value, count is a run; other bytes literal
+  EscapeC2,  // whole file: 0xC2, count, value is a run; 0xC2 0x00 ends the data
+  DrazLace,  // 2-byte load address, 13-byte signature, escape byte, then
+             // escape, count, value runs; unpacks to the DRL layout
+};
+
+constexpr int32_t Unbounded = std::numeric_limits<int32_t>::max();
+
+struct Layout {
+  C64Format Format;
+  RenderMode Mode;
+  PackScheme Packing;
+  // Accepted size (inclusive) of the file, or of the unpacked data for a
+  // packed row; the offsets below are in the same stream.
+  int32_t MinSize, MaxSize;
+  ResultCode WrongSize;
+  Pieces First;
+  Pieces Second;  // Interlaced only
+};
+
+// Koala Painter's arrangement, which the packed multicolour formats unpack to.
+constexpr Pieces Koala = {At(2), At(8002), At(9002), At(10002)};
+// Drazlace: two bitmaps sharing one screen, colour RAM and background.
+constexpr Pieces DrazlaceEven = {At(2050), At(1026), At(2), At(10050)};
+constexpr Pieces DrazlaceOdd = {At(10242), At(1026), At(2), At(10050)};
+// Doodle's arrangement, which JJ unpacks to.
+constexpr Pieces Doodle = {At(1026), At(2), Unused, Unused};
+// Hires bitmaps saved without a screen matrix: black ink on white paper.
+constexpr Pieces BareBitmap = {At(2), Every(0x01), Unused, Unused};
+constexpr Pieces None = {Unused, Unused, Unused, Unused};
+
+constexpr ResultCode CantOpen = ResultCantOpen;
+constexpr ResultCode Subformat = ResultSubformat;
+
+using F = C64Format;
+using M = RenderMode;
+using P = PackScheme;
+
+// clang-format off
+constexpr std::array<Layout, size_t(C64Format::Count)> Layouts = {{
+  // format  mode             packing       size range            refusal    pieces: bitmap, screen, colour RAM, background
+  {F::A64, M::Multicolor,    P::None,     10242, 10242,         CantOpen,  {At(2),    At(8194),  At(9218),  At(10241)}, None},
+  {F::CDU, M::Multicolor,    P::None,     10277, 10277,         CantOpen,  {At(275),  At(8275),  At(9275),  At(10275)}, None},
+  // The background is the byte right after the colour RAM; files from
+  // 19432 bytes on are accepted, their missing tail reads as 0.
+  {F::CHE, M::Multicolor,    P::None,     19432, 50000,         CantOpen,  {At(2),    At(16898), At(18434), At(19434)}, None},
+  {F::CWG, M::Multicolor,    P::None,     10007, 10007,         CantOpen,  {At(2),    At(8002),  At(9002),  At(10003)}, None},
+  {F::DOL, M::Multicolor,    P::None,     10242, 10242,         CantOpen,  {At(2050), At(1026),  At(2),     At(2026)},  None},
+  {F::DRZ, M::Multicolor,    P::None,     10051, 10051,         CantOpen,  {At(2050), At(1026),  At(2),     At(10050)}, None},
+  // The file stores no background colour: black.
+  {F::FPT, M::Multicolor,    P::None,     10004, 10004,         CantOpen,  {At(2),    At(8002),  At(9002),  Every(0)},  None},
+  {F::GIG, M::Multicolor,    P::None,     10003, 10003,         CantOpen,  Koala, None},
+  {F::IPT, M::Multicolor,    P::None,     10003, 10003,         CantOpen,  Koala, None},
+  // The background byte takes the place of the last screen cell.
+  {F::ISM, M::Multicolor,    P::None,     10218, 10218,         CantOpen,  {At(1026), At(9218),  At(2),     At(10217)}, None},
+  {F::KOA, M::Multicolor,    P::None,     10003, 10003,         CantOpen,  Koala, None},
+  // The background is the byte right after the colour RAM, which is the
+  // first bitmap byte.
+  {F::MIL, M::Multicolor,    P::None,     10022, 10022,         CantOpen,  {At(2022), At(22),    At(1022),  At(2022)},  None},
+  {F::OCP, M::Multicolor,    P::None,     10018, 10018,         CantOpen,  {At(2),    At(8002),  At(9018),  At(9003)},  None},
+  {F::P64, M::Multicolor,    P::None,     10050, 10050,         CantOpen,  {At(2050), At(1026),  At(2),     At(2049)},  None},
+  {F::PI,  M::Multicolor,    P::None,     10242, 10242,         CantOpen,  {At(2),    At(8194),  At(9218),  At(8066)},  None},
+  // One colour RAM value for the whole picture.
+  {F::PMG, M::Multicolor,    P::None,     9000,  12000,         CantOpen,  {At(116),  At(8308),  EveryCellFrom(8119), At(8116)}, None},
+  {F::RP,  M::Multicolor,    P::None,     9000,  12000,         CantOpen,  {At(1026), At(2),     At(9218),  At(9217)},  None},
+  {F::RPM, M::Multicolor,    P::None,     10003, 10003,         CantOpen,  Koala, None},
+  // The colour RAM stored in the file is not shown: every cell uses 0.
+  {F::SAR, M::Multicolor,    P::None,     10000, 12000,         CantOpen,  {At(1026), At(2),     Every(0),  At(1010)},  None},
+
+  {F::GG,  M::Multicolor,    P::EscapeFE, 10003, Unbounded,     CantOpen,  Koala, None},
+  {F::AMI, M::Multicolor,    P::EscapeC2, 10259, 10259,         CantOpen,  Koala, None},
+
+  {F::DRL, M::Interlaced,    P::None,     18242, 18242,         CantOpen,  DrazlaceEven, DrazlaceOdd},
+  // Any size: whatever the data unpacks to is shown.
+  {F::DLP, M::Interlaced,    P::DrazLace, 0,     Unbounded,     CantOpen,  DrazlaceEven, DrazlaceOdd},
+  {F::MCI, M::Interlaced,    P::None,     19434, 19434,         Subformat, {At(1026), At(2),     At(18434), At(1002)},
+                                                                           {At(9218), At(17410), At(18434), At(1002)}},
+
+  {F::DD,  M::Hires,         P::None,     9218,  9218,          CantOpen,  Doodle, None},
+  {F::HED, M::Hires,         P::None,     9218,  9218,          CantOpen,  {At(2),    At(8194),  Unused, Unused}, None},
+  {F::IPH, M::Hires,         P::None,     9002,  9002,          CantOpen,  {At(2),    At(8002),  Unused, Unused}, None},
+  {F::ISH, M::Hires,         P::None,     9194,  9194,          CantOpen,  {At(2),    At(8194),  Unused, Unused}, None},
+  {F::JJ,  M::Hires,         P::EscapeFE, 8000,  10000,         CantOpen,  Doodle, None},
+
+  {F::FGS, M::Hires,         P::None,     8002,  8002,          CantOpen,  BareBitmap, None},
+  {F::GCD, M::Hires,         P::None,     8002,  10000,         CantOpen,  BareBitmap, None},
+  {F::GIH, M::Hires,         P::None,     8002,  8002,          CantOpen,  BareBitmap, None},
+  {F::HIR, M::Hires,         P::None,     8002,  8002,          CantOpen,  BareBitmap, None},
+  {F::MON, M::Hires,         P::None,     8000,  12000,         CantOpen,  BareBitmap, None},
+  // White ink on black paper.
+  {F::HPI, M::HiresInverted, P::None,     8002,  8002,          CantOpen,  BareBitmap, None},
+}};
+// clang-format on
+
+constexpr bool RowsFollowTheEnum() {
+  for (size_t i = 0; i < Layouts.size(); ++i)
+    if (size_t(Layouts[i].Format) != i) return false;
+  return true;
+}
+static_assert(RowsFollowTheEnum(), "Layouts must list the formats in C64Format's order");
+
+// No C64 layout holds more than the machine's 64 KiB of memory; a packed file
+// that expands further is refused by its size test anyway, so the unpackers
+// stop there instead of filling memory with a hostile file's runs.
+constexpr int64_t C64UnpackLimit = 65536;
+
+// The unpackers stop with one byte of their budget unread; a budget one above
+// the length of the packed data lets them take every byte of it.
+int AllOf(int64_t packedLength) { return int(std::max<int64_t>(packedLength, 0) + 1); }
+
+TQFile Unpack(PackScheme packing, TQFile& f) {
+  TQFile out(TQFile::MemoryPath, "rw");
+  switch (packing) {
+    case PackScheme::None:
+      break;
+    case PackScheme::EscapeFE:
+      f.Seek(0);
+      UnpackEscapeFE(f, out, AllOf(f.Size()), C64UnpackLimit);
+      break;
+    case PackScheme::EscapeC2:
+      f.Seek(0);
+      UnpackEscapeC2(f, out, AllOf(f.Size()), C64UnpackLimit);
+      break;
+    case PackScheme::DrazLace: {
+      // The signature text at 2 decides nothing; the escape byte follows it.
+      constexpr int HeaderSize = 16;
+      f.Seek(HeaderSize - 1);
+      const uint8_t escape = f.ReadByte();
+      // Writes two filler bytes first, where the load address stands.
+      UnpackEscapeCountValue(f, out, AllOf(f.Size() - HeaderSize), escape, C64UnpackLimit);
+      break;
+    }
+  }
+  out.Seek(0);
+  return out;
+}
+
+// Fills count bytes from the source; bytes past the end of the stream are 0.
+void Gather(TQFile& f, const Source& source, uint8_t* piece, int count) {
+  switch (source.How) {
+    case Source::Block:
+      std::fill_n(piece, count, uint8_t(0));
+      f.Seek(source.Offset);
+      f.ReadBlock(piece, count);
+      break;
+    case Source::EveryCell:
+      f.Seek(source.Offset);
+      std::fill_n(piece, count, f.ReadByte());
+      break;
+    case Source::Fixed:
+      std::fill_n(piece, count, source.Value);
+      break;
+  }
+}
+
+void Gather(TQFile& f, const Pieces& pieces, TC64Picture& picture) {
+  Gather(f, pieces.Bitmap, picture.Bitmap.data(), C64BitmapSize);
+  Gather(f, pieces.Screen, picture.Screen.data(), C64CellCount);
+  Gather(f, pieces.ColorRam, picture.ColorRam.data(), C64CellCount);
+  Gather(f, pieces.Background, &picture.Background, 1);
+}
+
+}  // namespace
+
+ResultCode ReadC64Format(C64Format format, TQFile& f, TQBitmap& bmp) {
+  if (size_t(format) >= Layouts.size()) return ResultUnsupported;
+  const Layout& layout = Layouts[size_t(format)];
+
+  std::optional<TQFile> unpacked;
+  if (layout.Packing != PackScheme::None) unpacked.emplace(Unpack(layout.Packing, f));
+  TQFile& data = unpacked ? *unpacked : f;
+  if (data.Size() < layout.MinSize || data.Size() > layout.MaxSize) return layout.WrongSize;
+
+  TC64Picture first;
+  Gather(data, layout.First, first);
+  switch (layout.Mode) {
+    case RenderMode::Hires:
+      RenderC64Hires(first, bmp);
+      break;
+    case RenderMode::HiresInverted:
+      RenderC64Hires(first, bmp);
+      bmp.Invert();
+      break;
+    case RenderMode::Multicolor:
+      RenderC64Multicolor(first, first, false, bmp);
+      break;
+    case RenderMode::Interlaced: {
+      TC64Picture second;
+      Gather(data, layout.Second, second);
+      RenderC64Multicolor(first, second, true, bmp);
+      break;
+    }
+  }
+  return ResultOk;
+}
+
+}  // namespace lumeno

@@ -1,0 +1,43 @@
+// Readers of the Commodore 64 paint-program formats. Each file is a dump of
+// the machine's bitmap video memory (bitmap, screen matrix, colour RAM,
+// background) in the arrangement of the program that saved it, sometimes
+// run-length packed. Every format is one row of a layout table; one decoder
+// walks the row, so adding a format means adding a row here and in the read
+// table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/ByteStream.h"
+#include "core/ImageBuffer.h"
+#include "read/ReadImage.h"
+
+namespace lumeno {
+
+// One per layout, named after its (first) extension.
+enum class C64Format : uint8_t {
+  // Multicolour, one picture.
+  A64, CDU, CHE, CWG, DOL, DRZ, FPT, GIG, IPT, ISM, KOA, MIL, OCP, P64, PI, PMG, RP, RPM, SAR,
+  // Multicolour, one picture, packed.
+  GG, AMI,
+  // Multicolour, two pictures interlaced.
+  DRL, DLP, MCI,
+  // Hires.
+  DD, HED, IPH, ISH, JJ,
+  // Hires without a screen matrix.
+  FGS, GCD, GIH, HIR, MON, HPI,
+  Count
+};
+
+// Checks the size, gathers the pieces of the layout and renders them into
+// bmp (always 320 x 200). Returns 0, or the row's code for a size it refuses.
+ResultCode ReadC64Format(C64Format format, TQFile& f, TQBitmap& bmp);
+
+// The reader of one layout, for the extension table.
+template <C64Format Format>
+ResultCode ReadC64(const std::string& /*path*/, TQFile& f, TQBitmap& bmp) {
+  return ReadC64Format(Format, f, bmp);
+}
+
+}  // namespace lumeno

@@ -218,8 +218,18 @@ void TQFile::CopyFrom(TQFile& source, int count, int destOffset) {
 void TQFile::CopyRepeated(TQFile& source, int count, int times) {
   const ByteArr unit = source.ReadBytes(count);
   if (times < 1 || unit.empty()) return;
-  Data.reserve(size_t(Pos) + unit.size() * size_t(times));
-  for (int i = 0; i < times; ++i) WriteRaw(unit.data(), unit.size());
+  // Grow once (vector growth stays geometric: an exact reserve per call would
+  // make every short run of an unpacker reallocate the whole stream).
+  const size_t total = unit.size() * size_t(times);
+  const size_t end = size_t(Pos) + total;
+  if (end > Data.size()) Data.resize(end, 0);
+  uint8_t* out = Data.data() + Pos;
+  if (unit.size() == 1) {
+    std::memset(out, unit[0], total);
+  } else {
+    for (int i = 0; i < times; ++i, out += unit.size()) std::memcpy(out, unit.data(), unit.size());
+  }
+  Pos = int64_t(end);
 }
 
 }  // namespace lumeno

@@ -1,1 +1,179 @@
 #include "core/Unpack.h"
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace lumeno {
+
+namespace {
+
+// What one control byte did: how much to add to the counter, or stop.
+constexpr int64_t StopUnpacking = -1;
+
+// The loop every unpacker shares. The counter counts input bytes consumed
+// (each format says exactly how much a control adds); the unpacker stops with
+// at most one byte of the budget unread, when a step reports the end of the
+// data, when the counter has passed counterLimit, or once the output has grown
+// by maxOutput bytes. The last check is checked before each control byte, so
+// one run may take the output past the limit by at most its own length.
+template <class Step>
+void UnpackLoop(TQFile& src, TQFile& dst, int budget, int64_t maxOutput, Step step,
+                int64_t counterLimit = std::numeric_limits<int64_t>::max()) {
+  const int64_t outStart = dst.Position();
+  const int64_t end = int64_t(budget) - 1;
+  int64_t counter = 0;
+  while (counter < end && counter <= counterLimit && dst.Position() - outStart < maxOutput) {
+    const int64_t add = step(src.ReadByte());
+    if (add == StopUnpacking) return;
+    counter += add;
+  }
+}
+
+// A literal of n bytes. n = 0 copies nothing (CopyFrom would take a count of
+// 0 as "the whole source").
+void Literal(TQFile& src, TQFile& dst, int64_t n) {
+  if (n > 0) dst.CopyFrom(src, int(n), 0);
+}
+
+// A run of one already-read value.
+void WriteRun(TQFile& dst, uint8_t value, int times) {
+  if (times < 1) return;
+  const std::vector<uint8_t> run(size_t(times), value);
+  dst.WriteBlock(run.data(), run.size());
+}
+
+// Copies every byte, except that escape + two bytes is a run. A run adds 2 to
+// the counter although it consumes three bytes, as the formats' own decoders
+// count; so on data with runs these read one byte past the budget per run.
+template <class Run>
+void UnpackEscaped(TQFile& src, TQFile& dst, int budget, int64_t maxOutput, uint8_t escape,
+                   Run run) {
+  UnpackLoop(src, dst, budget, maxOutput, [&](uint8_t b) -> int64_t {
+    if (b != escape) {
+      dst.WriteByte(b);
+      return 1;
+    }
+    return run() ? 2 : StopUnpacking;
+  });
+}
+
+}  // namespace
+
+void UnpackPackBits(TQFile& src, TQFile& dst, int budget, int unit, int64_t maxOutput) {
+  UnpackLoop(src, dst, budget, maxOutput, [&](uint8_t m) -> int64_t {
+    const int c = int8_t(m);
+    if (c == -128) return 1;
+    if (c < 0) {
+      dst.CopyRepeated(src, unit, 1 - c);
+      return int64_t(unit) + 1;
+    }
+    const int64_t n = int64_t(c + 1) * unit;
+    Literal(src, dst, n);
+    return n + 1;
+  });
+}
+
+void UnpackTargaRle(TQFile& src, TQFile& dst, int budget, int unit, int64_t maxOutput) {
+  UnpackLoop(src, dst, budget, maxOutput, [&](uint8_t m) -> int64_t {
+    if (m >= 128) {
+      dst.CopyRepeated(src, unit, m - 127);
+      return int64_t(unit) + 1;
+    }
+    const int64_t n = int64_t(m + 1) * unit;
+    Literal(src, dst, n);
+    return n + 1;
+  });
+}
+
+void UnpackSgiRle(TQFile& src, TQFile& dst, int budget, int unit, int64_t maxOutput) {
+  // A control byte of 0 is a run of nothing, not the end of a row: the
+  // unpacker goes on until its budget is used.
+  UnpackLoop(src, dst, budget, maxOutput, [&](uint8_t m) -> int64_t {
+    if (m <= 128) {
+      dst.CopyRepeated(src, unit, m);
+      return int64_t(unit) + 1;
+    }
+    const int64_t n = int64_t(m - 128) * unit;
+    Literal(src, dst, n);
+    return n + 1;
+  });
+}
+
+void UnpackPcxRle(TQFile& src, TQFile& dst, int budget, int64_t maxOutput) {
+  UnpackLoop(src, dst, budget, maxOutput, [&](uint8_t m) -> int64_t {
+    if (m >= 192) {
+      dst.CopyRepeated(src, 1, m - 192);
+      return 2;
+    }
+    dst.WriteByte(m);
+    return 1;
+  });
+}
+
+void UnpackPgcRle(TQFile& src, TQFile& dst, int budget, int64_t maxOutput) {
+  UnpackLoop(src, dst, budget, maxOutput, [&](uint8_t m) -> int64_t {
+    if (m >= 128) {
+      dst.CopyRepeated(src, 1, m - 128);
+      return 2;
+    }
+    Literal(src, dst, m);
+    return int64_t(m) + 1;
+  });
+}
+
+void UnpackCprRle(TQFile& src, TQFile& dst, int budget, int64_t maxOutput) {
+  // The format never holds more than 9000 packed bytes; past that the data is
+  // over whatever the budget says.
+  constexpr int64_t CprCounterLimit = 9000;
+  UnpackLoop(
+      src, dst, budget, maxOutput,
+      [&](uint8_t m) -> int64_t {
+        if (m == 128) {
+          const int n = src.ReadWordBE();
+          Literal(src, dst, n);
+          return 2 + int64_t(n) + 1;
+        }
+        if (m > 128) {
+          Literal(src, dst, m - 128);
+          return int64_t(m - 128) + 1;
+        }
+        if (m == 0) {
+          dst.CopyRepeated(src, 1, src.ReadWordBE());
+          return 2 + 2;
+        }
+        dst.CopyRepeated(src, 1, m);
+        return 2;
+      },
+      CprCounterLimit);
+}
+
+void UnpackEscapeC2(TQFile& src, TQFile& dst, int budget, int64_t maxOutput) {
+  UnpackEscaped(src, dst, budget, maxOutput, 0xC2, [&] {
+    const uint8_t count = src.ReadByte();
+    if (count == 0) return false;  // the format's end marker
+    dst.CopyRepeated(src, 1, count);
+    return true;
+  });
+}
+
+void UnpackEscapeCountValue(TQFile& src, TQFile& dst, int budget, uint8_t escape,
+                            int64_t maxOutput) {
+  // The format's decoded data starts with two spaces that the file leaves out.
+  dst.WriteText("  ");
+  UnpackEscaped(src, dst, budget, maxOutput, escape, [&] {
+    const uint8_t count = src.ReadByte();
+    dst.CopyRepeated(src, 1, count);
+    return true;
+  });
+}
+
+void UnpackEscapeFE(TQFile& src, TQFile& dst, int budget, int64_t maxOutput) {
+  UnpackEscaped(src, dst, budget, maxOutput, 0xFE, [&] {
+    const uint8_t value = src.ReadByte();
+    WriteRun(dst, value, src.ReadByte());
+    return true;
+  });
+}
+
+}  // namespace lumeno

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace lumeno {
 
@@ -47,6 +48,31 @@ TQFile TQFile::FromBytes(const uint8_t* data, size_t size) {
   f.FileName = MemoryPath;
   if (size) f.Data.assign(data, data + size);
   return f;
+}
+
+TQFile::TQFile(TQFile&& other) noexcept
+    : FileName(std::move(other.FileName)),
+      Data(std::move(other.Data)),
+      Pos(std::exchange(other.Pos, 0)),
+      WriteOnClose(std::exchange(other.WriteOnClose, false)) {
+  other.Data.clear();
+}
+
+TQFile& TQFile::operator=(TQFile&& other) noexcept {
+  if (this == &other) return *this;
+  // The stream being replaced is ended first, as Close would end it.
+  if (WriteOnClose) {
+    try {
+      Close();
+    } catch (...) {
+    }
+  }
+  FileName = std::move(other.FileName);
+  Data = std::move(other.Data);
+  other.Data.clear();
+  Pos = std::exchange(other.Pos, 0);
+  WriteOnClose = std::exchange(other.WriteOnClose, false);
+  return *this;
 }
 
 TQFile::~TQFile() {
@@ -209,10 +235,16 @@ void TQFile::CopyFrom(TQFile& source, int count, int destOffset) {
     throw StreamError("Stream read error: " + std::to_string(count) + " bytes asked, " +
                       std::to_string(std::max<int64_t>(source.Size() - source.Pos, 0)) +
                       " left");
-  // Copy through a temporary: source and destination may be the same stream.
-  ByteArr tmp(source.Data.begin() + source.Pos, source.Data.begin() + source.Pos + count);
+  if (&source == this) {
+    // Copy through a temporary: writing may move the bytes being read.
+    const ByteArr tmp(Data.begin() + Pos, Data.begin() + Pos + count);
+    Pos += count;
+    WriteRaw(tmp.data(), tmp.size());
+    return;
+  }
+  const uint8_t* from = source.Data.data() + source.Pos;
   source.Pos += count;
-  WriteRaw(tmp.data(), tmp.size());
+  WriteRaw(from, size_t(count));
 }
 
 void TQFile::CopyRepeated(TQFile& source, int count, int times) {

@@ -37,8 +37,10 @@ class TQFile {
   static TQFile FromBytes(const uint8_t* data, size_t size);
   static TQFile FromBytes(const ByteArr& bytes) { return FromBytes(bytes.data(), bytes.size()); }
 
-  TQFile(TQFile&&) noexcept = default;
-  TQFile& operator=(TQFile&&) noexcept = default;
+  // A moved-from stream is empty and owes its file nothing: only the object
+  // that holds the bytes writes them on Close.
+  TQFile(TQFile&& other) noexcept;
+  TQFile& operator=(TQFile&& other) noexcept;
   TQFile(const TQFile&) = delete;
   TQFile& operator=(const TQFile&) = delete;
   ~TQFile();

@@ -1,0 +1,134 @@
+// TQBitmap: sizing, the clamped and guarded pixel access, Invert and CopyRect.
+#include <gtest/gtest.h>
+
+#include "core/ImageBuffer.h"
+
+namespace lumeno {
+namespace {
+
+// A w x h buffer whose pixel (x, y) is 0xFF000000 + x * 256 + y.
+TQBitmap Numbered(int w, int h) {
+  TQBitmap b;
+  b.SetSize(w, h);
+  for (int x = 0; x < w; ++x)
+    for (int y = 0; y < h; ++y) b.PutPixel(x, y, 0xFF000000u + uint32_t(x * 256 + y));
+  return b;
+}
+
+TEST(ImageBuffer, NewBufferIsOneTransparentBlackPixel) {
+  const TQBitmap b;
+  EXPECT_EQ(b.Width, 1);
+  EXPECT_EQ(b.Height, 1);
+  EXPECT_EQ(b.Flags, 0);
+  EXPECT_EQ(b.GetPixel(0, 0), 0u);
+}
+
+TEST(ImageBuffer, PixelsAreColumnMajor) {
+  const TQBitmap b = Numbered(3, 2);
+  EXPECT_EQ(b.Pixels[1 * 2 + 1], b.GetPixel(1, 1));
+  EXPECT_EQ(b.GetPixel(2, 1), 0xFF000201u);
+}
+
+TEST(ImageBuffer, ResizeKeepsTheOverlapAndZeroesTheRest) {
+  TQBitmap b = Numbered(2, 2);
+  b.SetSize(3, 3);
+  int zeros = 0;
+  for (int x = 0; x < 3; ++x)
+    for (int y = 0; y < 3; ++y) {
+      if (x < 2 && y < 2) EXPECT_EQ(b.GetPixel(x, y), 0xFF000000u + uint32_t(x * 256 + y));
+      else zeros += b.GetPixel(x, y) == 0;
+    }
+  EXPECT_EQ(zeros, 5);
+
+  b.SetSize(1, 3);
+  EXPECT_EQ(b.GetPixel(0, 1), 0xFF000001u);
+  EXPECT_EQ(b.GetPixel(0, 2), 0u);
+
+  b.SetSize(0, 4);
+  EXPECT_TRUE(b.Pixels.empty());
+  EXPECT_EQ(b.GetPixelClamped(0, 0), 0u);
+}
+
+TEST(ImageBuffer, ClampedReads) {
+  TQBitmap b = Numbered(4, 3);
+  b.SetFlags(TQBitmap::ClampReads);
+  EXPECT_EQ(b.GetPixel(-5, b.Height + 7), b.GetPixel(0, b.Height - 1));
+  EXPECT_EQ(b.GetPixel(9, -1), b.GetPixel(3, 0));
+  b.SetFlags(0);
+  EXPECT_EQ(b.GetPixelClamped(-5, 10), b.GetPixel(0, 2));
+}
+
+TEST(ImageBuffer, StoresOutsideThePictureChangeNothing) {
+  for (uint8_t flags : {uint8_t(0), uint8_t(TQBitmap::GuardWrites)}) {
+    TQBitmap b = Numbered(3, 2);
+    b.SetFlags(flags);
+    const auto before = b.Pixels;
+    // With the guard flag these are skipped by definition; without it they
+    // are caller errors, which this buffer drops rather than write anywhere.
+    b.SetPixel(b.Width, 0, 0x12345678u);
+    b.SetPixel(0, -1, 0x12345678u);
+    b.PutPixel(-1, 1, 0x12345678u);
+    b.SetColor(1, b.Height, 1, 2, 3, 4);
+    b.SetPixelChecked(3, 0, 0x12345678u);
+    b.SetColorChecked(0, 2, 1, 2, 3, 4);
+    EXPECT_EQ(b.Pixels, before) << "flags " << int(flags);
+  }
+  TQBitmap b = Numbered(3, 2);
+  b.SetPixelChecked(2, 1, 7);
+  b.SetColorChecked(0, 0, 1, 2, 3, 4);
+  EXPECT_EQ(b.GetPixel(2, 1), 7u);
+  EXPECT_EQ(b.GetPixel(0, 0), 0x04010203u);
+}
+
+TEST(ImageBuffer, ChannelsKeepOnlyTheirLowByte) {
+  TQBitmap b;
+  b.SetColor(0, 0, 300, 256, -1, 255);
+  EXPECT_EQ(b.GetPixel(0, 0), 0xFF2C00FFu);
+  EXPECT_EQ(RedOf(b.GetPixel(0, 0)), 44);
+  EXPECT_EQ(PackARGB(0x12, 0x34, 0x56, 0x78), 0x78123456u);
+}
+
+TEST(ImageBuffer, InvertFlipsColoursAndKeepsAlpha) {
+  TQBitmap b;
+  b.SetSize(2, 1);
+  b.SetColor(0, 0, 10, 20, 30, 40);
+  b.SetColor(1, 0, 255, 0, 128, 0);
+  const auto before = b.Pixels;
+  b.Invert();
+  EXPECT_EQ(b.GetPixel(0, 0), PackARGB(245, 235, 225, 40));
+  EXPECT_EQ(b.GetPixel(1, 0), PackARGB(0, 255, 127, 0));
+  b.Invert();
+  EXPECT_EQ(b.Pixels, before);
+}
+
+TEST(ImageBuffer, CopyRect) {
+  TQBitmap src = Numbered(3, 2);
+  src.SetFlags(TQBitmap::ClampReads);
+  TQBitmap dst;
+  dst.SetSize(4, 2);
+  // Source columns 1..4 of a 3-wide picture: the last column repeats.
+  src.CopyRect(dst, 1, 0, 0, 0, 4, 2);
+  for (int y = 0; y < 2; ++y) {
+    EXPECT_EQ(dst.GetPixel(0, y), src.GetPixel(1, y));
+    EXPECT_EQ(dst.GetPixel(1, y), src.GetPixel(2, y));
+    EXPECT_EQ(dst.GetPixel(2, y), src.GetPixel(2, y));
+    EXPECT_EQ(dst.GetPixel(3, y), src.GetPixel(2, y));
+  }
+
+  // A guarded destination skips what falls outside it.
+  TQBitmap small;
+  small.SetSize(2, 2);
+  small.SetFlags(TQBitmap::GuardWrites);
+  src.CopyRect(small, 0, 0, 1, 1, 3, 2);
+  EXPECT_EQ(small.GetPixel(1, 1), src.GetPixel(0, 0));
+  EXPECT_EQ(small.GetPixel(0, 0), 0u);
+
+  // Nothing for an empty rectangle.
+  TQBitmap untouched;
+  src.CopyRect(untouched, 0, 0, 0, 0, 0, 5);
+  src.CopyRect(untouched, 0, 0, 0, 0, 5, -1);
+  EXPECT_EQ(untouched.GetPixel(0, 0), 0u);
+}
+
+}  // namespace
+}  // namespace lumeno

@@ -1,0 +1,47 @@
+// Saving the shown picture in one of the formats the program writes itself
+// (BMP, JPEG, PNG and GIF have encoders of their own). The writer of the
+// extension builds the whole file in memory; only then is it stored, through
+// a new file in the target's folder that replaces the target in one step, so
+// a save that fails leaves the old file as it was.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/ByteStream.h"
+#include "core/DisplayBitmap.h"
+#include "write/SaveTable.h"
+
+namespace lumeno {
+
+// True when a writer handles the key (upper case, no dot: "KOA"). The
+// comparison is exact: "koa" and ".KOA" are not keys.
+bool CanSaveExtension(const std::string& upperExt);
+
+// The complete file the writer of key makes from picture. Raises SaveError
+// for a key no writer handles and for an empty picture. The picture is not
+// changed.
+ByteArr EncodeByExtension(const std::string& key, const TDisplayBitmap& picture);
+
+// Writes picture to fileName in the format of key. Everything is checked and
+// built before the target is touched; any failure raises SaveError and leaves
+// an existing file byte for byte as it was. Returns true.
+bool SaveByExtension(const std::string& fileName, const std::string& key,
+                     const TDisplayBitmap& picture);
+
+// The same with the key taken from the path's extension, upper-cased.
+void SaveByExtension(const TDisplayBitmap& picture, const std::string& path);
+
+// Replaces (or creates) the file at path with the bytes: they go to a new
+// file in the same folder, are flushed to the disk, and the new file is
+// renamed over the target. A symbolic link is followed, so the file it
+// points to is replaced; an existing file's permissions are kept. On any
+// failure the new file is removed, the target is untouched and SaveError
+// carries the system's reason.
+void WriteFileSafely(const std::string& path, const uint8_t* data, size_t size);
+inline void WriteFileSafely(const std::string& path, const ByteArr& bytes) {
+  WriteFileSafely(path, bytes.data(), bytes.size());
+}
+
+}  // namespace lumeno

@@ -1,0 +1,116 @@
+// The extension table of the save dispatcher: every key the program writes
+// itself (BMP, JPEG, PNG and GIF go to the standard encoders instead), in the
+// order the dispatcher tests them. The keys are distinct, so the order only
+// keeps the list easy to compare. Rows whose writer is not built yet hold
+// nullptr and are refused like an unknown key.
+#include "write/SaveTable.h"
+
+#include <array>
+
+#include "write/C64Writers.h"
+#include "write/MonoWriters.h"
+
+namespace lumeno {
+
+namespace {
+
+constexpr WriterFn NotYet = nullptr;
+
+// clang-format off
+constexpr std::array<SaveRow, 82> Rows = {{
+    {1, "PNM", NotYet, ""},
+    {2, "HRZ", NotYet, ""},
+    {3, "PBM", WriteMono<"PBM">, "PBM - Portable Bitmmap"},
+    {4, "PGM", NotYet, ""},
+    {5, "DA4", WriteMono<"DA4">, "DA4 - PaintShop"},
+    {6, "PG", WriteMono<"PG">, "PG - Pagefox"},
+    {7, "OTB", WriteMono<"OTB">, "OTB - On-the-air Bitmap"},
+    {8, "NLM", WriteMono<"NLM">, "NLM - Nokia Logo Manager"},
+    {9, "MON", WriteC64<"MON">, ""},
+    {10, "ISH", WriteC64<"ISH">, "ISH - Image System"},
+    {11, "KOA", WriteC64<"KOA">, "KOA - Koala Painter"},
+    {12, "HTM", NotYet, ""},
+    {13, "CSV", NotYet, ""},
+    {14, "PCX", NotYet, ""},
+    {15, "TXT", NotYet, ""},
+    {16, "WRL", NotYet, ""},
+    {17, "XBM", NotYet, ""},
+    {18, "RWL", NotYet, ""},
+    {19, "BRU", WriteMono<"BRU">, "BRU - DEGAS Elite brush"},
+    {20, "B_W", NotYet, ""},
+    {21, "VOLLABEL", NotYet, ""},
+    {22, "GR9", NotYet, ""},
+    {23, "LUM", NotYet, ""},
+    {24, "DRG", WriteMono<"DRG">, "DRG - Atari CAD"},
+    {25, "DOO", WriteMono<"DOO">, "DOO - Doodle"},
+    {26, "CUT", WriteMono<"CUT">, "CUT - Cut Creator"},
+    {27, "GP", WriteMono<"GP">, "GP - Atari GP"},
+    {28, "PI3", WriteMono<"PI3">, "PI3 - Degas/Degas Elite"},
+    {29, "SKP", WriteMono<"SKP">, "SKP - Sketch-PadDles"},
+    {30, "KFX", WriteMono<"KFX">, "KFX - Atari KFX"},
+    {31, "GFB", WriteMono<"GFB">, ""},
+    {32, "MAX", WriteMono<"MAX">, "MAX - XL-Paint MAX"},
+    {33, "P41", WriteMono<"P41">, "P41 - P41"},
+    {34, "PSC", WriteMono<"PSC">, "PSC - PaintShop (compressed)"},
+    {35, "VBM", WriteMono<"VBM">, ""},
+    {36, "GHG", WriteMono<"GHG">, "GHG - Gephard Hires"},
+    {37, "MBG", WriteMono<"MBG">, "MBG - Mad Designer"},
+    {38, "PSA", WriteMono<"PSA">, "PSA - Print Shop"},
+    {39, "PSB", WriteMono<"PSB">, "PSB - Print Shop"},
+    {40, "DD", WriteC64<"DD">, "DD - Doodle"},
+    {41, "FGS", WriteC64<"FGS">, ""},
+    {42, "GCD", WriteC64<"GCD">, ""},
+    {43, "GIH", WriteC64<"GIH">, ""},
+    {44, "HBM", WriteC64<"HBM">, ""},
+    {45, "HIR", WriteC64<"HIR">, ""},
+    {46, "HED", WriteC64<"HED">, "HED - Hi-Eddi"},
+    {47, "IPH", WriteC64<"IPH">, "IPH - Interpaint"},
+    {48, "BB4", WriteMono<"BB4">, "BB4 - Mode 4"},
+    {49, "NGG", WriteMono<"NGG">, "NGG - Nokia Group Graphics"},
+    {50, "NOL", WriteMono<"NOL">, "NOL - Nokia Operator Logo"},
+    {51, "AAI", NotYet, ""},
+    {52, "AVS", NotYet, ""},
+    {53, "IIM", NotYet, ""},
+    {54, "MTV", NotYet, ""},
+    {55, "VST", NotYet, ""},
+    {56, "IPI", NotYet, ""},
+    {57, "565", NotYet, ""},
+    {58, "XGA", NotYet, ""},
+    {59, "PAT", NotYet, ""},
+    {60, "PSD", NotYet, ""},
+    {61, "DIS", NotYet, ""},
+    {62, "RAD", NotYet, ""},
+    {63, "GBR", NotYet, ""},
+    {64, "A64", WriteC64<"A64">, ""},
+    {65, "CDU", WriteC64<"CDU">, "CDU - CDU-Paint"},
+    {66, "CHE", WriteC64<"CHE">, ""},
+    {67, "CWG", WriteC64<"CWG">, "CWG - Create with Garfield"},
+    {68, "DOL", WriteC64<"DOL">, "DOL - Dolphin Ed"},
+    {69, "DRZ", WriteC64<"DRZ">, "DRZ - Drazpaint"},
+    {70, "FPT", WriteC64<"FPT">, ""},
+    {71, "GIG", WriteC64<"GIG">, "GIG - Gigapaint Multicolor"},
+    {72, "IPT", WriteC64<"IPT">, "IPT - Interpaint Multicolor"},
+    {73, "ISM", WriteC64<"ISM">, ""},
+    {74, "MIL", WriteC64<"MIL">, ""},
+    {75, "OCP", WriteC64<"OCP">, "OCP - Advanced Art Studio"},
+    {76, "P64", WriteC64<"P64">, "P64 - Picasso 64"},
+    {77, "PI", WriteC64<"PI">, "PI - Blazing Paddles"},
+    {78, "PMG", WriteC64<"PMG">, "PMG - Paint Magic"},
+    {79, "RP", WriteC64<"RP">, ""},
+    {80, "RPM", WriteC64<"RPM">, "RPM - Run Paint"},
+    {81, "SAR", WriteC64<"SAR">, "SAR - Saracen Paint"},
+    {82, "HGB", WriteMono<"HGB">, "HGB - FutureOS Wallpaper"},
+}};
+// clang-format on
+
+}  // namespace
+
+std::span<const SaveRow> SaveTable() { return Rows; }
+
+const SaveRow* FindSaveRow(std::string_view key) {
+  for (const SaveRow& row : Rows)
+    if (row.Key == key) return &row;
+  return nullptr;
+}
+
+}  // namespace lumeno

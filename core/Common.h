@@ -38,9 +38,12 @@ uint8_t ScaleByte(uint16_t high, uint16_t low);
 // Text helpers. Positions count from 1; 0 means "not found".
 // Raises ConversionError on text that is not hexadecimal (no prefix).
 int64_t HexToInt(const std::string& text);
+// An empty needle is never found.
 bool FindPos(const std::string& needle, const std::string& text, int* position = nullptr);
+// First occurrence at or after start; a start below 1 searches from 1.
 int PosFrom(const std::string& needle, const std::string& text, int start);
-// Characters from position start up to, not including, the last one.
+// Characters from position start up to, not including, the last one
+// (length - start characters; a start below 1 begins at the first).
 std::string TailFrom(const std::string& text, int start);
 // Characters of the set turned to spaces from both ends inwards, then
 // characters of code 32 or below removed from both ends.

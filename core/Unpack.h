@@ -4,9 +4,10 @@
 // unpack into a memory TQFile, seek it to 0 and read the plain data from it.
 //
 // A literal that asks for more bytes than the source holds raises StreamError;
-// repeats past the end take zeros. Output stops growing at maxOutput bytes so
-// that a hostile file cannot expand 15 MiB of runs into gigabytes: no picture
-// of 3000 x 3000 pixels needs more than that.
+// repeats past the end take zeros. Once the output has grown by maxOutput
+// bytes no further control byte is read (the run that crossed the limit is
+// complete), so that a hostile file cannot expand 15 MiB of runs into
+// gigabytes: no picture of 3000 x 3000 pixels needs more than the default.
 #pragma once
 
 #include "core/ByteStream.h"

@@ -73,6 +73,17 @@ TEST(ReadBack, KoalaShowsBrightnessInItsFourColours) {
     for (int y = 0; y < 200; ++y) ASSERT_EQ(back->GetPixel(x, y), colours[x / 80]) << x << "," << y;
 }
 
+// A64 keeps its background colour in the last byte of the filler after the
+// colour RAM; a white picture must come back white, not black.
+TEST(ReadBack, Artist64KeepsItsBackground) {
+  if (!HasReader("A64")) GTEST_SKIP() << "the A64 reader is not built yet";
+  TempDir dir;
+  SaveByExtension(Solid(10, 10, White), dir.File("w.a64"));
+  std::unique_ptr<TQBitmap> back;
+  ASSERT_EQ(ReadImageFile(dir.File("w.a64"), "", back), ResultOk);
+  for (uint32_t p : back->Pixels) ASSERT_EQ(p, White);
+}
+
 // A picture of black and white squares that no scaling or dithering changes
 // at the given size.
 TDisplayBitmap Checks(int w, int h) {

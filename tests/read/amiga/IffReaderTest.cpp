@@ -1,0 +1,318 @@
+// The IFF reader: ILBM, "PBM " and ACBM pictures, checked against files
+// netpbm's ppmtoilbm writes and against hand-built FORMs.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "core/ByteStream.h"
+#include "read/ReadImage.h"
+#include "read/amiga/IffReader.h"
+#include "read/atarist/NetpbmPictures.h"
+
+namespace lumeno {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void AppendBE(Bytes& b, uint32_t v, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) b.push_back(uint8_t(v >> (8 * i)));
+}
+
+Bytes Chunk(const std::string& id, const Bytes& data, int64_t declaredLength = -1) {
+  Bytes b(id.begin(), id.end());
+  AppendBE(b, uint32_t(declaredLength < 0 ? int64_t(data.size()) : declaredLength), 4);
+  b.insert(b.end(), data.begin(), data.end());
+  if (data.size() & 1) b.push_back(0);
+  return b;
+}
+
+Bytes Form(const std::string& type, const std::vector<Bytes>& chunks) {
+  Bytes body(type.begin(), type.end());
+  for (const Bytes& c : chunks) body.insert(body.end(), c.begin(), c.end());
+  Bytes b = {'F', 'O', 'R', 'M'};
+  AppendBE(b, uint32_t(body.size()), 4);
+  b.insert(b.end(), body.begin(), body.end());
+  return b;
+}
+
+Bytes Bmhd(int w, int h, int planes, int masking = 0, int compression = 0) {
+  Bytes b;
+  AppendBE(b, uint32_t(w), 2);
+  AppendBE(b, uint32_t(h), 2);
+  AppendBE(b, 0, 4);  // origin
+  b.push_back(uint8_t(planes));
+  b.push_back(uint8_t(masking));
+  b.push_back(uint8_t(compression));
+  b.push_back(0);
+  AppendBE(b, 0, 2);  // transparent colour
+  b.push_back(10);
+  b.push_back(11);
+  AppendBE(b, uint32_t(w), 2);
+  AppendBE(b, uint32_t(h), 2);
+  return Chunk("BMHD", b);
+}
+
+Bytes Cmap(const std::vector<uint32_t>& rgb) {
+  Bytes b;
+  for (uint32_t c : rgb) AppendBE(b, c, 3);
+  return Chunk("CMAP", b);
+}
+
+std::unique_ptr<TQBitmap> Decode(const Bytes& bytes, ResultCode* code, const std::string& ext = "iff") {
+  TQFile f = TQFile::FromBytes(bytes);
+  std::unique_ptr<TQBitmap> bmp;
+  *code = ReadImageStream("picture." + ext, "", f, bmp);
+  return bmp;
+}
+
+ResultCode CodeOf(const Bytes& bytes) {
+  TQFile f = TQFile::FromBytes(bytes);
+  TQBitmap bmp;
+  return ReadIff("", f, bmp);
+}
+
+// ---- netpbm -------------------------------------------------------------
+
+// A picture of exactly `colours` 8-bit colours (0 for any number).
+test::TRgbPicture IffPicture(int w, int h, int colours, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::array<uint8_t, 3>> palette;
+  for (int i = 0; i < std::max(colours, 1); ++i)
+    palette.push_back({uint8_t(rng()), uint8_t(rng()), uint8_t(rng())});
+  test::TRgbPicture p = test::MakePicture(w, h, 255);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* px = p.At(x, y);
+      if (colours == 0) {
+        px[0] = uint8_t(rng());
+        px[1] = uint8_t(x * 255 / std::max(w - 1, 1));
+        px[2] = uint8_t(y * 7);
+      } else {
+        // Every colour appears in the first row, then bands and noise.
+        const int i = y == 0 ? x % colours : (rng() % 3 == 0 ? int(rng() % unsigned(colours)) : (x / 3 + y) % colours);
+        std::copy(palette[size_t(i)].begin(), palette[size_t(i)].end(), px);
+      }
+    }
+  return p;
+}
+
+TEST(IffNetpbm, PicturesPpmtoilbmWroteDecodeExactly) {
+  const std::string ppmtoilbm = test::FindTool("ppmtoilbm");
+  if (ppmtoilbm.empty()) GTEST_SKIP() << "ppmtoilbm not installed";
+  struct Case {
+    const char* Args;
+    int Width, Height, Colours;
+    int Planes, Masking, Compression;  // what the file must say, so the case tests what it claims
+  };
+  const Case cases[] = {
+      {"", 320, 200, 32, 5, 0, 1},
+      {"-cmethod none", 37, 23, 5, 3, 0, 0},
+      {"-maxplanes 8", 67, 31, 200, 8, 0, 1},
+      {"-24force", 37, 23, 0, 24, 0, 1},
+      {"-24force -cmethod none", 24, 9, 0, 24, 0, 0},
+      {"-mmethod maskplane -maskfile MASK", 37, 23, 12, 4, 1, 1},
+      {"-24force -mmethod maskplane -maskfile MASK -cmethod none", 37, 23, 0, 24, 1, 0},
+  };
+  test::TempDir dir;
+  unsigned seed = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Args);
+    const test::TRgbPicture pic = IffPicture(c.Width, c.Height, c.Colours, seed++);
+    test::WriteFileBytes(dir.File("a.ppm"), test::PpmBytes(pic));
+    std::vector<bool> mask(size_t(c.Width * c.Height));
+    for (size_t i = 0; i < mask.size(); ++i) mask[i] = i % 3 != 0;
+    test::WriteFileBytes(dir.File("m.pbm"), test::PbmBytes(c.Width, c.Height, mask));
+    std::string args = c.Args;
+    if (const size_t at = args.find("MASK"); at != std::string::npos) args.replace(at, 4, test::Quote(dir.File("m.pbm")));
+    const auto ilbm = test::RunTool(ppmtoilbm, args, dir.File("a.ppm"));
+    ASSERT_TRUE(ilbm);
+    // BMHD's data starts at 20: planes at +8, masking +9, compression +10.
+    ASSERT_GT(ilbm->size(), 40u);
+    ASSERT_EQ((*ilbm)[28], c.Planes);
+    ASSERT_EQ((*ilbm)[29], c.Masking);
+    ASSERT_EQ((*ilbm)[30], c.Compression);
+
+    ResultCode code;
+    auto bmp = Decode(*ilbm, &code, "lbm");
+    ASSERT_EQ(code, ResultOk);
+    ASSERT_EQ(bmp->Width, c.Width);
+    ASSERT_EQ(bmp->Height, c.Height);
+    int bad = 0;
+    for (int y = 0; y < c.Height; ++y)
+      for (int x = 0; x < c.Width; ++x) {
+        const uint8_t* s = pic.At(x, y);
+        const uint32_t want = PackARGB(s[0], s[1], s[2], 255);
+        if (bmp->GetPixel(x, y) != want && bad++ < 3)
+          ADD_FAILURE() << "(" << x << "," << y << ") " << std::hex << bmp->GetPixel(x, y) << " want " << want;
+      }
+    EXPECT_EQ(bad, 0);
+  }
+}
+
+// ---- hand-built files ---------------------------------------------------
+
+TEST(IffReader, DeepPicturesHoldRedGreenBlueInPlaneOrder) {
+  // 24 planes of a 16-pixel row: planes 0..7 set for pixel 0 (red), planes
+  // 8..15 for pixel 1 (green), planes 16..23 for pixel 2 (blue).
+  Bytes body;
+  for (int p = 0; p < 24; ++p) AppendBE(body, 0x8000u >> (p / 8), 2);
+  ResultCode code;
+  auto bmp = Decode(Form("ILBM", {Bmhd(16, 1, 24), Chunk("BODY", body)}), &code);
+  ASSERT_EQ(code, ResultOk);
+  EXPECT_EQ(bmp->GetPixel(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(bmp->GetPixel(1, 0), 0xFF00FF00u);
+  EXPECT_EQ(bmp->GetPixel(2, 0), 0xFF0000FFu);
+  EXPECT_EQ(bmp->GetPixel(3, 0), 0xFF000000u);
+}
+
+TEST(IffReader, PlaneRowsArePaddedToWords) {
+  // 24 pixels wide: 4 bytes a plane row, the fourth unused.
+  const Bytes body = {0xFF, 0x00, 0x81, 0xFF,   // row 0: the pad byte is ignored
+                      0x00, 0x00, 0xFF, 0x00};  // row 1: pixels 16..23
+  ResultCode code;
+  auto bmp = Decode(Form("ILBM", {Bmhd(24, 2, 1), Cmap({0x000000, 0xFFFFFF}), Chunk("BODY", body)}), &code);
+  ASSERT_EQ(code, ResultOk);
+  const char* want[2] = {"111111110000000010000001", "000000000000000011111111"};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 24; ++x)
+      EXPECT_EQ(bmp->GetPixel(x, y), want[y][x] == '1' ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
+}
+
+TEST(IffReader, ChunkyPbmUsesBytesAsIndices) {
+  std::vector<uint32_t> cmap;
+  for (int i = 0; i < 256; ++i) cmap.push_back(uint32_t(i) << 16 | uint32_t(255 - i));
+  // 3 pixels a row, padded to 4 bytes.
+  const Bytes body = {0x00, 0x80, 0xFF, 0xEE, 0x12, 0x34, 0x56, 0xEE};
+  ResultCode code;
+  auto bmp = Decode(Form("PBM ", {Bmhd(3, 2, 8), Cmap(cmap), Chunk("BODY", body)}), &code);
+  ASSERT_EQ(code, ResultOk);
+  const int want[2][3] = {{0x00, 0x80, 0xFF}, {0x12, 0x34, 0x56}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(bmp->GetPixel(x, y), PackARGB(want[y][x], 0, 255 - want[y][x], 255));
+  // With 4 planes only the low 4 bits of a byte count.
+  bmp = Decode(Form("PBM ", {Bmhd(3, 2, 4), Cmap(cmap), Chunk("BODY", body)}), &code);
+  ASSERT_EQ(code, ResultOk);
+  EXPECT_EQ(bmp->GetPixel(2, 0), PackARGB(0x0F, 0, 0xF0, 255));
+  EXPECT_EQ(bmp->GetPixel(1, 1), PackARGB(0x04, 0, 0xFB, 255));
+}
+
+TEST(IffReader, AcbmStoresWholePlanesOneAfterAnother) {
+  // 16 x 2, 2 planes: plane 0 rows 0 and 1, then plane 1 rows 0 and 1.
+  const Bytes abit = {0xF0, 0x00, 0x00, 0x0F, 0xCC, 0x00, 0x00, 0x03};
+  const std::vector<uint32_t> cmap = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+  ResultCode code;
+  auto bmp = Decode(Form("ACBM", {Bmhd(16, 2, 2), Cmap(cmap), Chunk("ABIT", abit)}), &code, "acbm");
+  ASSERT_EQ(code, ResultOk);
+  const int want[2][16] = {{3, 3, 1, 1, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                           {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 3, 3}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(bmp->GetPixel(x, y), 0xFF000000u | cmap[size_t(want[y][x])]) << x << "," << y;
+}
+
+TEST(IffReader, ChunksAreFramedByTheirLengthAndPadByte) {
+  const Bytes body = {0xC0, 0x00};  // pixels 0 and 1 set
+  const std::vector<uint32_t> cmap = {0x102030, 0x405060};
+  // An odd annotation before the header, a BMHD longer than 20 bytes, a
+  // CMAP whose length is not a multiple of 3 (the last entry incomplete) and
+  // an unknown odd chunk before the body.
+  Bytes longBmhd = Bmhd(16, 1, 1);
+  longBmhd[7] = 22;
+  longBmhd.insert(longBmhd.end(), {0xAA, 0xBB});
+  Bytes cmap7 = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70};
+  const Bytes file = Form("ILBM", {Chunk("ANNO", {'a', 'b', 'c'}), longBmhd, Chunk("CMAP", cmap7),
+                                   Chunk("DPPS", {1, 2, 3, 4, 5}), Chunk("BODY", body)});
+  ResultCode code;
+  auto bmp = Decode(file, &code);
+  ASSERT_EQ(code, ResultOk);
+  EXPECT_EQ(bmp->GetPixel(0, 0), 0xFF405060u);
+  EXPECT_EQ(bmp->GetPixel(2, 0), 0xFF102030u);
+}
+
+TEST(IffReader, PackBitsBodyAndItsTruncation) {
+  // 16 x 3, 1 plane: row 0 a run, row 1 a literal, row 2 a run.
+  const Bytes packed = {0xFF, 0xAA, 0x01, 0x0F, 0xF0, 0xFF, 0x81};
+  const Bytes bmhd = Bmhd(16, 3, 1, 0, 1);
+  const Bytes cmap = Cmap({0x000000, 0xFFFFFF});
+  ResultCode code;
+  auto bmp = Decode(Form("ILBM", {bmhd, cmap, Chunk("BODY", packed)}), &code);
+  ASSERT_EQ(code, ResultOk);
+  const char* rows[3] = {"1010101010101010", "0000111111110000", "1000000110000001"};
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(bmp->GetPixel(x, y), rows[y][x] == '1' ? 0xFFFFFFFFu : 0xFF000000u);
+  // The file ends inside a literal: the rows before it stay, the rest is 0.
+  Bytes cut = Form("ILBM", {bmhd, cmap, Chunk("BODY", {0xFF, 0xAA, 0x05, 0x0F})});
+  bmp = Decode(cut, &code);
+  ASSERT_EQ(code, ResultOk);
+  EXPECT_EQ(bmp->GetPixel(0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(bmp->GetPixel(4, 1), 0xFF000000u);
+  // A body claiming more than the file holds, uncompressed.
+  Bytes longer = Form("ILBM", {Bmhd(16, 3, 1), cmap, Chunk("BODY", {0xFF, 0xFF}, 0x7FFFFFFF)});
+  bmp = Decode(longer, &code);
+  ASSERT_EQ(code, ResultOk);
+  EXPECT_EQ(bmp->GetPixel(15, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(bmp->GetPixel(15, 2), 0xFF000000u);
+}
+
+TEST(IffReader, MaskPlaneAfterEachRowIsSkipped) {
+  // 16 x 2, 1 plane plus a mask plane per row.
+  const Bytes body = {0x80, 0x00, 0xFF, 0xFF, 0x00, 0x01, 0xFF, 0xFF};
+  ResultCode code;
+  auto bmp = Decode(Form("ILBM", {Bmhd(16, 2, 1, 1), Cmap({0x000000, 0xFFFFFF}), Chunk("BODY", body)}), &code);
+  ASSERT_EQ(code, ResultOk);
+  EXPECT_EQ(bmp->GetPixel(0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(bmp->GetPixel(1, 0), 0xFF000000u);
+  EXPECT_EQ(bmp->GetPixel(15, 1), 0xFFFFFFFFu);
+  EXPECT_EQ(bmp->GetPixel(0, 1), 0xFF000000u);
+}
+
+TEST(IffReader, MissingColourMapGivesAGrayRamp) {
+  // 2 planes: values 0..3 as 0, 85, 170, 255.
+  const Bytes body = {0x50, 0x00, 0x30, 0x00};  // pixels 1: 1, 2: 2, 3: 3
+  ResultCode code;
+  auto bmp = Decode(Form("ILBM", {Bmhd(16, 1, 2), Chunk("BODY", body)}), &code);
+  ASSERT_EQ(code, ResultOk);
+  EXPECT_EQ(bmp->GetPixel(0, 0), 0xFF000000u);
+  EXPECT_EQ(bmp->GetPixel(1, 0), 0xFF555555u);
+  EXPECT_EQ(bmp->GetPixel(2, 0), 0xFFAAAAAAu);
+  EXPECT_EQ(bmp->GetPixel(3, 0), 0xFFFFFFFFu);
+}
+
+TEST(IffReader, ResultCodes) {
+  const Bytes body = {0xFF, 0xFF};
+  struct Case {
+    const char* Name;
+    Bytes File;
+    ResultCode Code;
+  };
+  Bytes notForm = Form("ILBM", {Bmhd(16, 1, 1), Chunk("BODY", body)});
+  notForm[0] = 'L';
+  const Case cases[] = {
+      {"not a FORM", notForm, ResultCantOpen},
+      {"animation", Form("ANIM", {Chunk("FORM", Form("ILBM", {Bmhd(16, 1, 1)}))}), ResultSubformat},
+      {"sound", Form("8SVX", {}), ResultSubformat},
+      {"no header", Form("ILBM", {Chunk("BODY", body)}), ResultCantOpen},
+      {"too wide", Form("ILBM", {Bmhd(3001, 1, 1), Chunk("BODY", body)}), ResultTooLarge},
+      {"too tall", Form("PBM ", {Bmhd(1, 3001, 8)}), ResultTooLarge},
+      {"largest", Form("ILBM", {Bmhd(3000, 3000, 1)}), ResultOk},
+      {"empty picture", Form("ILBM", {Bmhd(0, 0, 1), Chunk("BODY", body)}), ResultOk},
+      {"header only, cut short", Bytes{'F', 'O', 'R', 'M', 0, 0, 0, 0, 'I', 'L', 'B', 'M', 'B', 'M'}, ResultCantOpen},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CodeOf(c.File), c.Code) << c.Name;
+}
+
+TEST(IffReader, BodyBeforeHeaderIsSkipped) {
+  const Bytes file = Form("ILBM", {Chunk("BODY", {0xFF, 0xFF}), Bmhd(16, 1, 1), Cmap({0x000000, 0xFFFFFF})});
+  ResultCode code;
+  auto bmp = Decode(file, &code);
+  ASSERT_EQ(code, ResultOk);
+  ASSERT_EQ(bmp->Width, 16);
+  EXPECT_EQ(bmp->GetPixel(0, 0), 0u);  // no picture data came after the header
+}
+
+}  // namespace
+}  // namespace lumeno

@@ -38,6 +38,20 @@ std::string TempName(const fs::path& dir, const fs::path& target) {
       .string();
 }
 
+// Writes all bytes; 0 or the error number.
+int WriteAll(int fd, const uint8_t* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, std::min<size_t>(size - done, size_t(1) << 30));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += size_t(n);
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool CanSaveExtension(const std::string& upperExt) { return WriterRow(upperExt) != nullptr; }
@@ -76,6 +90,16 @@ void WriteFileSafely(const std::string& path, const uint8_t* data, size_t size) 
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (exists && S_ISDIR(old.st_mode)) throw SaveError(WriteFailure(path, EISDIR));
+  if (exists && !S_ISREG(old.st_mode)) {
+    // A device or a pipe (/dev/stdout) cannot be replaced, and must not be:
+    // the bytes go straight into it.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) throw SaveError(WriteFailure(path, errno));
+    const int err = WriteAll(fd, data, size);
+    ::close(fd);
+    if (err) throw SaveError(WriteFailure(path, err));
+    return;
+  }
 
   std::string temp;
   int fd = -1;
@@ -97,15 +121,7 @@ void WriteFileSafely(const std::string& path, const uint8_t* data, size_t size) 
     if (::fchmod(fd, old.st_mode & 07777) != 0) fail(errno);
   }
 
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, std::min<size_t>(size - done, size_t(1) << 30));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    done += size_t(n);
-  }
+  if (const int err = WriteAll(fd, data, size)) fail(err);
   if (::fsync(fd) != 0) fail(errno);
   const int closed = ::close(fd);
   fd = -1;

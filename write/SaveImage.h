@@ -36,7 +36,8 @@ void SaveByExtension(const TDisplayBitmap& picture, const std::string& path);
 // Replaces (or creates) the file at path with the bytes: they go to a new
 // file in the same folder, are flushed to the disk, and the new file is
 // renamed over the target. A symbolic link is followed, so the file it
-// points to is replaced; an existing file's permissions are kept. On any
+// points to is replaced; an existing file's permissions are kept. A device
+// or pipe (/dev/stdout) is written directly, as it cannot be replaced. On any
 // failure the new file is removed, the target is untouched and SaveError
 // carries the system's reason.
 void WriteFileSafely(const std::string& path, const uint8_t* data, size_t size);

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -116,6 +117,31 @@ TEST(SaveByExtension, KeepsPermissionsAndFollowsLinks) {
   EXPECT_EQ(ReadFileBytes(target), ByteArr(32000, 0));
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A pipe is written into, not replaced by a file.
+TEST(SaveByExtension, WritesIntoAPipe) {
+  TempDir dir;
+  const std::string fifo = dir.File("pipe.psb");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int code = 0;
+    try {
+      SaveByExtension(Solid(3, 3, Black), fifo);
+    } catch (...) {
+      code = 1;
+      ::close(::open(fifo.c_str(), O_WRONLY));  // lets the reader see the end
+    }
+    ::_exit(code);
+  }
+  const ByteArr got = ReadFileBytes(fifo);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(got, EncodeByExtension("PSB", Solid(3, 3, Black)));
+  EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 TEST(SaveByExtension, FailureLeavesTheOldFile) {

@@ -1,18 +1,225 @@
+// convert and thumbnail: decode through the read dispatcher, encode by the
+// output's extension, and store the finished file in one piece.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
 
 #include "cli/Commands.h"
+#include "core/Resample.h"
+#include "read/DisplayConversion.h"
+#include "read/ReadImage.h"
+#include "write/standard/StandardEncoders.h"
 
 namespace lumeno::cli {
 
-// Writing pictures arrives with the encoders.
-int CmdConvert(const Args&) {
-  std::fputs("lumeno-cli: convert is not available yet\n", stderr);
-  return ExitWriteFailed;
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return s;
 }
 
-int CmdThumbnail(const Args&) {
-  std::fputs("lumeno-cli: thumbnail is not available yet\n", stderr);
-  return ExitWriteFailed;
+// The extension of a path, lower-cased, without the dot ("" without one).
+std::string LowerExtension(const std::string& path) { return Lower(UpperExtension(path)); }
+
+using Encoder = void (*)(const TDisplayBitmap&, TQFile&);
+
+// The one place that maps an output extension to an encoder.
+Encoder EncoderFor(const std::string& lowerExt) {
+  if (lowerExt == "bmp") return SaveBMP;
+  if (lowerExt == "jpg" || lowerExt == "jpeg") return SaveJPG;
+  if (lowerExt == "png") return SavePNG;
+  if (lowerExt == "gif") return SaveGIF;
+  return nullptr;
+}
+
+// A thumbnailer may be handed a file URI (%u) rather than a path.
+std::string PathFromArgument(const std::string& arg) {
+  const std::string prefix = "file://";
+  if (arg.compare(0, prefix.size(), prefix) != 0) return arg;
+  std::string path;
+  const std::string rest = arg.substr(prefix.size());
+  // "file://host/path": only the local host (empty or "localhost") is ours.
+  size_t start = rest.find('/');
+  if (start == std::string::npos) return arg;
+  for (size_t i = start; i < rest.size(); ++i) {
+    if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit((unsigned char)rest[i + 1]) &&
+        std::isxdigit((unsigned char)rest[i + 2])) {
+      path += char(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      path += rest[i];
+    }
+  }
+  return path;
+}
+
+// Decodes path; on failure prints the viewer's message and returns the exit
+// status for it.
+int Decode(const std::string& path, TDisplayBitmap& picture) {
+  std::unique_ptr<TQBitmap> bmp;
+  ResultCode code;
+  try {
+    code = ReadImageFile(path, "", bmp);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), e.what());
+    return ExitReadFailedBase + ResultCantOpen;
+  }
+  if (code != ResultOk) {
+    std::fprintf(stderr, "%s\n", ResultMessage(code, path).c_str());
+    return ExitReadFailedBase + code;
+  }
+  picture = BufferToBitmap(*bmp);
+  return ExitOk;
+}
+
+// Encodes the whole file in memory, then writes it out at once.
+int Encode(const TDisplayBitmap& picture, Encoder encoder, const std::string& outPath) {
+  try {
+    TQFile data(TQFile::MemoryPath, "w");
+    encoder(picture, data);
+    TQFile file(outPath, "w");
+    file.WriteBlock(data.Bytes());
+    file.Close();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", outPath.c_str(), e.what());
+    return ExitWriteFailed;
+  }
+  return ExitOk;
+}
+
+int ConvertOne(const std::string& in, const std::string& out, Encoder encoder) {
+  TDisplayBitmap picture;
+  const int status = Decode(in, picture);
+  if (status != ExitOk) return status;
+  return Encode(picture, encoder, out);
+}
+
+void Progress(size_t done, size_t total, const std::string& name) {
+  constexpr int Bar = 30;
+  const int filled = total ? int(done * Bar / total) : Bar;
+  std::string shown = std::filesystem::path(name).filename().string();
+  if (shown.size() > 40) shown = "..." + shown.substr(shown.size() - 37);
+  std::fprintf(stderr, "\r[%s%s] %zu/%zu %-40s", std::string(size_t(filled), '#').c_str(),
+               std::string(size_t(Bar - filled), ' ').c_str(), done, total, shown.c_str());
+  std::fflush(stderr);
+}
+
+int ConvertBatch(const std::string& dir, const std::string& type, const Args& files) {
+  std::string ext = Lower(type);
+  if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+  const Encoder encoder = EncoderFor(ext);
+  if (!encoder) {
+    std::fprintf(stderr, "lumeno-cli: cannot write .%s files\n", ext.c_str());
+    return ExitUsage;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (!std::filesystem::is_directory(dir)) {
+    std::fprintf(stderr, "lumeno-cli: %s is not a folder\n", dir.c_str());
+    return ExitWriteFailed;
+  }
+
+  const bool bar = ::isatty(STDERR_FILENO) != 0;
+  int status = ExitOk;
+  size_t failed = 0;
+  std::set<std::string> used;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::filesystem::path in(files[i]);
+    // a.png and a.gif in one batch would both become a.EXT: the later one
+    // keeps its old extension in the name instead of replacing the first.
+    std::string name = in.stem().string() + "." + ext;
+    if (!used.insert(name).second) {
+      name = in.filename().string() + "." + ext;
+      used.insert(name);
+    }
+    const std::string out = (std::filesystem::path(dir) / name).string();
+    if (bar) Progress(i, files.size(), files[i]);
+    const int s = ConvertOne(files[i], out, encoder);
+    if (s != ExitOk) {
+      if (bar) std::fputc('\n', stderr);  // keep the message on a line of its own
+      status = s;
+      ++failed;
+    }
+  }
+  if (bar) {
+    Progress(files.size(), files.size(), "");
+    std::fputc('\n', stderr);
+  }
+  if (failed) std::fprintf(stderr, "lumeno-cli: %zu of %zu files failed\n", failed, files.size());
+  return status;
+}
+
+}  // namespace
+
+// convert IN OUT, or convert -o DIR -t EXT FILE...
+int CmdConvert(const Args& args) {
+  std::string dir, type;
+  Args files;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if ((args[i] == "-o" || args[i] == "-t") && i + 1 < args.size()) {
+      (args[i] == "-o" ? dir : type) = args[i + 1];
+      ++i;
+    } else if (args[i] == "--") {
+      files.insert(files.end(), args.begin() + ptrdiff_t(i) + 1, args.end());
+      break;
+    } else if (args[i].size() > 1 && args[i][0] == '-') {
+      return Usage();
+    } else {
+      files.push_back(args[i]);
+    }
+  }
+  if (!dir.empty() || !type.empty()) {
+    if (dir.empty() || type.empty() || files.empty()) return Usage();
+    return ConvertBatch(dir, type, files);
+  }
+  if (files.size() != 2) return Usage();
+  const Encoder encoder = EncoderFor(LowerExtension(files[1]));
+  if (!encoder) {
+    std::fprintf(stderr, "lumeno-cli: cannot write .%s files\n", LowerExtension(files[1]).c_str());
+    return ExitUsage;
+  }
+  return ConvertOne(files[0], files[1], encoder);
+}
+
+// thumbnail [-s N] IN OUT: a PNG (whatever OUT's extension: thumbnailers
+// hand over temporary names) that fits in N x N with the picture's aspect
+// ratio. Pictures that already fit keep their size: a thumbnail is never
+// enlarged.
+int CmdThumbnail(const Args& args) {
+  int size = 256;
+  Args files;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-s" && i + 1 < args.size()) {
+      char* end = nullptr;
+      const long v = std::strtol(args[i + 1].c_str(), &end, 10);
+      if (!end || *end != '\0' || v < 1 || v > 4096) return Usage();
+      size = int(v);
+      ++i;
+    } else if (args[i].size() > 1 && args[i][0] == '-') {
+      return Usage();
+    } else {
+      files.push_back(args[i]);
+    }
+  }
+  if (files.size() != 2) return Usage();
+  TDisplayBitmap picture;
+  const int status = Decode(PathFromArgument(files[0]), picture);
+  if (status != ExitOk) return status;
+  if (picture.Width > size || picture.Height > size) {
+    const double scale = std::min(double(size) / picture.Width, double(size) / picture.Height);
+    const int w = std::clamp(int(std::lround(picture.Width * scale)), 1, size);
+    const int h = std::clamp(int(std::lround(picture.Height * scale)), 1, size);
+    picture = Resample(picture, w, h, ResampleKernel::Mitchell);
+  }
+  return Encode(picture, SavePNG, PathFromArgument(files[1]));
 }
 
 }  // namespace lumeno::cli

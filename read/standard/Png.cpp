@@ -1,0 +1,122 @@
+// PNG through libpng: palette, gray, 16-bit, alpha and interlaced pictures are
+// all expanded to 8-bit ARGB. An animated PNG shows its default image (the
+// IDAT stream); the animation chunks are ancillary and skipped by libpng.
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+#include "read/standard/StandardDecoders.h"
+
+namespace lumeno {
+
+namespace {
+
+struct PngJob {
+  ByteSpan Data;
+  size_t Pos = 0;
+  TQBitmap* Bmp = nullptr;
+  png_structp Png = nullptr;
+  png_infop Info = nullptr;
+  std::vector<uint8_t> Image;     // one row, or every row when interlaced
+  std::vector<png_bytep> Rows;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, size_t count) {
+  auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+  if (count > job->Data.size() - job->Pos) png_error(png, "truncated");
+  std::memcpy(out, job->Data.data() + job->Pos, count);
+  job->Pos += count;
+}
+
+// libpng reports errors by longjmp back to RunPng's setjmp; nothing of C++
+// with a destructor lives in the frames it jumps over.
+[[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnWarning(png_structp, png_const_charp) {}
+
+// Rows arrive as B, G, R, A bytes: on a little-endian machine that is the
+// 32-bit value A R G B, the buffer's pixel.
+void StoreRow(TQBitmap& bmp, int y, const uint8_t* row) {
+  const size_t h = size_t(bmp.Height);
+  uint32_t* base = bmp.Pixels.data() + size_t(y);
+  for (int x = 0; x < bmp.Width; ++x) {
+    const uint8_t* p = row + size_t(x) * 4;
+    base[size_t(x) * h] = PackARGB(p[2], p[1], p[0], p[3]);
+  }
+}
+
+// Only trivially destructible locals here: libpng may longjmp into it.
+bool RunPng(PngJob* job) {
+  if (setjmp(png_jmpbuf(job->Png))) return false;
+  png_structp png = job->Png;
+  png_infop info = job->Info;
+  png_set_read_fn(png, job, ReadFromMemory);
+  png_set_user_limits(png, uint32_t(MaxStandardPixels), uint32_t(MaxStandardPixels));
+  png_set_chunk_malloc_max(png, 16u << 20);
+  png_read_info(png, info);
+
+  const uint32_t width = png_get_image_width(png, info);
+  const uint32_t height = png_get_image_height(png, info);
+  const int colorType = png_get_color_type(png, info);
+  const int depth = png_get_bit_depth(png, info);
+  if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if ((colorType & PNG_COLOR_MASK_COLOR) == 0 && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  if (depth == 16) png_set_scale_16(png);
+  if ((colorType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_bgr(png);
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != size_t(width) * 4) png_error(png, "unexpected row layout");
+
+  job->Bmp->SetSize(int(width), int(height));
+  const size_t rowBytes = size_t(width) * 4;
+  if (passes > 1) {
+    job->Image.resize(rowBytes * height);
+    job->Rows.resize(height);
+    for (uint32_t y = 0; y < height; ++y) job->Rows[y] = job->Image.data() + rowBytes * y;
+    png_read_image(png, job->Rows.data());
+    for (uint32_t y = 0; y < height; ++y) StoreRow(*job->Bmp, int(y), job->Rows[y]);
+  } else {
+    job->Image.resize(rowBytes);
+    for (uint32_t y = 0; y < height; ++y) {
+      png_read_row(png, job->Image.data(), nullptr);
+      StoreRow(*job->Bmp, int(y), job->Image.data());
+    }
+  }
+  return true;
+}
+
+uint32_t BE32(const uint8_t* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+}  // namespace
+
+ResultCode DecodePng(ByteSpan data, TQBitmap& bmp) {
+  // The signature, then IHDR with the size: refuse a huge picture before
+  // libpng or anything else allocates for it.
+  static const uint8_t Signature[8] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+  if (data.size() < 33 || std::memcmp(data.data(), Signature, 8) != 0 ||
+      std::memcmp(data.data() + 12, "IHDR", 4) != 0)
+    return ResultUnsupported;
+  if (TooManyPixels(BE32(data.data() + 16), BE32(data.data() + 20))) return ResultTooLarge;
+
+  PngJob job;
+  job.Data = data;
+  job.Bmp = &bmp;
+  job.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+  if (!job.Png) return ResultUnsupported;
+  // Released on every way out, an exception from an allocation included.
+  struct Release {
+    PngJob& J;
+    ~Release() { png_destroy_read_struct(&J.Png, J.Info ? &J.Info : nullptr, nullptr); }
+  } release{job};
+  job.Info = png_create_info_struct(job.Png);
+  if (!job.Info) return ResultUnsupported;
+  return RunPng(&job) ? ResultOk : ResultUnsupported;
+}
+
+}  // namespace lumeno

@@ -15,6 +15,7 @@
 #include "core/Resample.h"
 #include "read/DisplayConversion.h"
 #include "read/ReadImage.h"
+#include "write/SaveImage.h"
 #include "write/standard/StandardEncoders.h"
 
 namespace lumeno::cli {
@@ -29,15 +30,35 @@ std::string Lower(std::string s) {
 // The extension of a path, lower-cased, without the dot ("" without one).
 std::string LowerExtension(const std::string& path) { return Lower(UpperExtension(path)); }
 
-using Encoder = void (*)(const TDisplayBitmap&, TQFile&);
+using StandardEncoder = void (*)(const TDisplayBitmap&, TQFile&);
 
-// The one place that maps an output extension to an encoder.
-Encoder EncoderFor(const std::string& lowerExt) {
+StandardEncoder StandardEncoderFor(const std::string& lowerExt) {
   if (lowerExt == "bmp") return SaveBMP;
   if (lowerExt == "jpg" || lowerExt == "jpeg") return SaveJPG;
   if (lowerExt == "png") return SavePNG;
   if (lowerExt == "gif") return SaveGIF;
   return nullptr;
+}
+
+std::string Upper(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+  return s;
+}
+
+// The one place that maps an output extension to an encoder: the four
+// common formats have encoders of their own, every other extension goes to
+// the writer the save dispatcher has for it.
+bool CanWrite(const std::string& lowerExt) {
+  return StandardEncoderFor(lowerExt) || CanSaveExtension(Upper(lowerExt));
+}
+
+ByteArr EncodeFor(const std::string& lowerExt, const TDisplayBitmap& picture) {
+  if (const StandardEncoder encoder = StandardEncoderFor(lowerExt)) {
+    TQFile data(TQFile::MemoryPath, "w");
+    encoder(picture, data);
+    return data.Bytes();
+  }
+  return EncodeByExtension(Upper(lowerExt), picture);
 }
 
 // A thumbnailer may be handed a file URI (%u) rather than a path.
@@ -80,14 +101,11 @@ int Decode(const std::string& path, TDisplayBitmap& picture) {
   return ExitOk;
 }
 
-// Encodes the whole file in memory, then writes it out at once.
-int Encode(const TDisplayBitmap& picture, Encoder encoder, const std::string& outPath) {
+// Encodes the whole file in memory, then stores it in one piece: a failed
+// write leaves an existing file as it was.
+int Encode(const TDisplayBitmap& picture, const std::string& lowerExt, const std::string& outPath) {
   try {
-    TQFile data(TQFile::MemoryPath, "w");
-    encoder(picture, data);
-    TQFile file(outPath, "w");
-    file.WriteBlock(data.Bytes());
-    file.Close();
+    WriteFileSafely(outPath, EncodeFor(lowerExt, picture));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", outPath.c_str(), e.what());
     return ExitWriteFailed;
@@ -95,11 +113,11 @@ int Encode(const TDisplayBitmap& picture, Encoder encoder, const std::string& ou
   return ExitOk;
 }
 
-int ConvertOne(const std::string& in, const std::string& out, Encoder encoder) {
+int ConvertOne(const std::string& in, const std::string& out, const std::string& lowerExt) {
   TDisplayBitmap picture;
   const int status = Decode(in, picture);
   if (status != ExitOk) return status;
-  return Encode(picture, encoder, out);
+  return Encode(picture, lowerExt, out);
 }
 
 void Progress(size_t done, size_t total, const std::string& name) {
@@ -115,8 +133,7 @@ void Progress(size_t done, size_t total, const std::string& name) {
 int ConvertBatch(const std::string& dir, const std::string& type, const Args& files) {
   std::string ext = Lower(type);
   if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
-  const Encoder encoder = EncoderFor(ext);
-  if (!encoder) {
+  if (!CanWrite(ext)) {
     std::fprintf(stderr, "lumeno-cli: cannot write .%s files\n", ext.c_str());
     return ExitUsage;
   }
@@ -142,7 +159,7 @@ int ConvertBatch(const std::string& dir, const std::string& type, const Args& fi
     }
     const std::string out = (std::filesystem::path(dir) / name).string();
     if (bar) Progress(i, files.size(), files[i]);
-    const int s = ConvertOne(files[i], out, encoder);
+    const int s = ConvertOne(files[i], out, ext);
     if (s != ExitOk) {
       if (bar) std::fputc('\n', stderr);  // keep the message on a line of its own
       status = s;
@@ -181,12 +198,12 @@ int CmdConvert(const Args& args) {
     return ConvertBatch(dir, type, files);
   }
   if (files.size() != 2) return Usage();
-  const Encoder encoder = EncoderFor(LowerExtension(files[1]));
-  if (!encoder) {
-    std::fprintf(stderr, "lumeno-cli: cannot write .%s files\n", LowerExtension(files[1]).c_str());
+  const std::string ext = LowerExtension(files[1]);
+  if (!CanWrite(ext)) {
+    std::fprintf(stderr, "lumeno-cli: cannot write .%s files\n", ext.c_str());
     return ExitUsage;
   }
-  return ConvertOne(files[0], files[1], encoder);
+  return ConvertOne(files[0], files[1], ext);
 }
 
 // thumbnail [-s N] IN OUT: a PNG (whatever OUT's extension: thumbnailers
@@ -219,7 +236,7 @@ int CmdThumbnail(const Args& args) {
     const int h = std::clamp(int(std::lround(picture.Height * scale)), 1, size);
     picture = Resample(picture, w, h, ResampleKernel::Mitchell);
   }
-  return Encode(picture, SavePNG, PathFromArgument(files[1]));
+  return Encode(picture, "png", PathFromArgument(files[1]));
 }
 
 }  // namespace lumeno::cli

@@ -7,7 +7,13 @@ namespace lumeno {
 namespace {
 
 // The formats of the standard encoders.
-void AddStandardFormats(std::vector<WritableFormat>&) {}
+void AddStandardFormats(std::vector<WritableFormat>& list) {
+  list.push_back({"BMP", "Windows bitmap"});
+  list.push_back({"JPG", "JPEG"});
+  list.push_back({"JPEG", "JPEG"});
+  list.push_back({"PNG", "PNG"});
+  list.push_back({"GIF", "GIF"});
+}
 
 // Every key of the save table whose writer is built.
 void AddSaveTableFormats(std::vector<WritableFormat>& list) {

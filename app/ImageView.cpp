@@ -1,0 +1,211 @@
+#include "app/ImageView.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumeno {
+
+namespace {
+
+bool AllOpaque(const TDisplayBitmap& bitmap) {
+  return std::all_of(bitmap.Bits.begin(), bitmap.Bits.end(),
+                     [](uint32_t p) { return (p >> 24) == 0xFF; });
+}
+
+TDisplayBitmap OpaqueCopy(const TDisplayBitmap& bitmap) {
+  TDisplayBitmap copy = bitmap;
+  for (uint32_t& p : copy.Bits) p |= 0xFF000000u;
+  return copy;
+}
+
+}  // namespace
+
+TImageView::TImageView(QWidget* parent) : QAbstractScrollArea(parent) {
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setFocusPolicy(Qt::StrongFocus);
+  // Every pixel of the viewport is painted, the background included.
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  viewport()->setAutoFillBackground(false);
+  const QString bar = QString::number(ScrollBarSize);
+  setStyleSheet(
+      "QScrollBar:vertical { width: " + bar + "px; background: #1e1e1e; margin: 0; border: none; }"
+      "QScrollBar:horizontal { height: " + bar + "px; background: #1e1e1e; margin: 0; border: none; }"
+      "QScrollBar::handle { background: #5a5a5a; border-radius: 4px; }"
+      "QScrollBar::handle:hover { background: #787878; }"
+      "QScrollBar::handle:vertical { min-height: 24px; margin: 3px 4px; }"
+      "QScrollBar::handle:horizontal { min-width: 24px; margin: 4px 3px; }"
+      "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
+      "QScrollBar::add-page, QScrollBar::sub-page { background: none; }"
+      "QAbstractScrollArea::corner { background: #1e1e1e; }");
+  horizontalScrollBar()->setSingleStep(24);
+  verticalScrollBar()->setSingleStep(24);
+}
+
+void TImageView::AssignBitmap(TDisplayBitmap&& bitmap) {
+  FBitmap = std::move(bitmap);
+  // A new picture is shown from its centre.
+  FCentre = QPointF(FBitmap.Width / 2.0, FBitmap.Height / 2.0);
+  FOpaqueCopy = AllOpaque(FBitmap) ? TDisplayBitmap() : OpaqueCopy(FBitmap);
+  FDrawMode = TDrawMode::Opaque;
+  FKernel = ResampleKernel::Nearest;
+  PictureChanged();
+  CentreOn(FCentre);
+}
+
+void TImageView::FillBitmap(uint32_t color) {
+  std::fill(FBitmap.Bits.begin(), FBitmap.Bits.end(), color);
+  FOpaqueCopy = (color >> 24) == 0xFF ? TDisplayBitmap() : OpaqueCopy(FBitmap);
+  PictureChanged();
+}
+
+void TImageView::SetScale(double scale) {
+  if (!(scale > 0)) return;
+  FCentre = CentrePoint(viewport()->size());
+  if (scale != FScale) {
+    FScale = scale;
+    FReducedValid = false;
+    FReduced = TDisplayBitmap();
+  }
+  UpdateScrollBars();
+  CentreOn(FCentre);
+  viewport()->update();
+}
+
+QPointF TImageView::CentrePoint(QSize vp) const {
+  const QSize s = ScaledSize();
+  const double x = s.width() < vp.width() ? s.width() / 2.0
+                                          : horizontalScrollBar()->value() + vp.width() / 2.0;
+  const double y = s.height() < vp.height() ? s.height() / 2.0
+                                            : verticalScrollBar()->value() + vp.height() / 2.0;
+  return {x / FScale, y / FScale};
+}
+
+void TImageView::CentreOn(QPointF point) {
+  const QSize vp = viewport()->size();
+  FCentring = true;
+  horizontalScrollBar()->setValue(int(std::lround(point.x() * FScale - vp.width() / 2.0)));
+  verticalScrollBar()->setValue(int(std::lround(point.y() * FScale - vp.height() / 2.0)));
+  FCentring = false;
+}
+
+void TImageView::scrollContentsBy(int dx, int dy) {
+  QAbstractScrollArea::scrollContentsBy(dx, dy);
+  if (!FCentring) FCentre = CentrePoint(viewport()->size());
+}
+
+void TImageView::SetResampler(ResampleKernel kernel) {
+  if (kernel == FKernel) return;
+  FKernel = kernel;
+  FReducedValid = false;
+  FReduced = TDisplayBitmap();
+  viewport()->update();
+}
+
+void TImageView::SetDrawMode(TDrawMode mode) {
+  if (mode == FDrawMode) return;
+  FDrawMode = mode;
+  FReducedValid = false;
+  FReduced = TDisplayBitmap();
+  viewport()->update();
+}
+
+QSize TImageView::ScaledSize() const {
+  if (FBitmap.Empty()) return {0, 0};
+  auto side = [this](int n) { return std::max(1, int(std::lround(n * FScale))); };
+  return {side(FBitmap.Width), side(FBitmap.Height)};
+}
+
+QRect TImageView::PictureRect() const {
+  const QSize s = ScaledSize();
+  const QSize vp = viewport()->size();
+  const int x = s.width() < vp.width() ? (vp.width() - s.width()) / 2 : -horizontalScrollBar()->value();
+  const int y = s.height() < vp.height() ? (vp.height() - s.height()) / 2 : -verticalScrollBar()->value();
+  return {QPoint(x, y), s};
+}
+
+void TImageView::PictureChanged() {
+  FReducedValid = false;
+  FReduced = TDisplayBitmap();
+  UpdateScrollBars();
+  viewport()->update();
+}
+
+void TImageView::UpdateScrollBars() {
+  const QSize s = ScaledSize();
+  const QSize vp = viewport()->size();
+  // Ranges that shrink move the scroll position; that is not the user's
+  // scrolling, so the centre point stays.
+  const bool centring = FCentring;
+  FCentring = true;
+  horizontalScrollBar()->setPageStep(std::max(1, vp.width()));
+  verticalScrollBar()->setPageStep(std::max(1, vp.height()));
+  horizontalScrollBar()->setRange(0, std::max(0, s.width() - vp.width()));
+  verticalScrollBar()->setRange(0, std::max(0, s.height() - vp.height()));
+  FCentring = centring;
+}
+
+void TImageView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollBars();
+  CentreOn(FCentre);
+}
+
+void TImageView::wheelEvent(QWheelEvent* event) {
+  emit WheelTurned(event->angleDelta().y());
+  event->accept();
+}
+
+const TDisplayBitmap& TImageView::DrawSource() const {
+  return FDrawMode == TDrawMode::Opaque && !FOpaqueCopy.Empty() ? FOpaqueCopy : FBitmap;
+}
+
+QImage TImageView::Wrap(const TDisplayBitmap& bitmap) const {
+  // No copy: the image reads the bitmap's own rows, which outlive the paint.
+  return QImage(reinterpret_cast<const uchar*>(bitmap.Bits.data()), bitmap.Width, bitmap.Height,
+                bitmap.Width * 4,
+                FDrawMode == TDrawMode::Opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+}
+
+const TDisplayBitmap& TImageView::Reduced() {
+  if (!FReducedValid) {
+    const QSize s = ScaledSize();
+    FReduced = Resample(DrawSource(), s.width(), s.height(), FKernel);
+    FReducedValid = true;
+    ++FReductionsMade;
+  }
+  return FReduced;
+}
+
+void TImageView::paintEvent(QPaintEvent* event) {
+  QPainter painter(viewport());
+  const QRect exposed = event->rect();
+  painter.fillRect(exposed, QColor::fromRgba(BackgroundColor));
+  if (FBitmap.Empty()) return;
+
+  const QRect picture = PictureRect();
+  const QRect visible = picture.intersected(exposed);
+  if (visible.isEmpty()) return;
+  // The visible part in the coordinates of the scaled picture.
+  const QRect part = visible.translated(-picture.topLeft());
+
+  if (FScale < 1.0) {
+    const TDisplayBitmap& reduced = Reduced();
+    painter.drawImage(visible.topLeft(), Wrap(reduced), part);
+  } else if (FScale == 1.0) {
+    painter.drawImage(visible.topLeft(), Wrap(DrawSource()), part);
+  } else {
+    const TDisplayBitmap region = ResampleRegion(DrawSource(), picture.width(), picture.height(),
+                                                 FKernel, part.x(), part.y(), part.width(),
+                                                 part.height());
+    painter.drawImage(visible.topLeft(), Wrap(region));
+  }
+}
+
+}  // namespace lumeno

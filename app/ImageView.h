@@ -1,0 +1,98 @@
+// TImageView: the scrollable picture view of the main window. It owns the
+// display bitmap and shows it uniformly scaled on a dark background, centred
+// when it is smaller than the view, with scroll bars only when it is larger.
+//
+// Drawing never scales the whole picture up: at scale 1 and above only the
+// visible part is resampled for each paint, so memory stays bounded at any
+// zoom. Below scale 1 the reduced picture is computed once per scale and
+// kept, so scrolling a reduced picture never resamples again.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QImage>
+
+#include "core/DisplayBitmap.h"
+#include "core/Resample.h"
+
+namespace lumeno {
+
+class TImageView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  // Opaque: the colour channels are drawn as they are and alpha is ignored.
+  // Blend: each pixel is blended onto the background by its alpha.
+  enum class TDrawMode { Opaque, Blend };
+
+  static constexpr uint32_t BackgroundColor = 0xFF282828;
+  static constexpr int ScrollBarSize = 17;
+
+  explicit TImageView(QWidget* parent = nullptr);
+
+  const TDisplayBitmap& Bitmap() const { return FBitmap; }
+  // Takes over the picture with the drawing settings of a fresh bitmap:
+  // opaque drawing and nearest-neighbour resampling. The scale is kept.
+  void AssignBitmap(TDisplayBitmap&& bitmap);
+  // Fills the picture with one colour; its size stays.
+  void FillBitmap(uint32_t color);
+
+  double Scale() const { return FScale; }
+  // Keeps the picture point at the centre of the view where it was.
+  void SetScale(double scale);
+
+  ResampleKernel Resampler() const { return FKernel; }
+  void SetResampler(ResampleKernel kernel);
+
+  TDrawMode DrawMode() const { return FDrawMode; }
+  void SetDrawMode(TDrawMode mode);
+
+  // Size of the picture on screen at the current scale.
+  QSize ScaledSize() const;
+  // Where the scaled picture lies in viewport coordinates.
+  QRect PictureRect() const;
+  // Reduced pictures computed so far; a test and the benchmark watch it.
+  int ReductionsMade() const { return FReductionsMade; }
+
+ signals:
+  // The mouse wheel never scrolls the view: the window turns it into zoom
+  // steps. delta is the wheel's angle in eighths of a degree (120 a notch).
+  void WheelTurned(int delta);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  void PictureChanged();
+  // The picture point, in source pixels, under the centre of a viewport of
+  // the given size at the present scroll position; and scrolling so that a
+  // picture point comes under the centre. The view keeps its centre point
+  // through zoom steps and resizes.
+  QPointF CentrePoint(QSize viewportSize) const;
+  void CentreOn(QPointF point);
+  void UpdateScrollBars();
+  // The source that drawing reads: the bitmap itself, or for opaque drawing
+  // of a picture with transparent pixels a copy with alpha forced to 255.
+  const TDisplayBitmap& DrawSource() const;
+  QImage Wrap(const TDisplayBitmap& bitmap) const;
+  const TDisplayBitmap& Reduced();
+
+  TDisplayBitmap FBitmap;
+  TDisplayBitmap FOpaqueCopy;  // empty when every pixel is opaque already
+  double FScale = 1.0;
+  // Until the first picture arrives the view is set up for smooth blended
+  // drawing; a picture brings its own settings (AssignBitmap).
+  ResampleKernel FKernel = ResampleKernel::Mitchell;
+  TDrawMode FDrawMode = TDrawMode::Blend;
+
+  TDisplayBitmap FReduced;
+  bool FReducedValid = false;
+  int FReductionsMade = 0;
+
+  QPointF FCentre;
+  bool FCentring = false;
+};
+
+}  // namespace lumeno

@@ -1,0 +1,223 @@
+// TForm1: the program's one window. It has no system frame: its own white
+// title bar (Panel1) carries the menu, open and save buttons and the window
+// buttons, the picture view fills the middle, and an optional status bar
+// (StatusPanel) names the shown file, its size and its format.
+//
+// The window's code is split by area: this file and MainWindow.cpp (layout,
+// window commands), OpenPath.cpp (opening pictures, dropped files, the open
+// dialog), ZoomAndKeys.cpp (zoom ladder, full screen, keys, wheel),
+// Menus.cpp, KeysPanel.cpp, Settings.cpp and FolderList.cpp.
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+#include "core/ImageBuffer.h"
+
+class QAction;
+class QFileDialog;
+class QLabel;
+class QMenu;
+
+namespace lumeno {
+
+class TFlatButton;
+class TGrip;
+class TImageButton;
+class TImageView;
+class TPanel;
+
+// Where the settings file lives: beside the executable when that folder is
+// writable, else in the user's configuration folder.
+QString DefaultSettingsPath(const QString& executableFolder);
+
+// The zoom ladder: twenty scale factors, index 9 is 1.0.
+inline constexpr std::array<double, 20> ZoomLevels = {
+    0.05, 0.07, 0.1, 0.15, 0.2, 0.25, 0.3, 0.5, 0.7, 1.0,
+    1.5,  2,    3,   4,    5,   6,    7,   8,   12,  16};
+inline constexpr int ZoomIndexOne = 9;
+
+// The ladder step that shows a bitmap of bitmapW x bitmapH whole in a view of
+// viewW x viewH: 1.0 when it fits, else the largest step not above the
+// needed factor. A picture is never enlarged to fit.
+int ZoomIndexToFit(int bitmapW, int bitmapH, int viewW, int viewH);
+
+// The open dialog's filter: all files first, then every registered
+// extension, then BMP.
+QString OpenDialogFilter();
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // arguments: the command line without the program's name; the first one
+  // names a picture to open when the window is first shown.
+  explicit TForm1(const QStringList& arguments = {},
+                  const QString& settingsPath = QString(), QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // ---- state
+  int CurrentIndex = -1;          // index of the shown entry in the folder list
+  QString CurrentFile;            // full path of the shown picture; empty when none
+  bool StartFileGiven = false;
+  bool OpenFilterReady = false;
+  bool RegisterListReady = false;
+  int SavedMaxHeight = 0;         // kept while in full screen
+  bool SavedStatusVisible = false;
+  int ZoomIndex = ZoomIndexOne;   // one value for the whole run
+
+  // The folder last listed and the name selected in it (folder navigation).
+  QString ListedFolder;
+  QString ListedName;
+  int ListCalls = 0;
+
+  // ---- controls, under their object names
+  TPanel* Panel1 = nullptr;
+  TImageButton* Image6 = nullptr;  // main menu
+  TImageButton* Image5 = nullptr;  // open
+  TImageButton* Image4 = nullptr;  // save as
+  TImageButton* Image2 = nullptr;  // minimise
+  TImageButton* Image3 = nullptr;  // maximise / restore
+  TImageButton* Image1 = nullptr;  // close
+  TImageView* ImgView321 = nullptr;
+  TGrip* Image7 = nullptr;
+  TPanel* StatusPanel = nullptr;
+  QLabel* Label4 = nullptr;        // picture size
+  QLabel* Label5 = nullptr;        // format
+  TGrip* Image8 = nullptr;
+  // The thumbnail grid and its status bar; the grid is built by the
+  // thumbnail browser and absent until then.
+  QWidget* DG = nullptr;
+  QWidget* StatusPanel2 = nullptr;
+  QWidget* Image11 = nullptr;
+  TPanel* RegisterPanel = nullptr;
+  TPanel* AboutPanel = nullptr;
+  TPanel* KeysPanel = nullptr;
+  TFlatButton* Panel9 = nullptr;   // "OK" of the shortcuts overlay
+  QFileDialog* OpenDialog1 = nullptr;
+
+  QMenu* PopupMenu1 = nullptr;
+  QAction* ScanImage1 = nullptr;
+  QAction* PrintImage1 = nullptr;
+  QAction* DesktopScreenshot1 = nullptr;
+  QAction* WebsiteScreenshot1 = nullptr;
+  QAction* YoutubeScreenshot1 = nullptr;
+  QAction* Countusedcolors1 = nullptr;
+  QAction* CreateScreenSaver1 = nullptr;
+  QAction* Registerformats1 = nullptr;
+  QAction* Statusbar1 = nullptr;
+  QAction* Keyboardshortcuts1 = nullptr;
+  QAction* Browseimages1 = nullptr;
+  QAction* Website1 = nullptr;
+  QAction* About1 = nullptr;
+
+  QMenu* PopupMenu2 = nullptr;
+  QAction* Prev1 = nullptr;
+  QAction* Next1 = nullptr;
+  QAction* CopytoClipboard1 = nullptr;
+  QAction* PastefromClipboard1 = nullptr;
+  QAction* Delete1 = nullptr;
+  QAction* ZoomIn1 = nullptr;
+  QAction* ZoomOut1 = nullptr;
+  QAction* FullScreen1 = nullptr;
+
+  QString SettingsPath;
+
+  // ---- the open path
+  // Decodes path and shows it; false when nothing new is shown. With
+  // showMessages false a failure changes nothing (folder stepping).
+  bool OpenImage(const QString& path, bool showMessages);
+  // Shows a decoded picture as if it had been opened from path.
+  void ShowBuffer(const TQBitmap& buffer, const QString& path, const QString& formatText);
+  void ShowDetails(const QString& path, const QString& formatText);
+  void ClearImage(const QString& message);
+  // Opens a dropped or chosen file: the picture is fitted to the view when it
+  // opens, and its folder is listed either way.
+  void OpenChosenFile(const QString& path);
+  // Lists the entries of folder, selecting name (folder navigation).
+  void ListFiles(const QString& folder, const QString& name);
+  void NextImage();
+  void PrevImage();
+  void FirstImage();
+  void LastImage();
+
+  // ---- layout and window commands
+  void Resizer();
+  void LoadSettings();
+  void SaveSettings();
+  void Image1Click();
+  void Image2Click();
+  void Image3Click();
+  void Image4Click();
+  void Image5Click();
+  void Image6MouseDown();
+  void Statusbar1Click();
+  void Keyboardshortcuts1Click();
+  void Panel9Click();
+
+  // ---- zoom, full screen, keys
+  void AdjustZoom();
+  void DoZoom();
+  void ZoomIn();
+  void ZoomOut();
+  void GoFullscreen();
+  void LeaveFullscreen();
+  bool IsFullscreen() const;
+  void FullScreen1Click();
+  // The window's key handler; true when the key did something.
+  bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  void MouseWheel(int delta);
+
+  // Where the main menu pops up, in screen coordinates.
+  QPoint MainMenuPosition() const;
+
+ signals:
+  // The save button's action ran (button click or Ctrl+S), also with no
+  // picture shown: the Save As dialog answers it.
+  void Image4Clicked();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateTitleBar();
+  void CreateStatusBar();
+  void CreateOverlays();
+  void CreateKeysPanel();
+  void CreateMenus();
+  void PlaceLabel5();
+  void FormShow();
+  void FormDestroy();
+  void UpdateMaximizeButton();
+
+  // Moving the window by its bars and sizing it by its grips. The window
+  // manager does it when it can; otherwise the window follows the mouse.
+  enum class TDrag { None, Move, Size };
+  TDrag FDrag = TDrag::None;
+  bool FDragManual = false;
+  bool FDragHandedOver = false;
+  QPoint FDragStartMouse;
+  QRect FDragStartGeometry;
+  bool BeginDrag(TDrag kind, const QPoint& globalPos);
+  void ContinueDrag(const QPoint& globalPos);
+
+  QStringList FArguments;
+  bool FShown = false;
+  int FWheelRest = 0;
+};
+
+}  // namespace lumeno

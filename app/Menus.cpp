@@ -1,0 +1,106 @@
+// The main menu (behind the menu button) and the view's context menu. Items
+// whose tools are not part of the program yet are shown disabled.
+#include <QAction>
+#include <QMenu>
+
+#include "app/ImageView.h"
+#include "app/MainWindow.h"
+#include "app/Widgets.h"
+
+namespace lumeno {
+
+namespace {
+
+const char* MenuStyle =
+    "QMenu { background: #ffffff; border: 1px solid #c8c8c8; padding: 6px 0; }"
+    "QMenu::item { padding: 7px 36px 7px 30px; color: #202020; background: transparent; }"
+    "QMenu::item:selected { background: #e8eef7; }"
+    "QMenu::item:disabled { color: #a6a6a6; }"
+    "QMenu::item:disabled:selected { background: transparent; }"
+    "QMenu::separator { height: 1px; background: #e2e2e2; margin: 5px 12px; }"
+    "QMenu::indicator { width: 14px; height: 14px; left: 9px; }";
+
+QMenu* MakeMenu(QWidget* parent, const char* name) {
+  auto* menu = new QMenu(parent);
+  menu->setObjectName(name);
+  menu->setFont(WindowFont(14));
+  menu->setStyleSheet(MenuStyle);
+  return menu;
+}
+
+QAction* AddItem(QMenu* menu, const char* name, const QString& caption, bool available) {
+  QAction* action = menu->addAction(caption);
+  action->setObjectName(name);
+  action->setEnabled(available);
+  return action;
+}
+
+}  // namespace
+
+void TForm1::CreateMenus() {
+  PopupMenu1 = MakeMenu(this, "PopupMenu1");
+  ScanImage1 = AddItem(PopupMenu1, "ScanImage1", "Scan Image", false);
+  PrintImage1 = AddItem(PopupMenu1, "PrintImage1", "Print Image", false);
+  PopupMenu1->addSeparator();
+  DesktopScreenshot1 = AddItem(PopupMenu1, "DesktopScreenshot1", "Desktop Screenshot", false);
+  WebsiteScreenshot1 = AddItem(PopupMenu1, "WebsiteScreenshot1", "Website Screenshot", false);
+  YoutubeScreenshot1 = AddItem(PopupMenu1, "YoutubeScreenshot1", "Youtube Screenshot", false);
+  PopupMenu1->addSeparator();
+  Countusedcolors1 = AddItem(PopupMenu1, "Countusedcolors1", "Count used colors", false);
+  CreateScreenSaver1 = AddItem(PopupMenu1, "CreateScreenSaver1", "Create Screen Saver", false);
+  PopupMenu1->addSeparator();
+  Registerformats1 = AddItem(PopupMenu1, "Registerformats1", "Register formats", false);
+  Statusbar1 = AddItem(PopupMenu1, "Statusbar1", "Statusbar", true);
+  Statusbar1->setCheckable(true);
+  Keyboardshortcuts1 = AddItem(PopupMenu1, "Keyboardshortcuts1", "Keyboard shortcuts", true);
+  Browseimages1 = AddItem(PopupMenu1, "Browseimages1", "Browse images", false);
+  PopupMenu1->addSeparator();
+  Website1 = AddItem(PopupMenu1, "Website1", "Website", false);
+  About1 = AddItem(PopupMenu1, "About1", "About", false);
+
+  // The handlers toggle the check marks themselves, so that calling them
+  // directly and choosing the item behave alike: undo the menu's own toggle.
+  connect(Statusbar1, &QAction::triggered, this, [this] {
+    Statusbar1->setChecked(!Statusbar1->isChecked());
+    Statusbar1Click();
+  });
+  connect(Keyboardshortcuts1, &QAction::triggered, this, &TForm1::Keyboardshortcuts1Click);
+
+  PopupMenu2 = MakeMenu(this, "PopupMenu2");
+  Prev1 = AddItem(PopupMenu2, "Prev1", "< Prev", false);
+  Next1 = AddItem(PopupMenu2, "Next1", "Next >", false);
+  PopupMenu2->addSeparator();
+  CopytoClipboard1 = AddItem(PopupMenu2, "CopytoClipboard1", "Copy to Clipboard", false);
+  PastefromClipboard1 = AddItem(PopupMenu2, "PastefromClipboard1", "Paste from Clipboard", false);
+  PopupMenu2->addSeparator();
+  Delete1 = AddItem(PopupMenu2, "Delete1", "Delete", false);
+  PopupMenu2->addSeparator();
+  ZoomIn1 = AddItem(PopupMenu2, "ZoomIn1", "Zoom In", true);
+  ZoomOut1 = AddItem(PopupMenu2, "ZoomOut1", "Zoom Out", true);
+  PopupMenu2->addSeparator();
+  FullScreen1 = AddItem(PopupMenu2, "FullScreen1", "FullScreen", true);
+  FullScreen1->setCheckable(true);
+
+  connect(ZoomIn1, &QAction::triggered, this, &TForm1::ZoomIn);
+  connect(ZoomOut1, &QAction::triggered, this, &TForm1::ZoomOut);
+  connect(FullScreen1, &QAction::triggered, this, [this] {
+    FullScreen1->setChecked(!FullScreen1->isChecked());
+    FullScreen1Click();
+  });
+}
+
+void TForm1::Statusbar1Click() {
+  Statusbar1->setChecked(!Statusbar1->isChecked());
+  StatusPanel->setVisible(Statusbar1->isChecked());
+  Resizer();
+}
+
+void TForm1::Keyboardshortcuts1Click() {
+  AboutPanel->hide();
+  RegisterPanel->hide();
+  Resizer();
+  KeysPanel->show();
+  KeysPanel->raise();
+}
+
+}  // namespace lumeno

@@ -1,0 +1,391 @@
+// The main window: start-up, the open path and its messages, dropped files,
+// the layout, the menus, the shortcuts overlay and the settings file.
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QSettings>
+#include <QUrl>
+
+#include "app/ImageView.h"
+#include "app/Widgets.h"
+#include "read/ReadImage.h"
+#include "ViewerTestSupport.h"
+
+using namespace lumeno;
+using namespace lumeno::test;
+
+namespace {
+
+QString MenuCaptions(const QMenu* menu) {
+  QStringList captions;
+  for (const QAction* action : menu->actions()) captions << (action->isSeparator() ? "-" : action->text());
+  return captions.join('|');
+}
+
+void Drop(TForm1& form, const QStringList& files) {
+  auto* data = new QMimeData;
+  QList<QUrl> urls;
+  for (const QString& file : files) urls << QUrl::fromLocalFile(file);
+  data->setUrls(urls);
+  const QPointF at(form.width() / 2, form.height() / 2);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&form, &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&form, &drop);
+  delete data;
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void startsEmptyWithoutArgument() {
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    QCOMPARE(form->windowTitle(), QString("Lumeno Desktop"));
+    QVERIFY(form->windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(form->size(), QSize(1003, 635));
+    QCOMPARE(form->minimumSize(), QSize(440, 200));
+    QVERIFY(form->ImgView321->Bitmap().Empty());
+    QVERIFY(form->StatusPanel->isHidden());
+    QVERIFY(!form->Statusbar1->isChecked());
+    QVERIFY(!form->Image4->isEnabled());
+    QCOMPARE(form->CurrentIndex, -1);
+    QVERIFY(form->CurrentFile.isEmpty());
+    QCOMPARE(form->ListCalls, 0);
+    QCOMPARE(form->ZoomIndex, 9);
+    QCOMPARE(form->Panel1->Caption(), QString("Lumeno Desktop"));
+    // The controls answer to their published names.
+    for (const char* name : {"Panel1", "Image1", "Image2", "Image3", "Image4", "Image5", "Image6",
+                             "Image7", "Image8", "ImgView321", "StatusPanel", "Label4", "Label5",
+                             "KeysPanel", "AboutPanel", "RegisterPanel", "Panel9", "PopupMenu1",
+                             "PopupMenu2"})
+      QVERIFY2(form->findChild<QObject*>(name), name);
+  }
+
+  void missingArgumentShowsMessageAndListsFolder() {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("missing.png");
+    auto form = ShownForm(dir, {missing});
+    QVERIFY(!form->StatusPanel->isHidden());
+    QVERIFY(form->Statusbar1->isChecked());
+    QCOMPARE(form->StatusPanel->Caption(), QString("File \"missing.png\" does not exist"));
+    QCOMPARE(form->StatusPanel->CaptionColor().red() > 150 && form->StatusPanel->CaptionColor().green() < 80, true);
+    QVERIFY(!form->Image4->isEnabled());
+    QCOMPARE(form->ListCalls, 1);
+    QCOMPARE(form->ListedFolder, dir.path());
+    QCOMPARE(form->ListedName, QString("missing.png"));
+    // The status bar that the message made visible has its place below the view.
+    QCOMPARE(form->ImgView321->geometry().bottom() + 2, form->StatusPanel->y());
+  }
+
+  void argumentOpensWithoutFitting() {
+    QTemporaryDir dir;
+    const QString wide = WritePng(dir.filePath("wide.png"), 2000, 60);
+    auto form = ShownForm(dir, {wide});
+    QCOMPARE(form->CurrentFile, wide);
+    QCOMPARE(form->StatusPanel->Caption(), QString("wide.png"));
+    QCOMPARE(form->StatusPanel->CaptionColor(), QColor(Qt::black));
+    QCOMPARE(form->Label4->text(), QString("2000x60"));
+    QCOMPARE(form->Label5->text(), QString("PNG Image"));
+    QVERIFY(form->Image4->isEnabled());
+    // Opened from the command line, the picture is not fitted to the view.
+    QCOMPARE(form->ZoomIndex, 9);
+    QCOMPARE(form->ImgView321->Scale(), 1.0);
+    QCOMPARE(form->ListedFolder, dir.path());
+    QCOMPARE(form->ListedName, QString("wide.png"));
+  }
+
+  void relativeArgumentListsItsOwnFolder() {
+    QTemporaryDir dir;
+    WritePng(dir.filePath("rel.png"), 8, 8);
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    auto form = ShownForm(dir, {"rel.png"});
+    QDir::setCurrent(before);
+    QCOMPARE(form->CurrentFile, dir.filePath("rel.png"));
+    QCOMPARE(form->ListedFolder, dir.path());
+  }
+
+  void dropOpensFirstOfSeveralAndFits() {
+    QTemporaryDir dir;
+    const QString a = WritePng(dir.filePath("a.png"), 3000, 1200);
+    const QString b = WritePng(dir.filePath("b.png"), 10, 10);
+    const QString c = WritePng(dir.filePath("c.png"), 12, 12);
+    auto form = ShownForm(dir);
+    Drop(*form, {a, b, c});
+    QCOMPARE(form->CurrentFile, a);
+    QCOMPARE(form->Label4->text(), QString("3000x1200"));
+    QCOMPARE(form->ListCalls, 1);
+    QCOMPARE(form->ListedName, QString("a.png"));
+    // Dropped pictures are fitted: 1001 / 3000 lies between 0.3 and 0.5.
+    QCOMPARE(form->ZoomIndex, 6);
+
+    // A failed first file reports itself; the others are still ignored.
+    Drop(*form, {dir.filePath("gone.png"), b});
+    QCOMPARE(form->StatusPanel->Caption(), QString("File \"gone.png\" does not exist"));
+    QCOMPARE(form->ListedName, QString("gone.png"));
+    QCOMPARE(form->ZoomIndex, 6);
+  }
+
+  void archivesAndProgramsAreRefusedSilently_data() {
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"pack.zip", "PACK.ZIP", "tool.exe", "lib.dll", "a.rar", "a.tar",
+                             "a.tar.gz", "a.7z", "cmd.Com"})
+      QTest::newRow(name) << QString(name);
+  }
+  void archivesAndProgramsAreRefusedSilently() {
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString shown = WritePng(dir.filePath("shown.png"), 20, 10);
+    // A refused file that is really a picture stays unopened.
+    WritePng(dir.filePath(name), 5, 5);
+    auto form = ShownForm(dir);
+    Drop(*form, {shown});
+    QVERIFY(form->StatusPanel->isHidden());
+
+    Drop(*form, {dir.filePath(name)});
+    QCOMPARE(form->CurrentFile, shown);
+    QCOMPARE(form->ImgView321->Bitmap().Width, 20);
+    QVERIFY(form->StatusPanel->isHidden());
+    QVERIFY(form->Image4->isEnabled());
+    QCOMPARE(form->ListedName, name);  // its folder is still listed
+  }
+
+  void failuresReportTheirCodeAndBlankTheView() {
+    QTemporaryDir dir;
+    const QString shown = WritePng(dir.filePath("shown.png"), 30, 20);
+    const QString empty = WriteBytes(dir.filePath("empty.png"), {});
+    const QString broken = WriteBytes(dir.filePath("broken.png"), "not a picture at all");
+    auto form = ShownForm(dir);
+
+    struct Case {
+      QString Path;
+      ResultCode Code;
+    };
+    for (const Case& c : {Case{empty, ResultEmpty}, Case{broken, ResultCantOpen},
+                          Case{dir.filePath("none.koa"), ResultMissing}}) {
+      QVERIFY(form->OpenImage(shown, true));
+      QVERIFY(!form->OpenImage(c.Path, true));
+      const std::string path = c.Path.toStdString();
+      QCOMPARE(form->StatusPanel->Caption(), QString::fromStdString(ResultMessage(c.Code, path)));
+      QVERIFY(form->StatusPanel->CaptionColor() != QColor(Qt::black));
+      QVERIFY(form->CurrentFile.isEmpty());
+      QVERIFY(form->Label4->text().isEmpty());
+      QVERIFY(form->Label5->text().isEmpty());
+      QVERIFY(!form->Image4->isEnabled());
+      // The view keeps the size of the last picture, painted black.
+      const TDisplayBitmap& bitmap = form->ImgView321->Bitmap();
+      QCOMPARE(bitmap.Width, 30);
+      QCOMPARE(bitmap.Height, 20);
+      QVERIFY(std::all_of(bitmap.Bits.begin(), bitmap.Bits.end(),
+                          [](uint32_t p) { return p == 0xFF000000; }));
+    }
+
+    // Without messages (folder stepping) a failure changes nothing.
+    QVERIFY(form->OpenImage(shown, true));
+    form->Statusbar1Click();
+    QVERIFY(!form->OpenImage(broken, false));
+    QCOMPARE(form->CurrentFile, shown);
+    QVERIFY(form->StatusPanel->isHidden());
+    QVERIFY(form->Image4->isEnabled());
+    QCOMPARE(form->ImgView321->Bitmap().Bits[0] == 0xFF000000, false);
+  }
+
+  void formatTextIsTheUpperCasedExtension() {
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    QVERIFY(form->OpenImage(WritePng(dir.filePath("mixed.Png"), 4, 3), true));
+    QCOMPARE(form->Label5->text(), QString("PNG Image"));
+    QCOMPARE(form->Label4->text(), QString("4x3"));
+    // Label5 keeps its right edge 13 pixels inside the window's right edge.
+    QCOMPARE(form->Label5->geometry().right() + 1, form->width() - 13);
+  }
+
+  void layoutFollowsTheWindow_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("status");
+    QTest::newRow("start size, no status") << QSize(1003, 635) << false;
+    QTest::newRow("start size, status") << QSize(1003, 635) << true;
+    QTest::newRow("smallest, status") << QSize(440, 200) << true;
+    QTest::newRow("odd size") << QSize(777, 513) << false;
+  }
+  void layoutFollowsTheWindow() {
+    QFETCH(QSize, size);
+    QFETCH(bool, status);
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    if (status) form->Statusbar1Click();
+    form->resize(size);
+    QTRY_COMPARE(form->size(), size);
+    const int cw = size.width(), ch = size.height();
+    QCOMPARE(form->Panel1->geometry(), QRect(1, 1, cw - 2, 48));
+    QCOMPARE(form->Image1->geometry().right(), form->Panel1->width() - 1);
+    QVERIFY(form->Image2->x() < form->Image3->x() && form->Image3->x() < form->Image1->x());
+    QCOMPARE(form->StatusPanel->geometry(), QRect(1, ch - 34, cw - 2, 33));
+    const int viewHeight = status ? ch - 50 - 35 : ch - 51;
+    QCOMPARE(form->ImgView321->geometry(), QRect(1, 50, cw - 2, viewHeight));
+    QCOMPARE(form->Image7->pos(), QPoint(cw - 32, ch - 32 - 48));
+    QCOMPARE(form->Image8->x(), form->StatusPanel->width() - form->Image8->width());
+    QCOMPARE(form->KeysPanel->pos(), QPoint((cw - 585) / 2, (viewHeight - 369) / 2));
+  }
+
+  void gridTakesHalfTheWidth() {
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    auto* grid = new QWidget(form.get());
+    form->DG = grid;
+    grid->show();
+    form->Resizer();
+    const int half = form->Panel1->width() / 2;
+    QCOMPARE(form->ImgView321->width(), half);
+    QCOMPARE(grid->geometry(), QRect(half + 2, 50, form->Panel1->width() - half - 1, form->height() - 52));
+    QCOMPARE(form->StatusPanel->width(), half);
+    grid->hide();
+    form->Resizer();
+    QCOMPARE(form->ImgView321->width(), form->width() - 2);
+  }
+
+  void resizingHidesTheOverlays() {
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    form->Keyboardshortcuts1->trigger();
+    QVERIFY(!form->KeysPanel->isHidden());
+    form->AboutPanel->show();
+    form->RegisterPanel->show();
+    form->resize(800, 600);
+    QTRY_VERIFY(form->KeysPanel->isHidden());
+    QVERIFY(form->AboutPanel->isHidden());
+    QVERIFY(form->RegisterPanel->isHidden());
+  }
+
+  void shortcutsOverlayListsTheKeys() {
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    form->AboutPanel->show();
+    form->Keyboardshortcuts1->trigger();
+    QVERIFY(form->AboutPanel->isHidden());
+    QVERIFY(form->KeysPanel->isVisible());
+    QStringList texts;
+    for (const QLabel* label : form->KeysPanel->findChildren<QLabel*>()) texts << label->text();
+    const QStringList keys = {"Ctrl + O", "Ctrl + S", "Ctrl + B", "Ctrl + P", "Ctrl + C",
+                              "Ctrl + V", "+",        "-",        "Del",      "BkSpace",
+                              "Space",    "Home",     "End",      "F11",      "Escape"};
+    const QStringList descriptions = {
+        "Open file",         "Save file as",           "Browse files",    "Print file",
+        "Copy to Clipboard", "Paste from Clipboard",   "Zoom in",         "Zoom out",
+        "Delete opened file", "Previous file",         "Next file",       "First file",
+        "Last file",         "Enter/leave fullscreen", "Leave fullscreen"};
+    QVERIFY(texts.contains("Keyboard shortcuts"));
+    for (int i = 0; i < keys.size(); ++i) {
+      const auto* key = form->KeysPanel->findChild<QLabel*>(QString("KeysKey%1").arg(i + 1));
+      const auto* text = form->KeysPanel->findChild<QLabel*>(QString("KeysText%1").arg(i + 1));
+      QVERIFY(key && text);
+      QCOMPARE(key->text(), keys[i]);
+      QCOMPARE(text->text(), descriptions[i]);
+      // "Del" closes the left column; the right column starts at "BkSpace".
+      const bool left = i < 9;
+      QCOMPARE(key->x() < form->KeysPanel->width() / 2, left);
+      QVERIFY(text->geometry().right() < form->KeysPanel->width());
+      QVERIFY(text->fontMetrics().horizontalAdvance(text->text()) <= text->width());
+      QVERIFY(key->fontMetrics().horizontalAdvance(key->text()) < key->width());
+    }
+    QCOMPARE(form->Panel9->Caption(), QString("OK"));
+    QTest::mouseClick(form->Panel9, Qt::LeftButton);
+    QVERIFY(form->KeysPanel->isHidden());
+  }
+
+  void menusHoldEveryItemInOrder() {
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    QCOMPARE(MenuCaptions(form->PopupMenu1),
+             QString("Scan Image|Print Image|-|Desktop Screenshot|Website Screenshot|"
+                     "Youtube Screenshot|-|Count used colors|Create Screen Saver|-|"
+                     "Register formats|Statusbar|Keyboard shortcuts|Browse images|-|Website|About"));
+    QCOMPARE(MenuCaptions(form->PopupMenu2),
+             QString("< Prev|Next >|-|Copy to Clipboard|Paste from Clipboard|-|Delete|-|"
+                     "Zoom In|Zoom Out|-|FullScreen"));
+    // Only what works is enabled.
+    QStringList enabled;
+    for (const QMenu* menu : {form->PopupMenu1, form->PopupMenu2})
+      for (const QAction* action : menu->actions())
+        if (!action->isSeparator() && action->isEnabled()) enabled << action->text();
+    QCOMPARE(enabled, QStringList({"Statusbar", "Keyboard shortcuts", "Zoom In", "Zoom Out",
+                                   "FullScreen"}));
+  }
+
+  void mainMenuOpensBelowTheTitleBar() {
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    QTest::mousePress(form->Image6, Qt::LeftButton);
+    QTRY_VERIFY(form->PopupMenu1->isVisible());
+    QCOMPARE(form->MainMenuPosition(), form->frameGeometry().topLeft() + QPoint(0, 49));
+    form->PopupMenu1->hide();
+  }
+
+  void statusbarSettingIsStored() {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("LumenoD.ini");
+    {
+      auto form = ShownForm(dir);
+      QVERIFY(form->StatusPanel->isHidden());
+      form->Statusbar1->trigger();  // as chosen from the menu
+      QVERIFY(!form->StatusPanel->isHidden());
+      QVERIFY(form->Statusbar1->isChecked());
+    }
+    QCOMPARE(QSettings(ini, QSettings::IniFormat).value("LumenoD/Statusbar").toString(), QString("1"));
+    {
+      auto form = ShownForm(dir);
+      QVERIFY(!form->StatusPanel->isHidden());
+      QVERIFY(form->Statusbar1->isChecked());
+      form->Statusbar1->trigger();
+      QVERIFY(form->StatusPanel->isHidden());
+    }
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(file.readAll());
+    QVERIFY2(text.contains(QRegularExpression("\\[LumenoD\\]\\s*\\n(.*\\n)*Statusbar=0")), qPrintable(text));
+  }
+
+  void settingsFileIsReadLikeAnIniFile_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("one") << QByteArray("[LumenoD]\nStatusbar=1\n") << true;
+    QTest::newRow("zero") << QByteArray("[LumenoD]\nStatusbar=0\n") << false;
+    QTest::newRow("any other number") << QByteArray("[LumenoD]\nStatusbar=7\n") << true;
+    QTest::newRow("not a number") << QByteArray("[LumenoD]\nStatusbar=yes\n") << false;
+    QTest::newRow("other section") << QByteArray("[Other]\nStatusbar=1\n") << false;
+  }
+  void settingsFileIsReadLikeAnIniFile() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, shown);
+    QTemporaryDir dir;
+    WriteBytes(dir.filePath("LumenoD.ini"), content);
+    auto form = ShownForm(dir);
+    QCOMPARE(!form->StatusPanel->isHidden(), shown);
+    QCOMPARE(form->Statusbar1->isChecked(), shown);
+  }
+
+  void settingsFileLivesBesideTheProgramWhenItCan() {
+    QTemporaryDir dir;
+    QCOMPARE(DefaultSettingsPath(dir.path()), dir.filePath("LumenoD.ini"));
+    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toLocal8Bit());
+    QCOMPARE(DefaultSettingsPath(dir.filePath("no/such/folder")),
+             dir.filePath("config/lumeno/LumenoD.ini"));
+    qunsetenv("XDG_CONFIG_HOME");
+  }
+
+  void openDialogFilterListsTheRegisteredExtensions() {
+    const QString filter = OpenDialogFilter();
+    QVERIFY(filter.startsWith("All files (*);;All supported images (*.2BP *.411 *.4MI "));
+    QVERIFY(filter.endsWith("*.XWD *.YUV *.BMP)"));
+    QCOMPARE(filter.count("*."), 251);
+  }
+};
+
+LUMENO_GUI_TEST_MAIN(WindowTest)
+#include "WindowTest.moc"

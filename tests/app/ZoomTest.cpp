@@ -1,0 +1,312 @@
+// Zoom ladder, fitting, keys, the wheel, full screen, and what the view
+// actually draws at each scale.
+#include <QAction>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QWheelEvent>
+
+#include "app/ImageView.h"
+#include "app/Widgets.h"
+#include "ViewerTestSupport.h"
+
+using namespace lumeno;
+using namespace lumeno::test;
+
+namespace {
+
+// A picture whose pixel (x, y) has red x and green y (both below 256).
+TQBitmap Coordinates(int width, int height) {
+  TQBitmap buffer(width, height);
+  for (int x = 0; x < width; ++x)
+    for (int y = 0; y < height; ++y) buffer.SetPixel(x, y, PackARGB(x, y, 0, 255));
+  return buffer;
+}
+
+QImage ViewPixels(TForm1& form) { return form.ImgView321->viewport()->grab().toImage(); }
+
+void Wheel(QWidget* target, int delta) {
+  const QPointF at(target->width() / 2, target->height() / 2);
+  QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(target, &event);
+}
+
+void Key(TForm1& form, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::keyClick(form.ImgView321, Qt::Key(key), modifiers);
+}
+
+}  // namespace
+
+class ZoomTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void fitChoosesTheLadderStep_data() {
+    QTest::addColumn<QSize>("bitmap");
+    QTest::addColumn<QSize>("view");
+    QTest::addColumn<int>("index");
+    QTest::newRow("half the width") << QSize(1000, 400) << QSize(500, 500) << 7;
+    QTest::newRow("fits: stays 1") << QSize(640, 480) << QSize(1000, 600) << 9;
+    QTest::newRow("exactly the view") << QSize(1000, 600) << QSize(1000, 600) << 9;
+    QTest::newRow("below the first step") << QSize(3000, 3000) << QSize(438, 148) << 0;
+    QTest::newRow("exactly the first step") << QSize(100, 2000) << QSize(100, 100) << 0;
+    QTest::newRow("just above the first step") << QSize(100, 1980) << QSize(100, 100) << 0;
+    QTest::newRow("between 0.07 and 0.1") << QSize(100, 1200) << QSize(100, 100) << 1;
+    QTest::newRow("one pixel too tall") << QSize(10, 601) << QSize(1000, 600) << 8;
+    QTest::newRow("on a step") << QSize(1000, 10) << QSize(700, 600) << 8;
+    QTest::newRow("tall and wide: smaller factor") << QSize(2000, 1000) << QSize(1000, 300) << 6;
+  }
+  void fitChoosesTheLadderStep() {
+    QFETCH(QSize, bitmap);
+    QFETCH(QSize, view);
+    QFETCH(int, index);
+    QCOMPARE(ZoomIndexToFit(bitmap.width(), bitmap.height(), view.width(), view.height()), index);
+  }
+
+  void adjustZoomSetsScaleAndResampler() {
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    // A view of 500 x 500: the window is 2 wider and 51 taller (no status bar).
+    form->resize(502, 551);
+    QTRY_COMPARE(form->ImgView321->size(), QSize(500, 500));
+    form->ShowBuffer(Buffer(1000, 400), "/x/wide.png", "PNG");
+    form->AdjustZoom();
+    QCOMPARE(form->ZoomIndex, 7);
+    QCOMPARE(form->ImgView321->Scale(), 0.5);
+    QVERIFY(form->ImgView321->Resampler() == ResampleKernel::Box);
+
+    form->resize(1002, 651);
+    QTRY_COMPARE(form->ImgView321->size(), QSize(1000, 600));
+    form->ShowBuffer(Buffer(640, 480), "/x/small.png", "PNG");
+    form->AdjustZoom();
+    QCOMPARE(form->ZoomIndex, 9);
+    QCOMPARE(form->ImgView321->Scale(), 1.0);
+    QVERIFY(form->ImgView321->Resampler() == ResampleKernel::Nearest);
+  }
+
+  void openingKeepsTheZoom() {
+    QTemporaryDir dir;
+    const QString a = WritePng(dir.filePath("a.png"), 50, 40);
+    auto form = ShownForm(dir);
+    form->ZoomIndex = 7;
+    form->DoZoom();
+    QVERIFY(form->OpenImage(a, false));
+    QCOMPARE(form->ZoomIndex, 7);
+    QCOMPARE(form->ImgView321->Scale(), 0.5);
+    // A new picture draws with nearest neighbour until the next zoom command.
+    QVERIFY(form->ImgView321->Resampler() == ResampleKernel::Nearest);
+    Key(*form, Qt::Key_Minus);
+    QVERIFY(form->ImgView321->Resampler() == ResampleKernel::Box);
+  }
+
+  void plusAndMinusWalkTheLadder() {
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    form->ShowBuffer(Buffer(40, 30), "/x/p.png", "PNG");
+    for (int i = 0; i < 20; ++i) Key(*form, Qt::Key_Plus);
+    QCOMPARE(form->ZoomIndex, 19);
+    QCOMPARE(form->ImgView321->Scale(), 16.0);
+    Key(*form, Qt::Key_Minus);
+    QCOMPARE(form->ZoomIndex, 18);
+    Key(*form, Qt::Key_Equal);  // the same key without Shift
+    QCOMPARE(form->ZoomIndex, 19);
+    // The keypad's plus and minus do nothing.
+    Key(*form, Qt::Key_Minus, Qt::KeypadModifier);
+    Key(*form, Qt::Key_Plus, Qt::KeypadModifier);
+    QCOMPARE(form->ZoomIndex, 19);
+    for (int i = 0; i < 25; ++i) Key(*form, Qt::Key_Minus);
+    QCOMPARE(form->ZoomIndex, 0);
+    QCOMPARE(form->ImgView321->Scale(), 0.05);
+    form->ZoomIn1->trigger();
+    QCOMPARE(form->ZoomIndex, 1);
+    form->ZoomOut1->trigger();
+    QCOMPARE(form->ZoomIndex, 0);
+  }
+
+  void wheelZoomsAndNeverScrolls() {
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    form->ShowBuffer(Buffer(3000, 3000), "/x/big.png", "PNG");
+    QScrollBar* bar = form->ImgView321->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(100);
+    Wheel(form->ImgView321->viewport(), -120);
+    QCOMPARE(form->ZoomIndex, 8);
+    Wheel(form->ImgView321->viewport(), 120);
+    Wheel(form->ImgView321->viewport(), 120);
+    QCOMPARE(form->ZoomIndex, 10);
+    // A touchpad's small steps add up to one notch.
+    for (int i = 0; i < 3; ++i) Wheel(form->ImgView321->viewport(), 40);
+    QCOMPARE(form->ZoomIndex, 11);
+    // Over the window outside the view the wheel zooms as well.
+    Wheel(form.get(), -120);
+    QCOMPARE(form->ZoomIndex, 10);
+  }
+
+  void fullScreenTogglesAndRestores_data() {
+    QTest::addColumn<bool>("status");
+    QTest::addColumn<bool>("maximized");
+    QTest::newRow("status hidden") << false << false;
+    QTest::newRow("status shown") << true << false;
+    QTest::newRow("from maximised") << true << true;
+  }
+  void fullScreenTogglesAndRestores() {
+    QFETCH(bool, status);
+    QFETCH(bool, maximized);
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    if (status) form->Statusbar1Click();
+    if (maximized) form->Image3Click();
+    const int maxHeight = form->maximumHeight();
+    QVERIFY(maxHeight < QWIDGETSIZE_MAX);
+
+    Key(*form, Qt::Key_F11);
+    QVERIFY(form->IsFullscreen());
+    QVERIFY(form->FullScreen1->isChecked());
+    QVERIFY(form->windowState() & Qt::WindowFullScreen);
+    QVERIFY(form->Panel1->isHidden());
+    QVERIFY(form->StatusPanel->isHidden());
+    QCOMPARE(form->maximumHeight(), QWIDGETSIZE_MAX);
+    // The view keeps its place below where the title bar was.
+    QCOMPARE(form->ImgView321->y(), 50);
+
+    Key(*form, Qt::Key_F11);
+    QVERIFY(!form->IsFullscreen());
+    QVERIFY(!form->FullScreen1->isChecked());
+    QCOMPARE(form->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized), Qt::WindowNoState);
+    QVERIFY(!form->Panel1->isHidden());
+    QCOMPARE(!form->StatusPanel->isHidden(), status);
+    QCOMPARE(form->maximumHeight(), maxHeight);
+  }
+
+  void escapeLeavesOnlyFullScreen() {
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    const QRect before = form->geometry();
+    Key(*form, Qt::Key_Escape);
+    QCOMPARE(form->windowState(), Qt::WindowNoState);
+    QVERIFY(!form->IsFullscreen());
+    QCOMPARE(form->geometry(), before);
+    QCOMPARE(form->ZoomIndex, 9);
+
+    form->FullScreen1->trigger();  // as chosen from the context menu
+    QVERIFY(form->IsFullscreen());
+    Key(*form, Qt::Key_Escape);
+    QVERIFY(!form->IsFullscreen());
+    QVERIFY(!form->Panel1->isHidden());
+  }
+
+  void settingsKeepTheStatusBarChosenBeforeFullScreen() {
+    QTemporaryDir dir;
+    {
+      auto form = ShownForm(dir);
+      form->Statusbar1Click();
+      Key(*form, Qt::Key_F11);
+    }  // closed in full screen
+    auto form = ShownForm(dir);
+    QVERIFY(!form->StatusPanel->isHidden());
+  }
+
+  void ctrlKeysRunTheirCommands() {
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    QSignalSpy save(form.get(), &TForm1::Image4Clicked);
+    QVERIFY(!form->Image4->isEnabled());
+    Key(*form, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(save.count(), 1);
+    Key(*form, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(save.count(), 2);
+    Key(*form, Qt::Key_S);  // without Ctrl nothing
+    QCOMPARE(save.count(), 2);
+    // The button itself does nothing while disabled.
+    QTest::mouseClick(form->Image4, Qt::LeftButton);
+    QCOMPARE(save.count(), 2);
+    form->ShowBuffer(Buffer(4, 4), "/x/p.png", "PNG");
+    QTest::mouseClick(form->Image4, Qt::LeftButton);
+    QCOMPARE(save.count(), 3);
+  }
+
+  void steppingKeysWaitForAFolderList() {
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    QCOMPARE(form->CurrentIndex, -1);
+    for (int key : {Qt::Key_Home, Qt::Key_End, Qt::Key_Space, Qt::Key_Backspace})
+      QVERIFY(!form->FormKeyDown(key, Qt::NoModifier));
+  }
+
+  void viewDrawsOpaquePixelsCentredOnItsBackground() {
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    TQBitmap picture = Buffer(4, 2, 0xFF102030);
+    picture.SetPixel(0, 0, 0x00FF0000);  // fully transparent red: drawn red
+    picture.SetPixel(3, 1, 0x800000FF);
+    form->ShowBuffer(picture, "/x/p.png", "PNG");
+    form->ZoomIndex = 11;  // scale 2
+    form->DoZoom();
+    const QImage shot = ViewPixels(*form);
+    const QRect at = form->ImgView321->PictureRect();
+    QCOMPARE(at.size(), QSize(8, 4));
+    QCOMPARE(at.topLeft(), QPoint((shot.width() - 8) / 2, (shot.height() - 4) / 2));
+    QCOMPARE(shot.pixel(0, 0), QRgb(0xFF282828));
+    QCOMPARE(shot.pixel(at.x() - 1, at.y()), QRgb(0xFF282828));
+    QCOMPARE(shot.pixel(at.x(), at.y()), QRgb(0xFFFF0000));
+    QCOMPARE(shot.pixel(at.x() + 1, at.y() + 1), QRgb(0xFFFF0000));
+    QCOMPARE(shot.pixel(at.x() + 2, at.y()), QRgb(0xFF102030));
+    QCOMPARE(shot.pixel(at.x() + 7, at.y() + 3), QRgb(0xFF0000FF));
+  }
+
+  void reducedPictureIsAveragedOncePerScale() {
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    // 2 x 2 blocks of black and white average to mid gray at scale 0.5.
+    TQBitmap picture(3000, 2000);
+    for (int x = 0; x < picture.Width; ++x)
+      for (int y = 0; y < picture.Height; ++y)
+        picture.SetPixel(x, y, ((x + y) & 1) ? 0xFFFFFFFF : 0xFF000000);
+    form->ShowBuffer(picture, "/x/checks.png", "PNG");
+    TImageView* view = form->ImgView321;
+    form->ZoomIndex = 7;
+    form->DoZoom();
+    const int made = view->ReductionsMade();
+    QImage shot = ViewPixels(*form);
+    QCOMPARE(view->ReductionsMade(), made + 1);
+    const QPoint inside(shot.width() / 2, shot.height() / 2);
+    QVERIFY(view->PictureRect().contains(inside));
+    QVERIFY(qAbs(qRed(shot.pixel(inside)) - 128) <= 1);
+    // Scrolling and repainting reuse the reduced picture.
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    view->horizontalScrollBar()->setValue(50);
+    shot = ViewPixels(*form);
+    QCOMPARE(view->ReductionsMade(), made + 1);
+    form->ZoomOut();
+    ViewPixels(*form);
+    QCOMPARE(view->ReductionsMade(), made + 2);
+  }
+
+  void zoomKeepsTheCentreAndDrawsOnlyWhatIsVisible() {
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    form->ShowBuffer(Coordinates(200, 200), "/x/c.png", "PNG");
+    TImageView* view = form->ImgView321;
+    for (int i = 0; i < 10; ++i) form->ZoomIn();
+    QCOMPARE(view->Scale(), 16.0);
+    QCOMPARE(view->ScaledSize(), QSize(3200, 3200));
+    QTRY_VERIFY(view->horizontalScrollBar()->isVisible() && view->verticalScrollBar()->isVisible());
+    const QImage shot = ViewPixels(*form);
+    // The picture's centre stays under the view's centre, scroll bars or not.
+    QCOMPARE(shot.size(), view->viewport()->size());
+    const QRect at = view->PictureRect();
+    const QPoint middle(shot.width() / 2, shot.height() / 2);
+    QVERIFY(qAbs(middle.x() - at.x() - 1600) <= 1 && qAbs(middle.y() - at.y() - 1600) <= 1);
+    const QRgb centre = shot.pixel(middle);
+    QVERIFY2(qAbs(qRed(centre) - 100) <= 1 && qAbs(qGreen(centre) - 100) <= 1,
+             qPrintable(QString::number(centre, 16)));
+    // Sharp 16-pixel squares: one source pixel covers the whole block.
+    const int bx = (16 - (-at.x()) % 16) % 16, by = (16 - (-at.y()) % 16) % 16;
+    const QRgb block = shot.pixel(bx, by);
+    for (int dx = 0; dx < 16; ++dx) QCOMPARE(shot.pixel(bx + dx, by + 15), block);
+  }
+};
+
+LUMENO_GUI_TEST_MAIN(ZoomTest)
+#include "ZoomTest.moc"

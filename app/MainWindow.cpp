@@ -63,7 +63,8 @@ TForm1::TForm1(const QStringList& arguments, const QString& settingsPath, QWidge
   ImgView321->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ImgView321, &TImageView::WheelTurned, this, &TForm1::MouseWheel);
   // The corner grip lives on the view, over its scroll bars' corner.
-  Image7 = new TGrip(ImgView321, QColor(0x9a, 0x9a, 0x9a));
+  // It sticks out of the view by 2 pixels to the right and 3 below.
+  Image7 = new TGrip(ImgView321, QColor(0x9a, 0x9a, 0x9a), QPoint(5, 6));
   Image7->setObjectName("Image7");
   Image7->resize(GripSize, GripSize);
   Image7->installEventFilter(this);
@@ -160,7 +161,7 @@ void TForm1::CreateStatusBar() {
   Label5 = makeLabel("Label5");
   Label5->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-  Image8 = new TGrip(StatusPanel, QColor(0xA8, 0xA8, 0xA8));
+  Image8 = new TGrip(StatusPanel, QColor(0xA8, 0xA8, 0xA8), QPoint(3, 3));
   Image8->setObjectName("Image8");
   Image8->resize(GripSize, StatusBarHeight);
   Image8->installEventFilter(this);

@@ -65,6 +65,8 @@ void TForm1::CreateMenus() {
     Statusbar1Click();
   });
   connect(Keyboardshortcuts1, &QAction::triggered, this, &TForm1::Keyboardshortcuts1Click);
+  // The menu button never sees the release of the press that opened the menu.
+  connect(PopupMenu1, &QMenu::aboutToHide, Image6, &TImageButton::ResetState);
 
   PopupMenu2 = MakeMenu(this, "PopupMenu2");
   Prev1 = AddItem(PopupMenu2, "Prev1", "< Prev", false);

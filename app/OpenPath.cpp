@@ -1,6 +1,8 @@
 // Opening pictures: the open button and its dialog, dropped files, the
 // command-line picture, and what the status bar says about the result.
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCompleter>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -115,6 +117,7 @@ void TForm1::Image5Click() {
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setDefaultSuffix("PNG");
+    OpenDialog1->resize(860, 540);
   }
   if (!OpenFilterReady) {
     OpenDialog1->setNameFilter(OpenDialogFilter());
@@ -124,7 +127,12 @@ void TForm1::Image5Click() {
     OpenDialog1->setDirectory(QFileInfo(CurrentFile).absolutePath());
   else if (!ListedFolder.isEmpty())
     OpenDialog1->setDirectory(ListedFolder);
-  if (OpenDialog1->exec() != QDialog::Accepted) return;
+  const int answer = OpenDialog1->exec();
+  // A name typed and confirmed with Enter can leave the name completer's
+  // list on screen after the dialog has closed.
+  for (QCompleter* completer : OpenDialog1->findChildren<QCompleter*>())
+    if (completer->popup()) completer->popup()->hide();
+  if (answer != QDialog::Accepted) return;
   const QStringList chosen = OpenDialog1->selectedFiles();
   if (chosen.isEmpty()) return;
   OpenChosenFile(chosen.first());

@@ -1,5 +1,6 @@
 #include "app/Widgets.h"
 
+#include <QCursor>
 #include <QEnterEvent>
 #include <QFile>
 #include <QFontDatabase>
@@ -94,6 +95,13 @@ void TImageButton::SetHoverColor(QColor color, QColor iconHover) {
   SetIcon(icon);
 }
 
+void TImageButton::ResetState() {
+  FDown = false;
+  // The widget's own under-mouse flag is stale after a popup's mouse grab.
+  FInside = isVisible() && rect().contains(mapFromGlobal(QCursor::pos()));
+  update();
+}
+
 void TImageButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -144,7 +152,8 @@ void TImageButton::changeEvent(QEvent* event) {
 
 // ---------------------------------------------------------------- TGrip
 
-TGrip::TGrip(QWidget* parent, QColor dots) : QWidget(parent), FDots(dots) {
+TGrip::TGrip(QWidget* parent, QColor dots, QPoint inset)
+    : QWidget(parent), FDots(dots), FInset(inset) {
   setCursor(Qt::SizeFDiagCursor);
 }
 
@@ -153,14 +162,12 @@ void TGrip::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   painter.setBrush(FDots);
-  // Six dots in a triangle whose corner sits 5 pixels inside the bottom-right
-  // corner (the grip may stick out of its parent by a few pixels).
-  const double d = 2.2, step = 4.0;
-  const double right = width() - 6.0, bottom = height() - 6.0;
+  // Six dots in a triangle pointing into the corner.
+  const double radius = 1.0, step = 3.6;
+  const double right = width() - FInset.x() - radius, bottom = height() - FInset.y() - radius;
   for (int row = 0; row < 3; ++row)
     for (int col = 0; col <= row; ++col)
-      painter.drawEllipse(QPointF(right - col * step, bottom - (2 - row) * step), d / 2 + 0.2,
-                          d / 2 + 0.2);
+      painter.drawEllipse(QPointF(right - col * step, bottom - (2 - row) * step), radius, radius);
 }
 
 // ---------------------------------------------------------------- TFlatButton

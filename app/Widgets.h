@@ -46,6 +46,8 @@ class TImageButton : public QWidget {
   QString Icon() const { return FIcon; }
   // The hover colour; the close button lights red.
   void SetHoverColor(QColor color, QColor iconHover = QColor());
+  // Forgets a press whose release went elsewhere (to a menu it opened).
+  void ResetState();
 
  signals:
   void clicked();
@@ -70,19 +72,21 @@ class TImageButton : public QWidget {
   bool FDown = false;
 };
 
-// The bottom-right size grip: a few dots in the corner, diagonal cursor.
-// The window watches its mouse events (it starts the resize).
+// The bottom-right size grip: a small triangle of dots whose corner lies
+// inset pixels inside the grip's bottom-right corner, diagonal cursor. The
+// window watches its mouse events (it starts the resize).
 class TGrip : public QWidget {
   Q_OBJECT
 
  public:
-  TGrip(QWidget* parent, QColor dots);
+  TGrip(QWidget* parent, QColor dots, QPoint inset);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QColor FDots;
+  QPoint FInset;
 };
 
 // A flat button drawn as a panel with a caption and a hand cursor.

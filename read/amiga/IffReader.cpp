@@ -194,8 +194,8 @@ ResultCode ReadIff(const std::string&, TQFile& f, TQBitmap& bmp) {
     // however much of it was used.
     f.Seek(start + length + (length & 1));
   }
-  // A FORM without a bitmap header holds no picture.
-  if (!header.Seen) return ResultCantOpen;
+  // A FORM without a bitmap header, or with an empty one, holds no picture.
+  if (!header.Seen || header.Width == 0 || header.Height == 0) return ResultCantOpen;
   return ResultOk;
 }
 

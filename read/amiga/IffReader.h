@@ -16,8 +16,9 @@
 namespace lumeno {
 
 // Reads the FORM at the start of the stream (the stream is sought to 0).
-// 2 when it is not a FORM (or has no picture header), 3 for a FORM of another
-// type, 4 for a picture wider or taller than 3000 pixels.
+// 2 when it is not a FORM or its picture header is missing or of size 0,
+// 3 for a FORM of another type, 4 for a picture wider or taller than 3000
+// pixels.
 ResultCode ReadIff(const std::string& path, TQFile& f, TQBitmap& bmp);
 
 }  // namespace lumeno

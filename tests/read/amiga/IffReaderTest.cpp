@@ -299,7 +299,7 @@ TEST(IffReader, ResultCodes) {
       {"too wide", Form("ILBM", {Bmhd(3001, 1, 1), Chunk("BODY", body)}), ResultTooLarge},
       {"too tall", Form("PBM ", {Bmhd(1, 3001, 8)}), ResultTooLarge},
       {"largest", Form("ILBM", {Bmhd(3000, 3000, 1)}), ResultOk},
-      {"empty picture", Form("ILBM", {Bmhd(0, 0, 1), Chunk("BODY", body)}), ResultOk},
+      {"empty picture", Form("ILBM", {Bmhd(0, 5, 1), Chunk("BODY", body)}), ResultCantOpen},
       {"header only, cut short", Bytes{'F', 'O', 'R', 'M', 0, 0, 0, 0, 'I', 'L', 'B', 'M', 'B', 'M'}, ResultCantOpen},
   };
   for (const Case& c : cases) EXPECT_EQ(CodeOf(c.File), c.Code) << c.Name;

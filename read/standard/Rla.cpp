@@ -45,9 +45,9 @@ ResultCode DecodeRla(TQFile& f, TQBitmap& bmp) {
   f.Seek(20);
   const int channels = int16_t(f.ReadWordBE());
   const int mattes = int16_t(f.ReadWordBE());
-  f.Seek(656);
+  f.Seek(658);
   const int channelBits = int16_t(f.ReadWordBE());
-  f.Seek(662);
+  f.ReadWordBE();  // matte type
   const int matteBits = int16_t(f.ReadWordBE());
 
   const int width = right - left + 1, height = top - bottom + 1;

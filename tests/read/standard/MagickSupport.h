@@ -60,6 +60,31 @@ inline TDisplayBitmap MagickPixels(const std::string& path, const std::string& o
   return ParsePam(ReadFileBytes(pam));
 }
 
+// The Python with Pillow, or empty.
+inline std::string PillowPython() {
+  for (const char* py : {"/usr/bin/python3", "python3"})
+    if (Shell(std::string(py) + " -c 'import PIL.Image' 2>/dev/null")) return py;
+  return {};
+}
+
+#define REQUIRE_PILLOW()                                                   \
+  const std::string pillow = ::lumeno::test::PillowPython();              \
+  if (pillow.empty()) GTEST_SKIP() << "python3 with Pillow is not installed"
+
+// The first frame of path as Pillow decodes it, as RGBA.
+inline TDisplayBitmap PillowPixels(const std::string& python, const std::string& path) {
+  TempDir tmp;
+  const std::string pam = tmp.File("x.pam");
+  const std::string script =
+      "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGBA')\n"
+      "open(sys.argv[2], 'wb').write(b'P7\\nWIDTH %d\\nHEIGHT %d\\nDEPTH 4\\nMAXVAL 255\\n"
+      "TUPLTYPE RGB_ALPHA\\nENDHDR\\n' % im.size + im.tobytes())\n";
+  const std::string scriptPath = tmp.File("decode.py");
+  WriteFileBytes(scriptPath, std::vector<uint8_t>(script.begin(), script.end()));
+  if (!Shell(python + " " + Quote(scriptPath) + " " + Quote(path) + " " + Quote(pam))) return {};
+  return ParsePam(ReadFileBytes(pam));
+}
+
 // path through the program's read dispatcher.
 inline TDisplayBitmap OurPixels(const std::string& path, ResultCode* code = nullptr) {
   std::unique_ptr<TQBitmap> bmp;

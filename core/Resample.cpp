@@ -151,43 +151,63 @@ TDisplayBitmap ResampleRegion(const TDisplayBitmap& src, int fullWidth, int full
   } else {
     const AxisTaps tx = MakeTaps(src.Width, fullWidth, kernel, x0, x1);
     const AxisTaps ty = MakeTaps(src.Height, fullHeight, kernel, y0, y1);
-    // Source rows the window needs.
-    int rowLo = src.Height, rowHi = -1;
-    for (int k = 0; k < h; ++k) {
-      rowLo = std::min(rowLo, ty.First[size_t(k)]);
-      rowHi = std::max(rowHi, ty.First[size_t(k)] + ty.Count[size_t(k)] - 1);
-    }
-    const int rows = rowHi - rowLo + 1;
-
     // Horizontal pass into floats (R, G, B, A per pixel), kept unrounded.
-    std::vector<float> mid(size_t(rows) * size_t(w) * 4);
-    for (int r = 0; r < rows; ++r) {
-      const uint32_t* in = src.Scanline(rowLo + r);
-      float* m = mid.data() + size_t(r) * size_t(w) * 4;
+    // Filtered source rows live in a small ring: an output row needs at most
+    // maxTaps consecutive source rows, and the rows move down with it.
+    int maxTaps = 1;
+    for (int k = 0; k < h; ++k) maxTaps = std::max(maxTaps, ty.Count[size_t(k)]);
+    int colLo = src.Width, colHi = -1;
+    for (int x = 0; x < w; ++x) {
+      colLo = std::min(colLo, tx.First[size_t(x)]);
+      colHi = std::max(colHi, tx.First[size_t(x)] + tx.Count[size_t(x)] - 1);
+    }
+    const size_t rowFloats = size_t(w) * 4;
+    std::vector<float> ring(size_t(maxTaps) * rowFloats);
+    std::vector<int> ringRow(size_t(maxTaps), -1);
+    std::vector<float> line(size_t(colHi - colLo + 1) * 4);
+    // The filtered source row r, computed when not in the ring.
+    auto filteredRow = [&](int r) -> const float* {
+      const size_t slot = size_t(r % maxTaps);
+      float* m = ring.data() + slot * rowFloats;
+      if (ringRow[slot] == r) return m;
+      ringRow[slot] = r;
+      // Each source row is unpacked to floats once, so the inner loop is
+      // plain multiply-adds over four lanes.
+      const uint32_t* in = src.Scanline(r);
+      for (int x = colLo; x <= colHi; ++x) {
+        const uint32_t p = in[x];
+        float* l = line.data() + size_t(x - colLo) * 4;
+        l[0] = float(RedOf(p));
+        l[1] = float(GreenOf(p));
+        l[2] = float(BlueOf(p));
+        l[3] = float(AlphaOf(p));
+      }
       for (int x = 0; x < w; ++x) {
         float acc[4] = {0, 0, 0, 0};
-        const int first = tx.First[size_t(x)], count = tx.Count[size_t(x)];
+        const int count = tx.Count[size_t(x)];
         const float* wt = tx.W.data() + tx.Offset[size_t(x)];
-        for (int k = 0; k < count; ++k) {
-          const uint32_t p = in[first + k];
+        const float* l = line.data() + size_t(tx.First[size_t(x)] - colLo) * 4;
+        for (int k = 0; k < count; ++k, l += 4) {
           const float wk = wt[k];
-          acc[0] += wk * float(RedOf(p));
-          acc[1] += wk * float(GreenOf(p));
-          acc[2] += wk * float(BlueOf(p));
-          acc[3] += wk * float(AlphaOf(p));
+          for (int c = 0; c < 4; ++c) acc[c] += wk * l[c];
         }
         for (int c = 0; c < 4; ++c) m[size_t(x) * 4 + size_t(c)] = acc[c];
       }
-    }
+      return m;
+    };
 
     // Vertical pass, one output row at a time.
-    std::vector<float> acc(size_t(w) * 4);
+    std::vector<float> acc(rowFloats);
+    std::vector<const float*> taps(static_cast<size_t>(maxTaps));
     for (int y = 0; y < h; ++y) {
-      std::fill(acc.begin(), acc.end(), 0.0f);
       const int first = ty.First[size_t(y)], count = ty.Count[size_t(y)];
+      // Fetch all rows first: computing one may not evict another of them,
+      // since they are consecutive and no more than the ring holds.
+      for (int k = 0; k < count; ++k) taps[size_t(k)] = filteredRow(first + k);
+      std::fill(acc.begin(), acc.end(), 0.0f);
       const float* wt = ty.W.data() + ty.Offset[size_t(y)];
       for (int k = 0; k < count; ++k) {
-        const float* m = mid.data() + size_t(first + k - rowLo) * size_t(w) * 4;
+        const float* m = taps[size_t(k)];
         const float wk = wt[k];
         for (size_t c = 0; c < acc.size(); ++c) acc[c] += wk * m[c];
       }

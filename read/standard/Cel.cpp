@@ -37,6 +37,7 @@ ResultCode DecodeAnimator1(TQFile& f, TQBitmap& bmp) {
   const int depth = f.ReadByte(), compression = f.ReadByte();
   if (width < 1 || height < 1 || depth != 8 || compression != 0) return ResultUnsupported;
   if (TooManyPixels(width, height)) return ResultTooLarge;
+  if (CannotHold(f.Size(), int64_t(width) * height, 1)) return ResultUnsupported;
   std::array<uint32_t, 256> palette{};
   f.Seek(32);
   for (uint32_t& c : palette) {
@@ -146,6 +147,9 @@ ResultCode DecodeFlic(TQFile& f, TQBitmap& bmp) {
   const int width = f.ReadWord(), height = f.ReadWord(), depth = f.ReadWord();
   if (width < 1 || height < 1 || (depth != 8 && depth != 0)) return ResultUnsupported;
   if (TooManyPixels(width, height)) return ResultTooLarge;
+  // A first frame may be one "black" chunk for the whole canvas; even so a
+  // canvas is not tens of thousands of times larger than its file.
+  if (CannotHold(f.Size(), int64_t(width) * height, 65536)) return ResultUnsupported;
   f.Seek(80);
   int64_t pos = type == 0xAF12 ? f.ReadDWord() : 0;
   if (pos < 128) pos = 128;

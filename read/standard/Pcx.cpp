@@ -43,6 +43,8 @@ ResultCode DecodePcx(TQFile& f, TQBitmap& bmp) {
   const bool direct = bits == 8 && (planes == 3 || planes == 4);
   if (!direct && depth > 8) return ResultUnsupported;
   if (TooManyPixels(width, height)) return ResultTooLarge;
+  // Two bytes of RLE give at most 63 bytes of lines.
+  if (CannotHold(f.Size(), int64_t(bytesPerLine) * planes * height, encoding ? 32 : 1)) return ResultUnsupported;
 
   std::array<uint32_t, 256> palette{};
   if (direct) {

@@ -95,6 +95,8 @@ ResultCode DecodePsd(TQFile& f, TQBitmap& bmp) {
   const int compression = f.ReadWordBE();
   const size_t rowBytes = (size_t(width) * size_t(depth) + 7) / 8;
   const size_t planeBytes = rowBytes * height;
+  // PackBits turns two bytes into at most 128.
+  if (CannotHold(f.Remaining(), int64_t(planeBytes) * wanted, compression == 1 ? 64 : 1)) return ResultUnsupported;
   std::vector<std::vector<uint8_t>> planes(size_t(wanted), std::vector<uint8_t>(planeBytes, 0));
 
   if (compression == 0) {

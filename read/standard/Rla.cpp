@@ -58,6 +58,8 @@ ResultCode DecodeRla(TQFile& f, TQBitmap& bmp) {
     return ResultUnsupported;
   if (TooManyPixels(width, height)) return ResultTooLarge;
   if (HeaderSize + int64_t(height) * 4 > f.Size()) return ResultUnsupported;
+  // A run of up to 128 bytes costs two bytes of the file.
+  if (CannotHold(f.Size(), int64_t(width) * height * (channels + mattes), 64)) return ResultUnsupported;
 
   std::vector<uint32_t> offsets(static_cast<size_t>(height));
   f.Seek(HeaderSize);

@@ -31,6 +31,8 @@ ResultCode DecodeSgi(TQFile& f, TQBitmap& bmp) {
   if (TooManyPixels(xsize, ysize)) return ResultTooLarge;
 
   const int used = std::min(zsize, 4);
+  // A run of up to 127 samples costs two samples of the file.
+  if (CannotHold(f.Size(), int64_t(xsize) * ysize * used * bpc, storage ? 64 : 1)) return ResultUnsupported;
   bmp.SetSize(xsize, ysize);
   // Channels the picture does not have: gray fills green and blue, alpha is 255.
   std::vector<uint8_t> row(static_cast<size_t>(xsize));

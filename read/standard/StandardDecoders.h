@@ -23,6 +23,14 @@ inline bool TooManyPixels(int64_t width, int64_t height) {
   return width * height > MaxStandardPixels;
 }
 
+// True when a file of fileBytes could not hold pictureBytes of picture data
+// even at its format's best packing ratio. Such a file is malformed; refusing
+// it early keeps a damaged header in a small file from costing the time of
+// the largest picture the decoders accept.
+inline bool CannotHold(int64_t fileBytes, int64_t pictureBytes, int64_t bestRatio) {
+  return pictureBytes > fileBytes * bestRatio;
+}
+
 using ByteSpan = std::span<const uint8_t>;
 
 // Library decoders: the bytes of one file.

@@ -45,11 +45,17 @@ ResultCode ReadImageStream(const std::string& path, const std::string& extension
   auto bmp = std::make_unique<TQBitmap>();
 
   const ReadRow* row = FindReadRow(ext);
-  const ResultCode readerCode = row ? row->Reader(path, f, *bmp) : ResultCode(ResultUnsupported);
-  ResultCode code = readerCode;
+  // A reader's or a standard decoder's "unsupported variant" or "too big"
+  // says more than a later fall-back's failure, so the first one survives.
+  ResultCode telling = ResultOk;
+  auto note = [&](ResultCode c) {
+    if (telling == ResultOk && (c == ResultSubformat || c == ResultTooLarge)) telling = c;
+    return c;
+  };
+  ResultCode code = note(row ? row->Reader(path, f, *bmp) : ResultCode(ResultUnsupported));
   if (code != ResultOk) {
     *bmp = TQBitmap();
-    code = StandardFormatFallback(path, f, *bmp);
+    code = note(StandardFormatFallback(path, f, *bmp));
   }
   if (code != ResultOk) {
     *bmp = TQBitmap();
@@ -59,10 +65,8 @@ ResultCode ReadImageStream(const std::string& path, const std::string& extension
     out = std::move(bmp);
     return ResultOk;
   }
-  // The reader's own "unsupported variant" and "too big" say more than the
-  // fall-backs' failure, so they survive it.
-  if (readerCode == ResultSubformat || readerCode == ResultTooLarge) return readerCode;
-  if (code == ResultUnsupported || code == ResultSubformat || code == ResultTooLarge) return code;
+  if (telling != ResultOk) return telling;
+  if (code == ResultUnsupported) return code;
   return ResultCantOpen;
 }
 

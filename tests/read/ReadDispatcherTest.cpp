@@ -124,3 +124,47 @@ TEST(ResultMessages, EveryCodeHasTheViewersText) {
   };
   for (const Case& c : cases) EXPECT_EQ(ResultMessage(c.code, "/some/folder/a.koa"), c.text);
 }
+
+namespace {
+
+uint32_t Crc32(const uint8_t* data, size_t n) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    c ^= data[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+void PutBE(std::vector<uint8_t>& v, uint32_t x) {
+  for (int s = 24; s >= 0; s -= 8) v.push_back(uint8_t(x >> s));
+}
+
+// A PNG that is only a header promising width x height, and the end chunk.
+std::vector<uint8_t> PngHeaderOnly(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  auto chunk = [&](const char* type, const std::vector<uint8_t>& body) {
+    PutBE(png, uint32_t(body.size()));
+    std::vector<uint8_t> typed(type, type + 4);
+    typed.insert(typed.end(), body.begin(), body.end());
+    png.insert(png.end(), typed.begin(), typed.end());
+    PutBE(png, Crc32(typed.data(), typed.size()));
+  };
+  std::vector<uint8_t> ihdr;
+  PutBE(ihdr, width);
+  PutBE(ihdr, height);
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+  chunk("IHDR", ihdr);
+  chunk("IEND", {});
+  return png;
+}
+
+}  // namespace
+
+TEST(ReadDispatcher, TooBigFromTheStandardDecoderSurvivesTheJpegFallBack) {
+  TempDir dir;
+  WriteFileBytes(dir.File("huge.png"), PngHeaderOnly(20000, 20000));
+  std::unique_ptr<TQBitmap> out;
+  EXPECT_EQ(ReadImageFile(dir.File("huge.png"), "", out), ResultTooLarge);
+  EXPECT_EQ(out, nullptr);
+}

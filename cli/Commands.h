@@ -3,8 +3,11 @@
 // code when reading fails, 3 when writing fails.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "core/ImageBuffer.h"
 
 namespace lumeno::cli {
 
@@ -22,5 +25,10 @@ int CmdThumbnail(const Args& args);
 
 // Writes the usage text to stderr and returns ExitUsage.
 int Usage();
+
+// Reads path into bmp. On failure prints the viewer's message (or the error
+// raised by the reader) to stderr and returns the exit status for it;
+// ExitOk on success.
+int ReadOrReport(const std::string& path, std::unique_ptr<lumeno::TQBitmap>& bmp);
 
 }  // namespace lumeno::cli

@@ -86,17 +86,7 @@ std::string PathFromArgument(const std::string& arg) {
 // status for it.
 int Decode(const std::string& path, TDisplayBitmap& picture) {
   std::unique_ptr<TQBitmap> bmp;
-  ResultCode code;
-  try {
-    code = ReadImageFile(path, "", bmp);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", path.c_str(), e.what());
-    return ExitReadFailedBase + ResultCantOpen;
-  }
-  if (code != ResultOk) {
-    std::fprintf(stderr, "%s\n", ResultMessage(code, path).c_str());
-    return ExitReadFailedBase + code;
-  }
+  if (const int failed = ReadOrReport(path, bmp); failed != ExitOk) return failed;
   picture = BufferToBitmap(*bmp);
   return ExitOk;
 }

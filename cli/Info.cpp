@@ -6,6 +6,21 @@
 
 namespace lumeno::cli {
 
+int ReadOrReport(const std::string& path, std::unique_ptr<TQBitmap>& bmp) {
+  ResultCode code;
+  try {
+    code = ReadImageFile(path, "", bmp);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), e.what());
+    return ExitReadFailedBase + ResultCantOpen;
+  }
+  if (code != ResultOk) {
+    std::fprintf(stderr, "%s\n", ResultMessage(code, path).c_str());
+    return ExitReadFailedBase + code;
+  }
+  return ExitOk;
+}
+
 // FILE<TAB>WIDTHxHEIGHT<TAB>EXT per readable file; the message of a failed
 // file goes to stderr and the status is that of the last failure.
 int CmdInfo(const Args& args) {
@@ -13,17 +28,8 @@ int CmdInfo(const Args& args) {
   int status = ExitOk;
   for (const std::string& path : args) {
     std::unique_ptr<TQBitmap> bmp;
-    ResultCode code;
-    try {
-      code = ReadImageFile(path, "", bmp);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s: %s\n", path.c_str(), e.what());
-      status = ExitReadFailedBase + ResultCantOpen;
-      continue;
-    }
-    if (code != ResultOk) {
-      std::fprintf(stderr, "%s\n", ResultMessage(code, path).c_str());
-      status = ExitReadFailedBase + code;
+    if (const int failed = ReadOrReport(path, bmp); failed != ExitOk) {
+      status = failed;
       continue;
     }
     std::printf("%s\t%dx%d\t%s\n", path.c_str(), bmp->Width, bmp->Height,

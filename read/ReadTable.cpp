@@ -8,6 +8,7 @@
 #include "read/amiga/IffReader.h"
 #include "read/atarist/AtariStFormats.h"
 #include "read/c64/C64Formats.h"
+#include "read/pnm/AnymapFormats.h"
 #include "read/dds/DdsReader.h"
 #include "read/standard/StandardFormats.h"
 
@@ -136,13 +137,13 @@ constexpr std::array<ReadRow, 198> Rows = {{
     {115, "PIX", NotYet, ""},
     {116, "PLA", NotYet, ""},
     {117, "PMG", ReadC64<C64Format::PMG>, "Paint Magic (C64)"},
-    {118, "RPPM RPGM RPBM PPM PBM PGM PNM", NotYet, ""},
+    {118, "RPPM RPGM RPBM PPM PBM PGM PNM", ReadAnymap, "Portable anymap (bitmap, graymap, pixmap)"},
     {119, "PNT", NotYet, ""},
     {120, "PS1", ReadPs1, "Indexed low-resolution picture (Atari ST)"},
     {121, "PSA PSB", NotYet, ""},
     {122, "PSD PDD", NotYet, ""},
     {123, "PTX", NotYet, ""},
-    {124, "RAD", NotYet, ""},
+    {124, "RAD", ReadRad, "RAD picture (RGBE)"},
     {125, "RAW", NotYet, ""},
     {126, "BW RGBA SGI RGB", NotYet, ""},
     {127, "RP", ReadC64<C64Format::RP>, "Rainbow Painter (C64)"},
@@ -163,8 +164,8 @@ constexpr std::array<ReadRow, 198> Rows = {{
     {142, "VOLLABEL", NotYet, ""},
     {143, "X AVS", NotYet, ""},
     {144, "WND", NotYet, ""},
-    {145, "WRL", NotYet, ""},
-    {146, "XBM", NotYet, ""},
+    {145, "WRL", ReadWrl, "VRML pixel texture"},
+    {146, "XBM", ReadXbm, "X bitmap"},
     {147, "XGA", NotYet, ""},
     {148, "XWD", NotYet, ""},
     {149, "SYS BMP", NotYet, ""},

@@ -8,6 +8,7 @@
 #include "read/amiga/IffReader.h"
 #include "read/atarist/AtariStFormats.h"
 #include "read/c64/C64Formats.h"
+#include "read/msx/MsxFormats.h"
 #include "read/pnm/AnymapFormats.h"
 #include "read/dds/DdsReader.h"
 #include "read/standard/StandardFormats.h"
@@ -171,7 +172,7 @@ constexpr std::array<ReadRow, 198> Rows = {{
     {149, "SYS BMP", NotYet, ""},
     {150, "PG GB BS BIN", NotYet, ""},
     {151, "KFX", NotYet, ""},
-    {152, "SC8 SR8 GE8", NotYet, ""},
+    {152, "SC8 SR8 GE8", ReadMsxScreen8, "MSX screen 8"},
     {153, "SKP", NotYet, ""},
     {154, "DAP", NotYet, ""},
     {155, "B_W B&W", NotYet, ""},
@@ -190,17 +191,17 @@ constexpr std::array<ReadRow, 198> Rows = {{
     {168, "PSC", NotYet, ""},
     {169, "SUH", NotYet, ""},
     {170, "SD2", NotYet, ""},
-    {171, "GL5", NotYet, ""},
-    {172, "SR5", NotYet, ""},
-    {173, "SC5", NotYet, ""},
-    {174, "SCA", NotYet, ""},
-    {175, "SCC SRS", NotYet, ""},
-    {176, "SC6", NotYet, ""},
-    {177, "GL6", NotYet, ""},
-    {178, "SC7", NotYet, ""},
-    {179, "SC2", NotYet, ""},
-    {180, "SC3", NotYet, ""},
-    {181, "PL5 PL7 PL8", NotYet, ""},
+    {171, "GL5", ReadMsxScreen<MsxScreen::GL5>, "MSX 16-colour picture with size header"},
+    {172, "SR5", ReadMsxScreen<MsxScreen::SR5>, "MSX screen 5, palette file"},
+    {173, "SC5", ReadMsxScreen<MsxScreen::SC5>, "MSX screen 5"},
+    {174, "SCA", ReadMsxScreen10, "MSX screen 10/11"},
+    {175, "SCC SRS", ReadMsxScreen12, "MSX screen 12"},
+    {176, "SC6", ReadMsxScreen<MsxScreen::SC6>, "MSX screen 6"},
+    {177, "GL6", ReadMsxScreen<MsxScreen::GL6>, "MSX 4-colour picture with size header"},
+    {178, "SC7", ReadMsxScreen<MsxScreen::SC7>, "MSX screen 7"},
+    {179, "SC2", ReadMsxScreen2, "MSX screen 2"},
+    {180, "SC3", ReadMsxScreen3, "MSX screen 3"},
+    {181, "PL5 PL7 PL8", ReadMsxPaletteSwatches, "MSX palette"},
     {182, "PI1", ReadDegasLow, "Degas, low resolution (Atari ST)"},
     {183, "PC2", ReadDegasPackedMedium, "Degas Elite compressed, medium resolution (Atari ST)"},
     {184, "PC3", ReadDegasPackedHigh, "Degas Elite compressed, high resolution (Atari ST)"},

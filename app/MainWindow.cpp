@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "app/DrawGrid.h"
 #include "app/ImageView.h"
 #include "app/Widgets.h"
 
@@ -70,6 +71,7 @@ TForm1::TForm1(const QStringList& arguments, const QString& settingsPath, QWidge
   Image7->installEventFilter(this);
 
   CreateStatusBar();
+  CreateGrid();
   CreateOverlays();
   CreateKeysPanel();
   CreateMenus();
@@ -180,12 +182,13 @@ void TForm1::CreateOverlays() {
   KeysPanel = makeOverlay("KeysPanel");
 }
 
-// Label5 keeps its right edge 13 pixels left of the client's right edge while
-// its width follows its text.
+// Label5 keeps its right edge 13 pixels left of the status bar's right edge
+// (the client's, when the status bar spans the window) while its width
+// follows its text.
 void TForm1::PlaceLabel5() {
   Label5->adjustSize();
   Label5->setFixedHeight(StatusBarHeight);
-  Label5->move(width() - Label5->width() - 13, 0);
+  Label5->move(StatusPanel->width() + 2 - Label5->width() - 13, 0);
 }
 
 void TForm1::Resizer() {
@@ -225,6 +228,7 @@ void TForm1::Resizer() {
   if (gridShown) {
     const int gridHeight = ch - viewTop - (StatusPanel2 ? StatusPanel2->height() : 0) - 2;
     DG->resize(DG->width(), gridHeight);
+    ImgView321Resize();
   }
 
   for (TPanel* overlay : {RegisterPanel, AboutPanel, KeysPanel}) {
@@ -325,8 +329,19 @@ void TForm1::ContinueDrag(const QPoint& globalPos) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (ImgView321 && watched == ImgView321) {
+    if (event->type() == QEvent::Resize) ImgView321Resize();
+    return QWidget::eventFilter(watched, event);
+  }
+  if (ImgView321 && watched == ImgView321->viewport()) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress ||
+        type == QEvent::MouseButtonRelease)
+      if (ViewEdgeEvent(event)) return true;
+    return QWidget::eventFilter(watched, event);
+  }
   const bool bar = watched == Panel1 || watched == StatusPanel;
-  const bool grip = watched == Image7 || watched == Image8;
+  const bool grip = watched == Image7 || watched == Image8 || watched == Image11;
   if (!bar && !grip) return QWidget::eventFilter(watched, event);
 
   switch (event->type()) {

@@ -6,7 +6,8 @@
 // The window's code is split by area: this file and MainWindow.cpp (layout,
 // window commands), OpenPath.cpp (opening pictures, dropped files, the open
 // dialog), ZoomAndKeys.cpp (zoom ladder, full screen, keys, wheel),
-// Menus.cpp, KeysPanel.cpp, Settings.cpp and FolderList.cpp.
+// Menus.cpp, KeysPanel.cpp, Settings.cpp, FolderList.cpp (the listed folder
+// and stepping through it) and ThumbBrowser.cpp (the thumbnail grid).
 #pragma once
 
 #include <QPoint>
@@ -19,15 +20,20 @@
 #include <array>
 #include <memory>
 
+#include <vector>
+
+#include "core/DisplayBitmap.h"
 #include "core/ImageBuffer.h"
 
 class QAction;
 class QFileDialog;
 class QLabel;
 class QMenu;
+class QPainter;
 
 namespace lumeno {
 
+class TDrawGrid;
 class TFlatButton;
 class TGrip;
 class TImageButton;
@@ -53,6 +59,27 @@ int ZoomIndexToFit(int bitmapW, int bitmapH, int viewW, int viewH);
 // extension, then BMP.
 QString OpenDialogFilter();
 
+// One entry of the listed folder: what it is and, once made, its thumbnail.
+struct TThumb {
+  enum : uint8_t {
+    Created = 1,
+    Folder = 4,     // the parent or a subfolder
+    NoThumb = 5,    // a file without thumbnail (not made yet, or unreadable)
+    HasThumb = 6,   // a file whose thumbnail is made
+  };
+  TDisplayBitmap Thumbnail;  // 100 x 80 while State is HasThumb, else empty
+  uint8_t State = Created;
+};
+
+struct TFileEntry {
+  QString Path;  // full path; the parent entry ends in "/.."
+  TThumb Thumb;
+};
+
+// The thumbnails' size and the grid's cell size.
+inline constexpr int ThumbWidth = 100;
+inline constexpr int ThumbHeight = 80;
+
 class TForm1 : public QWidget {
   Q_OBJECT
 
@@ -77,6 +104,10 @@ class TForm1 : public QWidget {
   QString ListedFolder;
   QString ListedName;
   int ListCalls = 0;
+  // The entries of the listed folder: the parent first, then its subfolders,
+  // then its files.
+  std::vector<TFileEntry> FileList;
+  int LastCell = -1;  // the grid cell last selected
 
   // ---- controls, under their object names
   TPanel* Panel1 = nullptr;
@@ -92,11 +123,11 @@ class TForm1 : public QWidget {
   QLabel* Label4 = nullptr;        // picture size
   QLabel* Label5 = nullptr;        // format
   TGrip* Image8 = nullptr;
-  // The thumbnail grid and its status bar; the grid is built by the
-  // thumbnail browser and absent until then.
-  QWidget* DG = nullptr;
-  QWidget* StatusPanel2 = nullptr;
-  QWidget* Image11 = nullptr;
+  // The thumbnail grid and its status bar (the listed folder and a grip).
+  TDrawGrid* DG = nullptr;
+  TPanel* StatusPanel2 = nullptr;
+  QLabel* Label41 = nullptr;
+  TGrip* Image11 = nullptr;
   TPanel* RegisterPanel = nullptr;
   TPanel* AboutPanel = nullptr;
   TPanel* KeysPanel = nullptr;
@@ -147,6 +178,24 @@ class TForm1 : public QWidget {
   void PrevImage();
   void FirstImage();
   void LastImage();
+  // The grid cell (row, column) of a list index.
+  QPoint IndexToColRow(int index) const;
+
+  // ---- the thumbnail grid
+  bool GridShown() const;
+  void Browseimages1Click();
+  // Makes the missing thumbnails of the listed folder, letting the window
+  // work between two of them; then puts the grid's current cell on the first.
+  void MakeThumbs();
+  void MakeThumb(int index);
+  // Lists a folder entry's folder in the grid (double click or Enter).
+  void OpenFolderEntry(int index);
+  void DGDrawCell(QPainter& painter, int col, int row, QRect rect, bool selected);
+  bool DGSelectCell(int col, int row);
+  void DGDblClick(QPoint viewportPos);
+  void DGMouseMove(QPoint viewportPos);
+  // Lays out the grid beside the view after the view's width changed.
+  void ImgView321Resize();
 
   // ---- layout and window commands
   void Resizer();
@@ -199,6 +248,10 @@ class TForm1 : public QWidget {
   void CreateOverlays();
   void CreateKeysPanel();
   void CreateMenus();
+  void CreateGrid();
+  void UpdateGridCounts();
+  // The split between view and grid: the view's right edge can be dragged.
+  bool ViewEdgeEvent(QEvent* event);
   void PlaceLabel5();
   void FormShow();
   void FormDestroy();
@@ -214,6 +267,12 @@ class TForm1 : public QWidget {
   QRect FDragStartGeometry;
   bool BeginDrag(TDrag kind, const QPoint& globalPos);
   void ContinueDrag(const QPoint& globalPos);
+
+  bool FSplitDrag = false;
+  // Bumped by every listing and every thumbnail run, so that a run whose
+  // list was replaced while the window worked stops.
+  int FListGeneration = 0;
+  int FThumbRun = 0;
 
   QStringList FArguments;
   bool FShown = false;

@@ -53,7 +53,8 @@ void TForm1::CreateMenus() {
   Statusbar1 = AddItem(PopupMenu1, "Statusbar1", "Statusbar", true);
   Statusbar1->setCheckable(true);
   Keyboardshortcuts1 = AddItem(PopupMenu1, "Keyboardshortcuts1", "Keyboard shortcuts", true);
-  Browseimages1 = AddItem(PopupMenu1, "Browseimages1", "Browse images", false);
+  Browseimages1 = AddItem(PopupMenu1, "Browseimages1", "Browse images", true);
+  Browseimages1->setCheckable(true);
   PopupMenu1->addSeparator();
   Website1 = AddItem(PopupMenu1, "Website1", "Website", false);
   About1 = AddItem(PopupMenu1, "About1", "About", false);
@@ -65,12 +66,16 @@ void TForm1::CreateMenus() {
     Statusbar1Click();
   });
   connect(Keyboardshortcuts1, &QAction::triggered, this, &TForm1::Keyboardshortcuts1Click);
+  connect(Browseimages1, &QAction::triggered, this, [this] {
+    Browseimages1->setChecked(!Browseimages1->isChecked());
+    Browseimages1Click();
+  });
   // The menu button never sees the release of the press that opened the menu.
   connect(PopupMenu1, &QMenu::aboutToHide, Image6, &TImageButton::ResetState);
 
   PopupMenu2 = MakeMenu(this, "PopupMenu2");
-  Prev1 = AddItem(PopupMenu2, "Prev1", "< Prev", false);
-  Next1 = AddItem(PopupMenu2, "Next1", "Next >", false);
+  Prev1 = AddItem(PopupMenu2, "Prev1", "< Prev", true);
+  Next1 = AddItem(PopupMenu2, "Next1", "Next >", true);
   PopupMenu2->addSeparator();
   CopytoClipboard1 = AddItem(PopupMenu2, "CopytoClipboard1", "Copy to Clipboard", false);
   PastefromClipboard1 = AddItem(PopupMenu2, "PastefromClipboard1", "Paste from Clipboard", false);
@@ -83,6 +88,8 @@ void TForm1::CreateMenus() {
   FullScreen1 = AddItem(PopupMenu2, "FullScreen1", "FullScreen", true);
   FullScreen1->setCheckable(true);
 
+  connect(Prev1, &QAction::triggered, this, &TForm1::PrevImage);
+  connect(Next1, &QAction::triggered, this, &TForm1::NextImage);
   connect(ZoomIn1, &QAction::triggered, this, &TForm1::ZoomIn);
   connect(ZoomOut1, &QAction::triggered, this, &TForm1::ZoomOut);
   connect(FullScreen1, &QAction::triggered, this, [this] {

@@ -127,6 +127,13 @@ bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
       case Qt::Key_Backspace: PrevImage(); acted = true; break;
       default: break;
     }
+    // Enter on a folder cell of the grid lists that folder.
+    if (GridShown() && (key == Qt::Key_Return || key == Qt::Key_Enter) && LastCell >= 0 &&
+        LastCell < int(FileList.size()) &&
+        FileList[size_t(LastCell)].Thumb.State == TThumb::Folder) {
+      OpenFolderEntry(LastCell);
+      acted = true;
+    }
   }
   return acted;
 }

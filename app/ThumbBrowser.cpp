@@ -1,0 +1,301 @@
+// The thumbnail grid: "Browse images" splits the window between the picture
+// view (left) and a grid of the listed folder's entries (right). Clicking a
+// thumbnail shows its picture; double-clicking a folder (or Enter on it)
+// lists that folder. The border between view and grid can be dragged.
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QSvgRenderer>
+
+#include <exception>
+
+#include "app/DrawGrid.h"
+#include "app/ImageView.h"
+#include "app/MainWindow.h"
+#include "app/Widgets.h"
+#include "read/DisplayConversion.h"
+#include "read/ReadImage.h"
+
+namespace lumeno {
+
+namespace {
+
+constexpr int GridStatusHeight = 33;
+constexpr int GripSize = 32;
+constexpr int PictureSide = 105;   // the folder and file pictures
+constexpr int SplitZone = 30;      // the view's draggable right edge
+constexpr int CornerZone = 20;     // the grid's size corner
+constexpr int MinPaneWidth = 60;
+
+const QColor GridFace(0x20, 0x20, 0x20);
+const QColor GridText(0xDC, 0xDC, 0xDC);
+
+QImage RenderPicture(const QString& name) {
+  QImage image(PictureSide, PictureSide, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QSvgRenderer renderer(":/icons/" + name + ".svg");
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  renderer.render(&painter);
+  return image;
+}
+
+const QImage& FolderPicture() {
+  static const QImage picture = RenderPicture("folder");
+  return picture;
+}
+
+const QImage& FilePicture() {
+  static const QImage picture = RenderPicture("file");
+  return picture;
+}
+
+// Draws picture centred in area; a picture larger than the area starts left
+// of or above it.
+void DrawCenter(QPainter& painter, QRect area, const QImage& picture) {
+  painter.drawImage(area.left() + (area.width() - picture.width()) / 2,
+                    area.top() + (area.height() - picture.height()) / 2, picture);
+}
+
+// The listed folder with its trailing separator, from the parent entry.
+QString FolderOfList(const std::vector<TFileEntry>& list) {
+  if (list.empty()) return {};
+  const QString& parent = list.front().Path;
+  return parent.left(parent.size() - 2);
+}
+
+}  // namespace
+
+void TForm1::CreateGrid() {
+  DG = new TDrawGrid(this);
+  DG->setObjectName("DG");
+  QPalette pal = DG->palette();
+  pal.setColor(QPalette::Base, GridFace);
+  DG->setPalette(pal);
+  DG->hide();
+  DG->OnDrawCell = [this](QPainter& painter, int col, int row, QRect rect, bool selected) {
+    DGDrawCell(painter, col, row, rect, selected);
+  };
+  DG->OnSelectCell = [this](int col, int row) { return DGSelectCell(col, row); };
+  DG->OnKeyDown = [this](int key, Qt::KeyboardModifiers modifiers) {
+    return FormKeyDown(key, modifiers);
+  };
+  connect(DG, &TDrawGrid::DoubleClicked, this, &TForm1::DGDblClick);
+  connect(DG, &TDrawGrid::MouseMoved, this, &TForm1::DGMouseMove);
+  connect(DG, &TDrawGrid::WheelTurned, this, &TForm1::MouseWheel);
+
+  StatusPanel2 = new TPanel(this);
+  StatusPanel2->setObjectName("StatusPanel2");
+  StatusPanel2->resize(width() / 2, GridStatusHeight);
+  StatusPanel2->hide();
+  Label41 = new QLabel(StatusPanel2);
+  Label41->setObjectName("Label41");
+  Label41->setFont(WindowFont(15));
+  Label41->setAttribute(Qt::WA_TransparentForMouseEvents);
+  QPalette labelPal = Label41->palette();
+  labelPal.setColor(QPalette::WindowText, QColor(0x55, 0x55, 0x55));
+  Label41->setPalette(labelPal);
+  Label41->setGeometry(12, 0, 10, GridStatusHeight);
+  Image11 = new TGrip(StatusPanel2, QColor(0xA8, 0xA8, 0xA8), QPoint(3, 3));
+  Image11->setObjectName("Image11");
+  Image11->resize(GripSize, GridStatusHeight);
+  Image11->installEventFilter(this);
+
+  // The view reports its size changes and the mouse at its right edge.
+  ImgView321->installEventFilter(this);
+  ImgView321->viewport()->installEventFilter(this);
+  ImgView321->viewport()->setMouseTracking(true);
+}
+
+bool TForm1::GridShown() const { return DG && !DG->isHidden(); }
+
+void TForm1::UpdateGridCounts() {
+  const int cols = std::max(1, DG->width() / TDrawGrid::CellSize);
+  DG->SetColCount(cols);
+  DG->SetRowCount((int(FileList.size()) + cols - 1) / cols);
+  DG->viewport()->update();
+}
+
+void TForm1::Browseimages1Click() {
+  if (!Image4->isEnabled()) ListFiles(QCoreApplication::applicationDirPath(), QString());
+  Browseimages1->setChecked(!Browseimages1->isChecked());
+  const bool on = Browseimages1->isChecked();
+  DG->setVisible(on);
+  StatusPanel2->setVisible(on);
+  Image8->setVisible(!on);
+  if (!on) ImgView321->viewport()->unsetCursor();
+  Resizer();
+  if (on) MakeThumbs();
+}
+
+void TForm1::MakeThumb(int index) {
+  TFileEntry& entry = FileList[size_t(index)];
+  std::unique_ptr<TQBitmap> buffer;
+  try {
+    const ResultCode code =
+        ReadImageFile(QFile::encodeName(entry.Path).toStdString(), std::string(), buffer);
+    if (code != ResultOk || !buffer) return;
+    entry.Thumb.Thumbnail = BufferToThumbnail(*buffer, ThumbWidth, ThumbHeight);
+  } catch (const std::exception&) {
+    // A file that breaks its reader stays without thumbnail; the others
+    // still get theirs.
+    return;
+  }
+  entry.Thumb.State = TThumb::HasThumb;
+}
+
+void TForm1::MakeThumbs() {
+  if (!DG) return;
+  UpdateGridCounts();
+  const int run = ++FThumbRun;
+  const int generation = FListGeneration;
+  const QPointer<TForm1> alive(this);
+  for (size_t i = 0; i < FileList.size(); ++i) {
+    if (FileList[i].Thumb.State == TThumb::NoThumb) {
+      MakeThumb(int(i));
+      const QPoint cell = IndexToColRow(int(i));
+      DG->viewport()->update(DG->CellRect(cell.x(), cell.y()));
+    }
+    // The window stays usable while the thumbnails are made. Whatever it did
+    // meanwhile may end this run: a new folder listed, another run started,
+    // the grid hidden, the window closed.
+    QCoreApplication::processEvents();
+    if (!alive || run != FThumbRun || generation != FListGeneration || !GridShown() ||
+        !isVisible())
+      return;
+  }
+  DG->viewport()->update();
+  Label41->setProperty("folder", FolderOfList(FileList));
+  ImgView321Resize();
+  DG->MoveTo(0, 0);
+  DG->setFocus();
+}
+
+void TForm1::OpenFolderEntry(int index) {
+  if (index < 0 || index >= int(FileList.size()) ||
+      FileList[size_t(index)].Thumb.State != TThumb::Folder)
+    return;
+  // Made absolute, so that the parent entry's ".." resolves.
+  const QString folder = QDir::cleanPath(QFileInfo(FileList[size_t(index)].Path).absoluteFilePath());
+  ListFiles(folder, QString());
+  MakeThumbs();
+  if (DG) DG->viewport()->update();
+}
+
+void TForm1::DGDrawCell(QPainter& painter, int col, int row, QRect rect, bool selected) {
+  painter.setPen(GridText);
+  if (selected) {
+    painter.fillRect(rect, Qt::white);
+    painter.setPen(Qt::black);
+  }
+  const int index = col + row * DG->ColCount();
+  if (index < 0 || index >= int(FileList.size())) return;
+  const TFileEntry& entry = FileList[size_t(index)];
+
+  QFont font = WindowFont(15);
+  font.setPointSize(11);
+  painter.setFont(font);
+
+  const int l = rect.left(), t = rect.top(), r = rect.left() + rect.width(),
+            b = rect.top() + rect.height();
+  const QRect pictureArea(QPoint(l + 10, t + 10), QPoint(r - 10 - 1, b - 30 - 1));
+  switch (entry.Thumb.State) {
+    case TThumb::NoThumb: DrawCenter(painter, pictureArea, FilePicture()); break;
+    case TThumb::Folder: DrawCenter(painter, pictureArea, FolderPicture()); break;
+    case TThumb::HasThumb: {
+      const TDisplayBitmap& thumb = entry.Thumb.Thumbnail;
+      // Thumbnails are drawn opaquely.
+      const QImage image(reinterpret_cast<const uchar*>(thumb.Bits.data()), thumb.Width,
+                         thumb.Height, thumb.Width * 4, QImage::Format_RGB32);
+      painter.drawImage(l + 10, t + 10, image);
+      break;
+    }
+    default: break;
+  }
+
+  const QRect nameArea(QPoint(l + 10, t + 100), QPoint(r - 10 - 1, t + 120 - 1));
+  const QString name = QFileInfo(entry.Path).fileName();
+  painter.drawText(nameArea, Qt::AlignCenter | Qt::TextSingleLine,
+                   painter.fontMetrics().elidedText(name, Qt::ElideRight, nameArea.width()));
+}
+
+bool TForm1::DGSelectCell(int col, int row) {
+  const int index = col + row * DG->ColCount();
+  if (index < 0 || index >= int(FileList.size())) return false;
+  LastCell = index;
+  CurrentIndex = index;
+  if (FileList[size_t(index)].Thumb.State == TThumb::HasThumb) {
+    const QString path = FileList[size_t(index)].Path;
+    OpenImage(path, true);
+  }
+  return true;
+}
+
+void TForm1::DGDblClick(QPoint viewportPos) {
+  const QPoint cell = DG->CellAt(viewportPos);
+  if (cell.x() < 0) return;
+  OpenFolderEntry(cell.x() + cell.y() * DG->ColCount());
+}
+
+void TForm1::DGMouseMove(QPoint viewportPos) {
+  if (!StatusPanel->isHidden()) return;
+  const QPoint at = DG->viewport()->mapTo(DG, viewportPos);
+  const bool corner = at.x() >= DG->width() - CornerZone && at.y() >= DG->height() - CornerZone;
+  DG->viewport()->setCursor(corner ? Qt::SizeFDiagCursor : Qt::ArrowCursor);
+}
+
+void TForm1::ImgView321Resize() {
+  if (!GridShown()) return;
+  const int viewWidth = ImgView321->width();
+  DG->setGeometry(viewWidth + 2, DG->y(), width() - viewWidth - 3, DG->height());
+  UpdateGridCounts();
+  StatusPanel2->setGeometry(DG->x(), StatusPanel2->y(), DG->width(), StatusPanel2->height());
+  StatusPanel->resize(viewWidth, StatusPanel->height());
+  PlaceLabel5();
+  Image8->move(StatusPanel->width() - Image8->width(), 0);
+  Image11->move(StatusPanel2->width() - Image11->width(), 0);
+  const int labelWidth = std::max(0, Image11->x() - 12 - 4);
+  Label41->setGeometry(12, 0, labelWidth, GridStatusHeight);
+  Label41->setText(Label41->fontMetrics().elidedText(Label41->property("folder").toString(),
+                                                     Qt::ElideMiddle, labelWidth));
+}
+
+bool TForm1::ViewEdgeEvent(QEvent* event) {
+  if (!GridShown()) {
+    FSplitDrag = false;
+    return false;
+  }
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  const int x = ImgView321->viewport()->mapTo(ImgView321, mouse->position().toPoint()).x();
+  const bool atEdge = x >= ImgView321->width() - SplitZone;
+  switch (event->type()) {
+    case QEvent::MouseMove:
+      if (FSplitDrag) {
+        const int wanted = std::clamp(x, MinPaneWidth, std::max(MinPaneWidth, width() - 3 - MinPaneWidth));
+        ImgView321->resize(wanted, ImgView321->height());
+        return true;
+      }
+      if (atEdge)
+        ImgView321->viewport()->setCursor(Qt::SizeHorCursor);
+      else
+        ImgView321->viewport()->unsetCursor();
+      return false;
+    case QEvent::MouseButtonPress:
+      if (mouse->button() != Qt::LeftButton || !atEdge) return false;
+      FSplitDrag = true;
+      return true;
+    case QEvent::MouseButtonRelease:
+      if (!FSplitDrag) return false;
+      FSplitDrag = false;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace lumeno

@@ -8,6 +8,7 @@
 #include "read/amiga/IffReader.h"
 #include "read/atarist/AtariStFormats.h"
 #include "read/c64/C64Formats.h"
+#include "read/pc/TargaBitmap.h"
 #include "read/msx/MsxFormats.h"
 #include "read/pnm/AnymapFormats.h"
 #include "read/dds/DdsReader.h"
@@ -156,8 +157,8 @@ constexpr std::array<ReadRow, 198> Rows = {{
     {133, "SHP", NotYet, ""},
     {134, "SKA", NotYet, ""},
     {135, "SXS", NotYet, ""},
-    {136, "TARGA TGA TPIC VDA ICB VST WIN", NotYet, ""},
-    {137, "OZT", NotYet, ""},
+    {136, "TARGA TGA TPIC VDA ICB VST WIN", ReadTarga, "Truevision Targa"},
+    {137, "OZT", ReadTargaPrefixed, "Targa behind a 4-byte prefix"},
     {138, "TIM", NotYet, ""},
     {139, "V2I", NotYet, ""},
     {140, "BM VBM", NotYet, ""},
@@ -169,7 +170,7 @@ constexpr std::array<ReadRow, 198> Rows = {{
     {146, "XBM", ReadXbm, "X bitmap"},
     {147, "XGA", NotYet, ""},
     {148, "XWD", NotYet, ""},
-    {149, "SYS BMP", NotYet, ""},
+    {149, "SYS BMP", ReadWindowsBitmap, "Windows bitmap"},
     {150, "PG GB BS BIN", NotYet, ""},
     {151, "KFX", NotYet, ""},
     {152, "SC8 SR8 GE8", ReadMsxScreen8, "MSX screen 8"},
@@ -215,8 +216,8 @@ constexpr std::array<ReadRow, 198> Rows = {{
     {192, "PAL", NotYet, ""},
     {193, "DU2", ReadBlendMedium, "Blend picture, medium resolution (Atari STE)"},
     {194, "DU1 DUO", ReadBlendLow, "Blend picture, low resolution (Atari STE)"},
-    {195, "WZL", NotYet, ""},
-    {196, "OZB", NotYet, ""},
+    {195, "WZL", ReadBitmapScrambled, "Windows bitmap with a scrambled first block"},
+    {196, "OZB", ReadBitmapPrefixed, "Windows bitmap behind a 4-byte prefix"},
     {197, "YUV", NotYet, ""},
     {198, "GIF", ReadGif, "GIF"},
 }};

@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QUrl>
 
+#include "app/DrawGrid.h"
 #include "app/ImageView.h"
 #include "app/Widgets.h"
 #include "read/ReadImage.h"
@@ -237,15 +238,18 @@ class WindowTest : public QObject {
   void gridTakesHalfTheWidth() {
     QTemporaryDir dir;
     auto form = ShownForm(dir);
-    auto* grid = new QWidget(form.get());
-    form->DG = grid;
+    QWidget* grid = form->DG;
     grid->show();
+    form->StatusPanel2->show();
     form->Resizer();
     const int half = form->Panel1->width() / 2;
     QCOMPARE(form->ImgView321->width(), half);
-    QCOMPARE(grid->geometry(), QRect(half + 2, 50, form->Panel1->width() - half - 1, form->height() - 52));
+    // The grid stands above its own 33-pixel status bar.
+    QCOMPARE(grid->geometry(), QRect(half + 2, 50, form->Panel1->width() - half - 1, form->height() - 50 - 33 - 2));
+    QCOMPARE(form->StatusPanel2->geometry(), QRect(half + 2, form->StatusPanel->y(), grid->width(), 33));
     QCOMPARE(form->StatusPanel->width(), half);
     grid->hide();
+    form->StatusPanel2->hide();
     form->Resizer();
     QCOMPARE(form->ImgView321->width(), form->width() - 2);
   }
@@ -314,8 +318,8 @@ class WindowTest : public QObject {
     for (const QMenu* menu : {form->PopupMenu1, form->PopupMenu2})
       for (const QAction* action : menu->actions())
         if (!action->isSeparator() && action->isEnabled()) enabled << action->text();
-    QCOMPARE(enabled, QStringList({"Statusbar", "Keyboard shortcuts", "Zoom In", "Zoom Out",
-                                   "FullScreen"}));
+    QCOMPARE(enabled, QStringList({"Statusbar", "Keyboard shortcuts", "Browse images", "< Prev",
+                                   "Next >", "Zoom In", "Zoom Out", "FullScreen"}));
   }
 
   void mainMenuOpensBelowTheTitleBar() {

@@ -1,0 +1,347 @@
+// The listed folder, stepping through it, and the thumbnail grid: what the
+// grid lists and draws, clicks and double clicks, stepping with the grid
+// shown, the split between view and grid, and a thumbnail run interrupted
+// by what the window does meanwhile.
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include "app/DrawGrid.h"
+#include "app/ImageView.h"
+#include "app/Widgets.h"
+#include "ViewerTestSupport.h"
+
+using namespace lumeno;
+using namespace lumeno::test;
+
+namespace {
+
+QStringList Names(const TForm1& form) {
+  QStringList names;
+  for (const TFileEntry& entry : form.FileList) names << QFileInfo(entry.Path).fileName();
+  return names;
+}
+
+QList<int> States(const TForm1& form) {
+  QList<int> states;
+  for (const TFileEntry& entry : form.FileList) states << entry.Thumb.State;
+  return states;
+}
+
+// The middle of an entry's grid cell, in the grid's viewport.
+QPoint CellCentre(const TForm1& form, int index) {
+  const QPoint cell = form.IndexToColRow(index);
+  return form.DG->CellRect(cell.x(), cell.y()).center();
+}
+
+void ClickCell(TForm1& form, int index) {
+  QTest::mouseClick(form.DG->viewport(), Qt::LeftButton, {}, CellCentre(form, index));
+}
+
+void SendMouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+  QMouseEvent event(type, pos, target->mapToGlobal(pos),
+                    type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &event);
+}
+
+// A window of client width 504: with the grid shown the grid is 250 wide
+// and holds 2 columns.
+std::unique_ptr<TForm1> NarrowForm(const QTemporaryDir& settings) {
+  auto form = ShownForm(settings);
+  form->resize(504, 600);
+  if (!QTest::qWaitFor([&] { return form->width() == 504; })) qWarning("window not resized");
+  return form;
+}
+
+}  // namespace
+
+class FolderTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void listingPutsParentAndFoldersFirstAndSelectsTheName() {
+    QTemporaryDir dir, settings;
+    QDir(dir.path()).mkdir("sub");
+    WritePng(dir.filePath("b.png"), 4, 4);
+    WritePng(dir.filePath("a.png"), 4, 4);
+    WriteBytes(dir.filePath(".hidden.txt"), "x");
+    auto form = ShownForm(settings);
+    QCOMPARE(form->CurrentIndex, -1);
+
+    form->ListFiles(dir.path(), "b.png");
+    QCOMPARE(Names(*form), QStringList({"..", "sub", ".hidden.txt", "a.png", "b.png"}));
+    QCOMPARE(States(*form), QList<int>({4, 4, 5, 5, 5}));
+    QCOMPARE(form->FileList[0].Path, dir.path() + "/..");
+    QCOMPARE(form->FileList[4].Path, dir.filePath("b.png"));
+    QCOMPARE(form->CurrentIndex, 4);
+
+    // The name is compared exactly: another case, or none, selects the parent.
+    form->ListFiles(dir.path(), "B.png");
+    QCOMPARE(form->CurrentIndex, 0);
+    form->ListFiles(dir.path(), QString());
+    QCOMPARE(form->CurrentIndex, 0);
+    // A folder that does not exist lists its parent entry only.
+    form->ListFiles(dir.filePath("gone"), "x.png");
+    QCOMPARE(Names(*form), QStringList({".."}));
+    QCOMPARE(form->CurrentIndex, 0);
+  }
+
+  void steppingSkipsWhatDoesNotOpenAndStopsAtTheEnds() {
+    QTemporaryDir dir, settings;
+    QDir(dir.path()).mkdir("sub");
+    const QString a = WritePng(dir.filePath("a.png"), 30, 20);
+    WriteBytes(dir.filePath("m.txt"), "not a picture");
+    const QString z = WritePng(dir.filePath("z.png"), 40, 20);
+    auto form = ShownForm(settings);
+    // entries: .., sub, a.png, m.txt, z.png
+    form->OpenChosenFile(a);
+    form->ZoomIndex = 12;
+    form->DoZoom();
+    QCOMPARE(form->CurrentIndex, 2);
+
+    QTest::keyClick(form->ImgView321, Qt::Key_Space);
+    QCOMPARE(form->CurrentFile, z);
+    QCOMPARE(form->CurrentIndex, 4);
+    QVERIFY(form->StatusPanel->isHidden());  // m.txt failed silently
+    QCOMPARE(form->ZoomIndex, 12);           // stepping keeps the zoom
+
+    form->NextImage();  // nothing after the last entry
+    QCOMPARE(form->CurrentFile, z);
+    QCOMPARE(form->CurrentIndex, 4);
+
+    QTest::keyClick(form->ImgView321, Qt::Key_Backspace);
+    QCOMPARE(form->CurrentFile, a);
+    QCOMPARE(form->CurrentIndex, 2);
+    // Nothing opens before a.png: the index ends on the first entry, the
+    // picture stays.
+    form->PrevImage();
+    QCOMPARE(form->CurrentFile, a);
+    QCOMPARE(form->CurrentIndex, 0);
+
+    QTest::keyClick(form->ImgView321, Qt::Key_End);
+    QCOMPARE(form->CurrentFile, z);
+    QTest::keyClick(form->ImgView321, Qt::Key_Home);  // skips .. and sub
+    QCOMPARE(form->CurrentFile, a);
+    QCOMPARE(form->CurrentIndex, 2);
+
+    // The view's context menu steps too.
+    QVERIFY(form->Next1->isEnabled() && form->Prev1->isEnabled());
+    form->Next1->trigger();
+    QCOMPARE(form->CurrentFile, z);
+    form->Prev1->trigger();
+    QCOMPARE(form->CurrentFile, a);
+  }
+
+  void gridLayoutAndCellAddresses() {
+    QTemporaryDir dir, settings;
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
+      WritePng(dir.filePath(name), 8, 8);
+    auto form = NarrowForm(settings);
+    form->OpenChosenFile(dir.filePath("a.png"));
+    form->Browseimages1->trigger();
+    QVERIFY(form->Browseimages1->isChecked());
+    QVERIFY(form->DG->isVisible() && form->StatusPanel2->isVisible());
+    QVERIFY(form->Image8->isHidden());
+    // The view keeps half the title bar's width; the grid takes the rest.
+    QCOMPARE(form->ImgView321->width(), form->Panel1->width() / 2);
+    QCOMPARE(form->DG->x(), form->ImgView321->width() + 2);
+    QCOMPARE(form->DG->width(), 250);
+    QCOMPARE(form->StatusPanel2->geometry().left(), form->DG->x());
+    QCOMPARE(form->StatusPanel2->width(), form->DG->width());
+    QCOMPARE(form->StatusPanel->width(), form->ImgView321->width());
+    // 5 entries in 2 columns take 3 rows.
+    QCOMPARE(form->DG->ColCount(), 2);
+    QCOMPARE(form->DG->RowCount(), 3);
+    QCOMPARE(form->Label41->property("folder").toString(), dir.path() + "/");
+
+    form->DG->SetColCount(7);
+    QCOMPARE(form->IndexToColRow(15), QPoint(1, 2));
+    QCOMPARE(form->IndexToColRow(6), QPoint(6, 0));
+
+    form->Browseimages1->trigger();
+    QVERIFY(form->DG->isHidden() && form->StatusPanel2->isHidden());
+    QVERIFY(!form->Image8->isHidden());
+    QCOMPARE(form->ImgView321->width(), form->Panel1->width());
+  }
+
+  void thumbnailsAreMadeAndDrawn() {
+    QTemporaryDir dir, settings;
+    QDir(dir.path()).mkdir("sub");
+    const QString wide = WritePng(dir.filePath("wide.png"), 400, 100, qRgb(200, 0, 0));
+    WriteBytes(dir.filePath("x.txt"), "text");
+    auto form = ShownForm(settings);
+    form->OpenChosenFile(wide);
+    // entries: .., sub, wide.png, x.txt
+    form->Browseimages1->trigger();
+    QCOMPARE(States(*form), QList<int>({4, 4, 6, 5}));
+    const TDisplayBitmap& thumb = form->FileList[2].Thumb.Thumbnail;
+    QCOMPARE(QSize(thumb.Width, thumb.Height), QSize(ThumbWidth, ThumbHeight));
+    // The grid's cell was already the first one: nothing was selected anew.
+    QCOMPARE(form->CurrentIndex, 2);
+    QCOMPARE(form->DG->Col(), 0);
+    QCOMPARE(form->DG->Row(), 0);
+
+    // The thumbnail fills 100 x 80 pixels 10 pixels in from the cell's corner.
+    const QImage grid = form->DG->viewport()->grab().toImage();
+    const QRect cell = form->DG->CellRect(form->IndexToColRow(2).x(), form->IndexToColRow(2).y());
+    const QColor red(200, 0, 0);
+    QCOMPARE(grid.pixelColor(cell.left() + 10, cell.top() + 10), red);
+    QCOMPARE(grid.pixelColor(cell.left() + 109, cell.top() + 89), red);
+    QVERIFY(grid.pixelColor(cell.left() + 110, cell.top() + 50) != red);
+    QVERIFY(grid.pixelColor(cell.left() + 50, cell.top() + 90) != red);
+    QVERIFY(grid.pixelColor(cell.left() + 9, cell.top() + 50) != red);
+
+    // The text file is tried again at the next run and keeps its picture.
+    form->MakeThumbs();
+    QCOMPARE(States(*form), QList<int>({4, 4, 6, 5}));
+  }
+
+  void cellsSelectOpenAndListFolders() {
+    QTemporaryDir root, settings;
+    QDir(root.path()).mkpath("top/sub");
+    const QString top = root.filePath("top");
+    WritePng(top + "/a.png", 30, 30);
+    WritePng(top + "/b.png", 50, 10);
+    WritePng(top + "/sub/inner.png", 7, 7);
+    auto form = ShownForm(settings);
+    form->OpenChosenFile(top + "/a.png");
+    form->Browseimages1->trigger();
+    // entries: .., sub, a.png, b.png
+
+    ClickCell(*form, 3);  // a thumbnail opens its picture
+    QCOMPARE(form->CurrentFile, top + "/b.png");
+    QCOMPARE(form->CurrentIndex, 3);
+    QCOMPARE(form->LastCell, 3);
+
+    ClickCell(*form, 1);  // a folder cell opens nothing
+    QCOMPARE(form->CurrentFile, top + "/b.png");
+    QCOMPARE(form->LastCell, 1);
+
+    // Enter on the folder cell lists it and makes its thumbnails.
+    QTest::keyClick(form->DG, Qt::Key_Return);
+    QCOMPARE(form->ListedFolder, top + "/sub");
+    QCOMPARE(Names(*form), QStringList({"..", "inner.png"}));
+    QCOMPARE(States(*form), QList<int>({4, 6}));
+    QCOMPARE(form->DG->Col(), 0);
+    QCOMPARE(form->DG->Row(), 0);
+    QCOMPARE(form->CurrentIndex, 0);
+
+    // Double-clicking ".." lists the parent by its real path.
+    QTest::mouseDClick(form->DG->viewport(), Qt::LeftButton, {}, CellCentre(*form, 0));
+    QCOMPARE(form->ListedFolder, top);
+    QCOMPARE(Names(*form), QStringList({"..", "sub", "a.png", "b.png"}));
+    QCOMPARE(form->CurrentIndex, 0);
+
+    // A click past the last entry is refused.
+    const QPoint empty = form->DG->CellRect(form->DG->ColCount() - 1, form->DG->RowCount() - 1).center();
+    if (form->DG->ColCount() * form->DG->RowCount() > 4) {
+      QTest::mouseClick(form->DG->viewport(), Qt::LeftButton, {}, empty);
+      QCOMPARE(form->CurrentIndex, 0);
+      QCOMPARE(form->DG->Col(), 0);
+    }
+  }
+
+  void steppingWithTheGridVisitsThumbnailsOnly() {
+    QTemporaryDir dir, settings;
+    WritePng(dir.filePath("a.png"), 10, 10);
+    WritePng(dir.filePath("b.png"), 11, 11);
+    WriteBytes(dir.filePath("c.txt"), "text");
+    WritePng(dir.filePath("d.png"), 12, 12);
+    auto form = NarrowForm(settings);
+    form->OpenChosenFile(dir.filePath("a.png"));
+    form->Browseimages1->trigger();
+    // 2 columns: row 0 "..", a.png; row 1 b.png, c.txt; row 2 d.png.
+    QCOMPARE(form->DG->ColCount(), 2);
+
+    ClickCell(*form, 3);  // c.txt, in column 1
+    QCOMPARE(form->CurrentIndex, 3);
+    // The next thumbnail lies in column 0 of the last row, where column 1
+    // holds no entry: the grid still lands on it and shows its picture.
+    QTest::keyClick(form->DG, Qt::Key_Space);
+    QCOMPARE(form->CurrentIndex, 4);
+    QCOMPARE(form->CurrentFile, dir.filePath("d.png"));
+    QCOMPARE(QPoint(form->DG->Col(), form->DG->Row()), QPoint(0, 2));
+
+    form->NextImage();  // no thumbnail after it: nothing changes
+    QCOMPARE(form->CurrentIndex, 4);
+    QCOMPARE(form->CurrentFile, dir.filePath("d.png"));
+
+    QTest::keyClick(form->DG, Qt::Key_Backspace);  // skips c.txt
+    QCOMPARE(form->CurrentFile, dir.filePath("b.png"));
+    QCOMPARE(QPoint(form->DG->Col(), form->DG->Row()), QPoint(0, 1));
+    QTest::keyClick(form->DG, Qt::Key_Home);  // skips ".."
+    QCOMPARE(form->CurrentFile, dir.filePath("a.png"));
+    QCOMPARE(form->CurrentIndex, 1);
+    QVERIFY(form->DG->hasFocus());
+  }
+
+  void browsingWithNothingShownListsTheProgramFolder() {
+    QTemporaryDir settings;
+    auto form = ShownForm(settings);
+    QTest::keyClick(form->ImgView321, Qt::Key_B, Qt::ControlModifier);
+    QVERIFY(form->DG->isVisible());
+    QCOMPARE(form->ListedFolder, QCoreApplication::applicationDirPath());
+    QVERIFY(form->FileList.size() > 1);
+  }
+
+  void theViewsEdgeDragsTheSplit() {
+    QTemporaryDir dir, settings;
+    WritePng(dir.filePath("a.png"), 10, 10);
+    auto form = ShownForm(settings);
+    form->OpenChosenFile(dir.filePath("a.png"));
+    form->Browseimages1->trigger();
+    QWidget* viewport = form->ImgView321->viewport();
+    const int edge = viewport->mapFrom(form->ImgView321, QPoint(form->ImgView321->width() - 5, 0)).x();
+    SendMouse(viewport, QEvent::MouseMove, QPoint(edge, 100), Qt::NoButton);
+    QCOMPARE(viewport->cursor().shape(), Qt::SizeHorCursor);
+    SendMouse(viewport, QEvent::MouseMove, QPoint(20, 100), Qt::NoButton);
+    QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
+
+    SendMouse(viewport, QEvent::MouseButtonPress, QPoint(edge, 100), Qt::LeftButton);
+    SendMouse(viewport, QEvent::MouseMove, QPoint(300, 100), Qt::LeftButton);
+    SendMouse(viewport, QEvent::MouseButtonRelease, QPoint(300, 100), Qt::NoButton);
+    const int viewWidth = form->ImgView321->width();
+    QCOMPARE(viewWidth, viewport->mapTo(form->ImgView321, QPoint(300, 0)).x());
+    QCOMPARE(form->DG->x(), viewWidth + 2);
+    QCOMPARE(form->DG->width(), form->width() - viewWidth - 3);
+    QCOMPARE(form->DG->ColCount(), form->DG->width() / 120);
+    QCOMPARE(form->StatusPanel2->x(), form->DG->x());
+    QCOMPARE(form->StatusPanel->width(), viewWidth);
+
+    // A resize of the window halves the width again.
+    form->resize(form->width() + 20, form->height());
+    QTRY_COMPARE(form->ImgView321->width(), form->Panel1->width() / 2);
+  }
+
+  void aThumbnailRunStopsWhenItsListIsReplaced() {
+    QTemporaryDir dir, other, settings;
+    for (const char* name : {"a.png", "b.png", "c.png"}) WritePng(dir.filePath(name), 300, 300);
+    WritePng(other.filePath("o.png"), 5, 5);
+    auto form = ShownForm(settings);
+    form->OpenChosenFile(dir.filePath("a.png"));
+    // The first time the run lets the window work, another folder is listed.
+    QTimer::singleShot(0, form.get(), [&] { form->ListFiles(other.path(), "o.png"); });
+    form->Browseimages1->trigger();
+    QCOMPARE(form->ListedFolder, other.path());
+    QCOMPARE(States(*form), QList<int>({4, 5}));  // the old run wrote nothing here
+    QCOMPARE(form->CurrentIndex, 1);              // nor moved the grid's cell
+    QCOMPARE(form->DG->RowCount(), 1);
+  }
+
+  void aThumbnailRunStopsWhenTheWindowCloses() {
+    QTemporaryDir dir, settings;
+    for (const char* name : {"a.png", "b.png", "c.png"}) WritePng(dir.filePath(name), 300, 300);
+    auto form = ShownForm(settings);
+    form->OpenChosenFile(dir.filePath("a.png"));
+    QTimer::singleShot(0, form.get(), [&] { form->close(); });
+    form->Browseimages1->trigger();
+    QVERIFY(!form->isVisible());
+    QCOMPARE(States(*form), QList<int>({4, 5, 5, 5}));
+  }
+};
+
+LUMENO_GUI_TEST_MAIN(FolderTest)
+#include "FolderTest.moc"

@@ -3,6 +3,7 @@
 // entry in turn and passes silently over what does not open.
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 
 #include "app/DrawGrid.h"
 #include "app/MainWindow.h"
@@ -43,7 +44,11 @@ void TForm1::ListFiles(const QString& folder, const QString& name) {
 
   // A grid on screen shows the new list at once (its thumbnails come with
   // the next thumbnail run).
-  if (GridShown()) UpdateGridCounts();
+  if (GridShown()) {
+    UpdateGridCounts();
+    Label41->setProperty("folder", JoinPath(folder, QString()));
+    ImgView321Resize();
+  }
 }
 
 QPoint TForm1::IndexToColRow(int index) const {

@@ -340,6 +340,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       if (ViewEdgeEvent(event)) return true;
     return QWidget::eventFilter(watched, event);
   }
+  if (DG && watched == DG->viewport()) {
+    if (GridCornerEvent(event)) return true;
+    return QWidget::eventFilter(watched, event);
+  }
   const bool bar = watched == Panel1 || watched == StatusPanel;
   const bool grip = watched == Image7 || watched == Image8 || watched == Image11;
   if (!bar && !grip) return QWidget::eventFilter(watched, event);

@@ -252,6 +252,8 @@ class TForm1 : public QWidget {
   void UpdateGridCounts();
   // The split between view and grid: the view's right edge can be dragged.
   bool ViewEdgeEvent(QEvent* event);
+  // Without the status bar the grid's bottom-right corner sizes the window.
+  bool GridCornerEvent(QEvent* event);
   void PlaceLabel5();
   void FormShow();
   void FormDestroy();

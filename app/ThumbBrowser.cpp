@@ -88,6 +88,7 @@ void TForm1::CreateGrid() {
   connect(DG, &TDrawGrid::DoubleClicked, this, &TForm1::DGDblClick);
   connect(DG, &TDrawGrid::MouseMoved, this, &TForm1::DGMouseMove);
   connect(DG, &TDrawGrid::WheelTurned, this, &TForm1::MouseWheel);
+  DG->viewport()->installEventFilter(this);
 
   StatusPanel2 = new TPanel(this);
   StatusPanel2->setObjectName("StatusPanel2");
@@ -128,7 +129,10 @@ void TForm1::Browseimages1Click() {
   DG->setVisible(on);
   StatusPanel2->setVisible(on);
   Image8->setVisible(!on);
-  if (!on) ImgView321->viewport()->unsetCursor();
+  if (!on) {
+    ImgView321->viewport()->unsetCursor();
+    ImgView321->setFocus();
+  }
   Resizer();
   if (on) MakeThumbs();
 }
@@ -242,11 +246,41 @@ void TForm1::DGDblClick(QPoint viewportPos) {
   OpenFolderEntry(cell.x() + cell.y() * DG->ColCount());
 }
 
+namespace {
+
+bool InCorner(const TDrawGrid* grid, QPoint viewportPos) {
+  const QPoint at = grid->viewport()->mapTo(grid, viewportPos);
+  return at.x() >= grid->width() - CornerZone && at.y() >= grid->height() - CornerZone;
+}
+
+}  // namespace
+
 void TForm1::DGMouseMove(QPoint viewportPos) {
   if (!StatusPanel->isHidden()) return;
-  const QPoint at = DG->viewport()->mapTo(DG, viewportPos);
-  const bool corner = at.x() >= DG->width() - CornerZone && at.y() >= DG->height() - CornerZone;
-  DG->viewport()->setCursor(corner ? Qt::SizeFDiagCursor : Qt::ArrowCursor);
+  DG->viewport()->setCursor(InCorner(DG, viewportPos) ? Qt::SizeFDiagCursor : Qt::ArrowCursor);
+}
+
+bool TForm1::GridCornerEvent(QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+      type != QEvent::MouseButtonRelease)
+    return false;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  const QPoint global = mouse->globalPosition().toPoint();
+  if (type == QEvent::MouseButtonPress) {
+    if (mouse->button() != Qt::LeftButton || !StatusPanel->isHidden() ||
+        !InCorner(DG, mouse->position().toPoint()))
+      return false;
+    BeginDrag(TDrag::Size, global);
+    ContinueDrag(global);
+    return true;
+  }
+  if (FDrag != TDrag::Size) return false;
+  if (type == QEvent::MouseMove)
+    ContinueDrag(global);
+  else
+    FDrag = TDrag::None;
+  return true;
 }
 
 void TForm1::ImgView321Resize() {

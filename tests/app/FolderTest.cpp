@@ -11,6 +11,7 @@
 #include "app/DrawGrid.h"
 #include "app/ImageView.h"
 #include "app/Widgets.h"
+#include "read/ReadImage.h"
 #include "ViewerTestSupport.h"
 
 using namespace lumeno;
@@ -197,6 +198,23 @@ class FolderTest : public QObject {
     // The text file is tried again at the next run and keeps its picture.
     form->MakeThumbs();
     QCOMPARE(States(*form), QList<int>({4, 4, 6, 5}));
+  }
+
+  void aFileThatBreaksItsReaderDoesNotStopTheGrid() {
+    QTemporaryDir dir, settings;
+    WritePng(dir.filePath("a.png"), 10, 10);
+    // Its reader raises an error on the bad constant.
+    const QString bad = WriteBytes(dir.filePath("bad.xbm"),
+                                   "#define b_width 8\n#define b_height 1\n"
+                                   "static char b_bits[] = { 0xZZ };\n");
+    WritePng(dir.filePath("z.png"), 10, 10);
+    std::unique_ptr<TQBitmap> buffer;
+    QVERIFY_THROWS_EXCEPTION(std::exception,
+                             ReadImageFile(QFile::encodeName(bad).toStdString(), {}, buffer));
+    auto form = ShownForm(settings);
+    form->OpenChosenFile(dir.filePath("a.png"));
+    form->Browseimages1->trigger();
+    QCOMPARE(States(*form), QList<int>({4, 6, 5, 6}));
   }
 
   void cellsSelectOpenAndListFolders() {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "app/DrawGrid.h"
 #include "app/ImageView.h"
@@ -157,6 +158,12 @@ class FolderTest : public QObject {
     QCOMPARE(form->DG->ColCount(), 2);
     QCOMPARE(form->DG->RowCount(), 3);
     QCOMPARE(form->Label41->property("folder").toString(), dir.path() + "/");
+
+    // The wheel over the grid zooms the picture and leaves the grid where it is.
+    QWheelEvent wheel(QPointF(50, 50), form->DG->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(form->DG->viewport(), &wheel);
+    QCOMPARE(form->ZoomIndex, 10);
 
     form->DG->SetColCount(7);
     QCOMPARE(form->IndexToColRow(15), QPoint(1, 2));

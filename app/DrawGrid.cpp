@@ -15,6 +15,14 @@ TDrawGrid::TDrawGrid(QWidget* parent) : QAbstractScrollArea(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   viewport()->setMouseTracking(true);
   verticalScrollBar()->setSingleStep(CellSize / 4);
+  // The dark, slim scroll bar of the picture view.
+  verticalScrollBar()->setStyleSheet(
+      "QScrollBar:vertical { width: 17px; background: #1a1a1a; margin: 0; border: none; }"
+      "QScrollBar::handle:vertical { background: #5a5a5a; border-radius: 4px; min-height: 24px;"
+      " margin: 3px 4px; }"
+      "QScrollBar::handle:vertical:hover { background: #787878; }"
+      "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
+      "QScrollBar::add-page, QScrollBar::sub-page { background: none; }");
 }
 
 void TDrawGrid::SetColCount(int count) {

@@ -151,6 +151,14 @@ TEST(MsxFormats, SizeHeadersAreBoundedBeforeTheBufferIsSized) {
   auto bmp = Decode(tallest, "GL6", &code);
   ASSERT_EQ(code, ResultOk);
   EXPECT_EQ(bmp->Height, 3000);
+  // An odd width stores width div 2 bytes a row: the last column has no
+  // nibble of its own and shows entry 0 rather than the next row's first.
+  bmp = Decode(Bytes{3, 0, 2, 0, 0x12, 0x34}, "GL5", &code);
+  ASSERT_EQ(code, ResultOk);
+  ASSERT_EQ(bmp->Width, 3);
+  EXPECT_EQ(bmp->GetPixel(1, 0), MsxDefaultPalette[2]);
+  EXPECT_EQ(bmp->GetPixel(2, 0), MsxDefaultPalette[0]);
+  EXPECT_EQ(bmp->GetPixel(0, 1), MsxDefaultPalette[3]);
   // No pixels at all is no picture.
   EXPECT_EQ(CodeOf(Bytes{0, 0, 5, 0}, "GL5"), ResultCantOpen);
   EXPECT_EQ(CodeOf(Bytes{8, 0, 0, 0, 0}, "GL6"), ResultCantOpen);

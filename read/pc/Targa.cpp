@@ -101,16 +101,16 @@ ColourMap GrayMap(int depth) {
 
 // Where the pixel data ends. A file with a footer ends its data where the
 // extension area begins; a footer whose extension offset is 0 (no extension
-// area) or points outside the file ends it at the footer itself, so the
-// footer is never taken for pixels.
-int64_t DataEnd(TQFile& f, int64_t start) {
+// area) or points before the data or outside the file ends it at the footer
+// itself, so the footer is never taken for pixels.
+int64_t DataEnd(TQFile& f, int64_t start, int64_t dataStart) {
   const int64_t size = f.Size();
   if (size - start < 18 + FooterSize) return size;
   f.Seek(size - FooterSize);
   const int64_t extension = f.ReadDWord();
   f.ReadDWord();  // developer area
   if (f.ReadString(16) != FooterSignature) return size;
-  if (extension >= 18 && start + extension <= size - FooterSize) return start + extension;
+  if (start + extension >= dataStart && start + extension <= size - FooterSize) return start + extension;
   return size - FooterSize;
 }
 
@@ -152,8 +152,9 @@ ResultCode ReadTargaAt(TQFile& f, TQBitmap& bmp) {
   if (h.Width == 0 || h.Height == 0) return ResultCantOpen;
   if (h.Width > MaxReaderSide || h.Height > MaxReaderSide) return ResultTooLarge;
 
-  const int64_t end = DataEnd(f, start);
-  f.Seek(start + 18 + h.IdLength);
+  const int64_t dataStart = start + 18 + h.IdLength;
+  const int64_t end = DataEnd(f, start, dataStart);
+  f.Seek(dataStart);
 
   const bool mapped = type == 1 || type == 9;
   const bool indexed = depth == 1 || depth == 8;

@@ -417,6 +417,14 @@ TEST(WindowsBitmap, HandBuiltLayouts) {
   // The absolute run starts at x 3 of the middle row and is cut at its end.
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(d.At(x, y), want[y][x]) << x << "," << y;
+
+  // 4-bit runs alternate the two nibbles; an absolute run of 3 takes 2 bytes.
+  Bytes table16;
+  for (int i = 0; i < 16; ++i) DWord(table16, 0xFF000000u | uint32_t(i));
+  d = Read(Bitmap(6, 1, 4, 2, table16, {3, 0x12, 0, 3, 0x34, 0x50, 0, 1}), "BMP");
+  ASSERT_EQ(d.Code, ResultOk);
+  const int nibbles[6] = {1, 2, 1, 3, 4, 5};
+  for (int x = 0; x < 6; ++x) EXPECT_EQ(d.At(x, 0), 0xFF000000u | uint32_t(nibbles[x])) << x;
 }
 
 TEST(WindowsBitmap, AlphaIsKeptUnlessItIsZeroEverywhere) {

@@ -8,10 +8,10 @@
 #include "read/amiga/IffReader.h"
 #include "read/atarist/AtariStFormats.h"
 #include "read/c64/C64Formats.h"
-#include "read/pc/TargaBitmap.h"
-#include "read/msx/MsxFormats.h"
-#include "read/pnm/AnymapFormats.h"
 #include "read/dds/DdsReader.h"
+#include "read/msx/MsxFormats.h"
+#include "read/pc/TargaBitmap.h"
+#include "read/pnm/AnymapFormats.h"
 #include "read/standard/StandardFormats.h"
 
 namespace lumeno {

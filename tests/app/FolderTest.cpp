@@ -300,7 +300,9 @@ class FolderTest : public QObject {
     QTest::keyClick(form->DG, Qt::Key_Home);  // skips ".."
     QCOMPARE(form->CurrentFile, dir.filePath("a.png"));
     QCOMPARE(form->CurrentIndex, 1);
-    QVERIFY(form->DG->hasFocus());
+    // The grid keeps the window's keyboard focus (whether the window itself
+    // is active is the window manager's business).
+    QCOMPARE(form->focusWidget(), static_cast<QWidget*>(form->DG));
   }
 
   void browsingWithNothingShownListsTheProgramFolder() {

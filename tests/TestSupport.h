@@ -2,6 +2,7 @@
 // from bytes, running lumeno-cli.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,16 @@ class TempDir {
  private:
   std::filesystem::path Dir;
 };
+
+using Bytes = std::vector<uint8_t>;
+
+// Appending fixed-width numbers to a fixture under construction.
+inline void Be16(Bytes& b, int v) { b.push_back(uint8_t(v >> 8)), b.push_back(uint8_t(v)); }
+inline void Be32(Bytes& b, uint32_t v) { Be16(b, int(v >> 16)), Be16(b, int(v & 0xFFFF)); }
+inline void Le16(Bytes& b, int v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); }
+inline void Le32(Bytes& b, uint32_t v) { Le16(b, int(v & 0xFFFF)), Le16(b, int(v >> 16)); }
+// Grows the fixture with zeros to at least size bytes.
+inline void Pad(Bytes& b, size_t size) { b.resize(std::max(b.size(), size), 0); }
 
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFileBytes(const std::string& path);

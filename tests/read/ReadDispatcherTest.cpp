@@ -136,23 +136,19 @@ uint32_t Crc32(const uint8_t* data, size_t n) {
   return ~c;
 }
 
-void PutBE(std::vector<uint8_t>& v, uint32_t x) {
-  for (int s = 24; s >= 0; s -= 8) v.push_back(uint8_t(x >> s));
-}
-
 // A PNG that is only a header promising width x height, and the end chunk.
 std::vector<uint8_t> PngHeaderOnly(uint32_t width, uint32_t height) {
   std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   auto chunk = [&](const char* type, const std::vector<uint8_t>& body) {
-    PutBE(png, uint32_t(body.size()));
+    lumeno::test::Be32(png, uint32_t(body.size()));
     std::vector<uint8_t> typed(type, type + 4);
     typed.insert(typed.end(), body.begin(), body.end());
     png.insert(png.end(), typed.begin(), typed.end());
-    PutBE(png, Crc32(typed.data(), typed.size()));
+    lumeno::test::Be32(png, Crc32(typed.data(), typed.size()));
   };
   std::vector<uint8_t> ihdr;
-  PutBE(ihdr, width);
-  PutBE(ihdr, height);
+  lumeno::test::Be32(ihdr, width);
+  lumeno::test::Be32(ihdr, height);
   ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
   chunk("IHDR", ihdr);
   chunk("IEND", {});

@@ -9,13 +9,6 @@
 namespace lumeno::test {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Be16(Bytes& b, int v) { b.push_back(uint8_t(v >> 8)), b.push_back(uint8_t(v)); }
-void Be32(Bytes& b, uint32_t v) { Be16(b, int(v >> 16)), Be16(b, int(v & 0xFFFF)); }
-void Le16(Bytes& b, int v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); }
-void Le32(Bytes& b, uint32_t v) { Le16(b, int(v & 0xFFFF)), Le16(b, int(v >> 16)); }
-void Pad(Bytes& b, size_t size) { b.resize(std::max(b.size(), size), 0); }
 
 ResultCode Fallback(const std::string& name, const Bytes& bytes, TQBitmap& bmp) {
   TQFile f = TQFile::FromBytes(bytes);

@@ -14,7 +14,7 @@
 #include "app/ImageView.h"
 #include "app/MainWindow.h"
 #include "app/Widgets.h"
-#include "read/DisplayConversion.h"
+#include "core/DisplayConversion.h"
 #include "read/ReadImage.h"
 #include "read/RegisteredExtensions.h"
 

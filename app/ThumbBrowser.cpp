@@ -18,7 +18,7 @@
 #include "app/ImageView.h"
 #include "app/MainWindow.h"
 #include "app/Widgets.h"
-#include "read/DisplayConversion.h"
+#include "core/DisplayConversion.h"
 #include "read/ReadImage.h"
 
 namespace lumeno {

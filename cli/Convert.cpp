@@ -13,7 +13,7 @@
 
 #include "cli/Commands.h"
 #include "core/Resample.h"
-#include "read/DisplayConversion.h"
+#include "core/DisplayConversion.h"
 #include "read/ReadImage.h"
 #include "write/SaveImage.h"
 #include "write/standard/StandardEncoders.h"

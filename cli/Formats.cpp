@@ -5,7 +5,6 @@
 
 #include "cli/Commands.h"
 #include "read/ReadTable.h"
-#include "read/standard/StandardFormats.h"
 #include "write/Writable.h"
 
 namespace lumeno::cli {
@@ -17,16 +16,6 @@ struct FormatState {
   bool Write = false;
   std::string Description;
 };
-
-void ForEachExtension(std::string_view list, auto&& fn) {
-  size_t start = 0;
-  while (start < list.size()) {
-    size_t end = list.find(' ', start);
-    if (end == std::string_view::npos) end = list.size();
-    fn(std::string(list.substr(start, end - start)));
-    start = end + 1;
-  }
-}
 
 }  // namespace
 
@@ -40,16 +29,9 @@ int CmdFormats(const Args& args) {
   }
   std::map<std::string, FormatState> formats;
   for (const ReadRow& row : ReadTable()) {
-    ForEachExtension(row.Extensions, [&](const std::string& ext) {
-      FormatState& s = formats[ext];
-      s.Read = s.Read || row.Reader != ReadNotYetSupported;
-      if (s.Description.empty()) s.Description = std::string(row.Description);
-    });
-  }
-  for (const StandardFormatRow& row : StandardFormatTable()) {
-    ForEachExtension(row.Extensions, [&](const std::string& ext) {
-      FormatState& s = formats[ext];
-      s.Read = s.Read || row.Decodes;
+    ForEachExtension(row.Extensions, [&](std::string_view ext) {
+      FormatState& s = formats[std::string(ext)];
+      s.Read = s.Read || row.Reads();
       if (s.Description.empty()) s.Description = std::string(row.Description);
     });
   }

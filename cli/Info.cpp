@@ -7,13 +7,7 @@
 namespace lumeno::cli {
 
 int ReadOrReport(const std::string& path, std::unique_ptr<TQBitmap>& bmp) {
-  ResultCode code;
-  try {
-    code = ReadImageFile(path, "", bmp);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", path.c_str(), e.what());
-    return ExitReadFailedBase + ResultCantOpen;
-  }
+  const ResultCode code = ReadImageFile(path, "", bmp);
   if (code != ResultOk) {
     std::fprintf(stderr, "%s\n", ResultMessage(code, path).c_str());
     return ExitReadFailedBase + code;

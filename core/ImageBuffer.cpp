@@ -1,13 +1,34 @@
 #include "core/ImageBuffer.h"
 
 #include <algorithm>
+#include <string>
 
 namespace lumeno {
+
+ResultCode CheckPictureSize(int64_t width, int64_t height) {
+  if (width < 0 || height < 0) return ResultCantOpen;
+  if (width > MaxPictureSide || height > MaxPictureSide) return ResultTooLarge;
+  return width * height > MaxPicturePixels ? ResultTooLarge : ResultOk;
+}
+
+ResultCode CheckPictureData(int64_t width, int64_t height, int64_t needBytes, int64_t haveBytes,
+                            int64_t bestRatio) {
+  const ResultCode code = CheckPictureSize(width, height);
+  if (code != ResultOk) return code;
+  bestRatio = std::max<int64_t>(bestRatio, 1);
+  haveBytes = std::max<int64_t>(haveBytes, 0);
+  // Divided rather than multiplied, so no ratio can overflow.
+  const int64_t fromFile = needBytes / bestRatio + (needBytes % bestRatio != 0);
+  return fromFile > haveBytes ? ResultCantOpen : ResultOk;
+}
 
 void TQBitmap::SetSize(int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == Width && height == Height) return;
+  if (CheckPictureSize(width, height) != ResultOk)
+    throw PictureTooLarge("picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                          " pixels is beyond the memory guard");
   std::vector<uint32_t> next(size_t(width) * size_t(height), 0);
   const int keepW = std::min(width, Width);
   const int keepH = std::min(height, Height);
@@ -20,7 +41,7 @@ void TQBitmap::SetSize(int width, int height) {
   Height = height;
 }
 
-uint32_t TQBitmap::GetPixelClamped(int x, int y) const {
+uint32_t TQBitmap::EdgePixel(int x, int y) const {
   if (Width <= 0 || Height <= 0) return 0;
   x = std::clamp(x, 0, Width - 1);
   y = std::clamp(y, 0, Height - 1);

@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
+
+#include "core/ResultCode.h"
 
 namespace lumeno {
 
@@ -24,61 +27,78 @@ constexpr uint8_t AlphaOf(uint32_t p) { return uint8_t(p >> 24); }
 // Largest picture a format reader accepts on either side (result code 4 above).
 constexpr int MaxReaderSide = 3000;
 
+// The memory guard. No reader or decoder sizes a buffer beyond these: a side
+// above 65535 or more than 2^26 pixels (256 MiB of buffer) is refused.
+constexpr int64_t MaxPictureSide = 65535;
+constexpr int64_t MaxPicturePixels = int64_t(1) << 26;
+
+// 0 when a width x height picture may be allocated; ResultTooLarge beyond the
+// guard; ResultCantOpen for a negative side.
+ResultCode CheckPictureSize(int64_t width, int64_t height);
+
+// As CheckPictureSize, and ResultCantOpen when the picture's data (needBytes,
+// as stored without packing) could not come from the haveBytes the file still
+// holds, even at the best packing ratio of its format (bestRatio bytes of
+// picture per byte of file; 1 for an uncompressed layout). Refusing such a
+// file before allocating keeps a damaged header in a small file from costing
+// the time and memory of the largest picture the guard allows.
+ResultCode CheckPictureData(int64_t width, int64_t height, int64_t needBytes, int64_t haveBytes,
+                            int64_t bestRatio = 1);
+
+// Raised by SetSize beyond the guard: a reader sized a buffer without asking
+// CheckPictureSize first. The read dispatcher reports it as ResultTooLarge.
+class PictureTooLarge : public std::length_error {
+ public:
+  using std::length_error::length_error;
+};
+
 class TQBitmap {
  public:
-  enum : uint8_t { ClampReads = 1, GuardWrites = 2 };
-
   int32_t Width = 1;
   int32_t Height = 1;
-  uint8_t Flags = 0;
   std::vector<uint32_t> Pixels = std::vector<uint32_t>(1, 0);
 
   TQBitmap() = default;
   TQBitmap(int width, int height) { SetSize(width, height); }
 
   // Resizes keeping the pixels inside both the old and the new bounds; new
-  // pixels are 0. A negative size counts as 0.
+  // pixels are 0. A negative size counts as 0. Raises PictureTooLarge beyond
+  // the memory guard.
   void SetSize(int width, int height);
-  void SetFlags(uint8_t flags) { Flags = flags; }
 
   bool Inside(int x, int y) const {
     return unsigned(x) < unsigned(Width) && unsigned(y) < unsigned(Height);
   }
 
-  // Reads clamp when Flags bit 0 is set. Without it a coordinate outside the
-  // picture is a caller error; it is clamped too rather than read out of
-  // bounds, and an empty picture reads 0.
+  // A coordinate outside the picture reads the nearest edge pixel (so a
+  // filter may reach past the border); an empty picture reads 0.
   uint32_t GetPixel(int x, int y) const {
     if (Inside(x, y)) return Pixels[size_t(x) * size_t(Height) + size_t(y)];
-    return GetPixelClamped(x, y);
+    return EdgePixel(x, y);
   }
-  uint32_t GetPixelClamped(int x, int y) const;
 
-  // Stores with Flags bit 1 skip coordinates outside the picture. Without it
-  // such a store is a caller error; it is dropped rather than written out of
-  // bounds, so the guarded and unguarded forms differ only in intent.
+  // A store outside the picture is dropped, so a reader whose runs or
+  // offsets reach past the edge never writes out of bounds.
   void SetPixel(int x, int y, uint32_t pixel) {
     if (Inside(x, y)) Pixels[size_t(x) * size_t(Height) + size_t(y)] = pixel;
   }
-  void SetPixelChecked(int x, int y, uint32_t pixel) { SetPixel(x, y, pixel); }
-  void PutPixel(int x, int y, uint32_t pixel) { SetPixel(x, y, pixel); }
   void SetColor(int x, int y, int red, int green, int blue, int alpha) {
-    SetPixel(x, y, PackARGB(red, green, blue, alpha));
-  }
-  void SetColorChecked(int x, int y, int red, int green, int blue, int alpha) {
     SetPixel(x, y, PackARGB(red, green, blue, alpha));
   }
 
   // Replaces red, green and blue by 255 minus the value; alpha stays.
   void Invert();
 
-  // Copies a width x height rectangle into dest through GetPixel/SetPixel, so
-  // the source's clamping and the destination's guarding apply.
+  // Copies a width x height rectangle into dest through GetPixel/SetPixel:
+  // the source repeats its edges, stores outside dest are dropped.
   void CopyRect(TQBitmap& dest, int srcX, int srcY, int destX, int destY, int width,
                 int height) const;
 
   // Fills every pixel with one value (readers use it for a background).
   void Fill(uint32_t pixel);
+
+ private:
+  uint32_t EdgePixel(int x, int y) const;
 };
 
 }  // namespace lumeno

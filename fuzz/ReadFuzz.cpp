@@ -14,7 +14,6 @@
 #include "core/ByteStream.h"
 #include "read/ReadImage.h"
 #include "read/ReadTable.h"
-#include "read/standard/StandardFormats.h"
 
 using namespace lumeno;
 
@@ -22,17 +21,8 @@ namespace {
 
 std::vector<std::string> KnownExtensions() {
   std::vector<std::string> all;
-  auto add = [&](std::string_view list) {
-    size_t start = 0;
-    while (start < list.size()) {
-      size_t end = list.find(' ', start);
-      if (end == std::string_view::npos) end = list.size();
-      all.emplace_back(list.substr(start, end - start));
-      start = end + 1;
-    }
-  };
-  for (const ReadRow& row : ReadTable()) add(row.Extensions);
-  for (const StandardFormatRow& row : StandardFormatTable()) add(row.Extensions);
+  for (const ReadRow& row : ReadTable())
+    ForEachExtension(row.Extensions, [&](std::string_view e) { all.emplace_back(e); });
   return all;
 }
 
@@ -57,16 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size - skip < 1 || size - skip > size_t(MaxFileSize)) return 0;
   TQFile f = TQFile::FromBytes(data + skip, size - skip);
   std::unique_ptr<TQBitmap> bmp;
-  try {
-    // The path names a file that does not exist: companion files are not found.
-    const ResultCode code = ReadImageStream("/nonexistent/fuzz." + ext, "", f, bmp);
-    if (code == ResultOk && (!bmp || bmp->Width < 0 || bmp->Height < 0 ||
-                             bmp->Pixels.size() != size_t(bmp->Width) * size_t(bmp->Height)))
-      __builtin_trap();
-  } catch (const StreamError&) {
-    // A literal run longer than the data: the reader's documented failure.
-  } catch (const std::exception&) {
-    // Number parsing errors of the text formats.
-  }
+  // The path names a file that does not exist: companion files are not
+  // found. Nothing may escape the dispatcher: an exception here aborts the
+  // fuzzer, which is the finding.
+  const ResultCode code = ReadImageStream("/nonexistent/fuzz." + ext, "", f, bmp);
+  if (code == ResultOk && (!bmp || bmp->Width < 0 || bmp->Height < 0 ||
+                           bmp->Pixels.size() != size_t(bmp->Width) * size_t(bmp->Height)))
+    __builtin_trap();
+  if (code != ResultOk && bmp) __builtin_trap();
   return 0;
 }

@@ -1,7 +1,7 @@
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cctype>
+#include <exception>
+#include <new>
 #include <optional>
 
 #include "read/ReadImage.h"
@@ -10,54 +10,72 @@
 
 namespace lumeno {
 
-namespace {
-
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string Upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-  return s;
-}
-
-}  // namespace
-
 int64_t FileSizeOf(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return -1;
   return int64_t(st.st_size);
 }
 
-std::string UpperExtension(const std::string& path) {
-  const std::string name = BaseName(path);
-  const size_t dot = name.find_last_of('.');
-  return dot == std::string::npos ? std::string() : Upper(name.substr(dot + 1));
+ResultCode ReadNotYetSupported(const std::string&, TQFile&, TQBitmap&) { return ResultUnsupported; }
+
+ResultCode RunReader(ReaderFn reader, const std::string& path, TQFile& f, TQBitmap& bmp) {
+  try {
+    return reader(path, f, bmp);
+  } catch (const PictureTooLarge&) {
+    return ResultTooLarge;
+  } catch (const std::bad_alloc&) {
+    return ResultTooLarge;
+  } catch (...) {
+    // A run past the end of the file, a number that does not parse, or
+    // anything else a malformed file provokes.
+    return ResultCantOpen;
+  }
 }
 
-ResultCode ReadNotYetSupported(const std::string&, TQFile&, TQBitmap&) { return ResultUnsupported; }
+namespace {
+
+// The code of a failed read. A reader's or a standard decoder's "unsupported
+// variant" or "too big" says more than a later fall-back's failure, so the
+// first one survives; otherwise 1 stays 1 and everything else is 2.
+class FailureCode {
+ public:
+  ResultCode Note(ResultCode c) {
+    if (Telling == ResultOk && (c == ResultSubformat || c == ResultTooLarge)) Telling = c;
+    return c;
+  }
+  ResultCode Final(ResultCode last) const {
+    if (Telling != ResultOk) return Telling;
+    return last == ResultUnsupported ? last : ResultCode(ResultCantOpen);
+  }
+
+ private:
+  ResultCode Telling = ResultOk;
+};
+
+std::string ExtensionFor(const std::string& path, const std::string& extension) {
+  return extension.empty() ? UpperExtension(path) : UpperAscii(extension);
+}
+
+}  // namespace
 
 ResultCode ReadImageStream(const std::string& path, const std::string& extension, TQFile& f,
                            std::unique_ptr<TQBitmap>& out) {
   out.reset();
-  const std::string ext = extension.empty() ? UpperExtension(path) : Upper(extension);
+  const std::string ext = ExtensionFor(path, extension);
   auto bmp = std::make_unique<TQBitmap>();
+  FailureCode failure;
 
+  // A file above the cap of the program's own readers reaches only the
+  // standard decoder of its extension (the caller let it through for that).
   const ReadRow* row = FindReadRow(ext);
-  // A reader's or a standard decoder's "unsupported variant" or "too big"
-  // says more than a later fall-back's failure, so the first one survives.
-  ResultCode telling = ResultOk;
-  auto note = [&](ResultCode c) {
-    if (telling == ResultOk && (c == ResultSubformat || c == ResultTooLarge)) telling = c;
-    return c;
-  };
-  ResultCode code = note(row ? row->Reader(path, f, *bmp) : ResultCode(ResultUnsupported));
+  ResultCode code = ResultUnsupported;
+  if (row && row->HasOwnReader() && f.Size() <= MaxFileSize)
+    code = failure.Note(RunReader(row->Reader, path, f, *bmp));
   if (code != ResultOk) {
     *bmp = TQBitmap();
-    code = note(StandardFormatFallback(path, f, *bmp));
+    code = failure.Note(StandardFormatFallback(path, ext, f, *bmp));
   }
-  if (code != ResultOk) {
+  if (code != ResultOk && f.Size() <= MaxFileSize) {
     *bmp = TQBitmap();
     code = JpegFallback(path, f, *bmp);
   }
@@ -65,9 +83,7 @@ ResultCode ReadImageStream(const std::string& path, const std::string& extension
     out = std::move(bmp);
     return ResultOk;
   }
-  if (telling != ResultOk) return telling;
-  if (code == ResultUnsupported) return code;
-  return ResultCantOpen;
+  return failure.Final(code);
 }
 
 ResultCode ReadImageFile(const std::string& path, const std::string& extension,
@@ -76,20 +92,24 @@ ResultCode ReadImageFile(const std::string& path, const std::string& extension,
   const int64_t size = FileSizeOf(path);
   if (size < 0) return ResultMissing;
   if (size < 1) return ResultEmpty;
-  if (size > MaxFileSize) return ResultFileTooBig;
+  const bool standard = FindStandardDecoder(ExtensionFor(path, extension)) != nullptr;
+  const int64_t cap = standard ? MaxStandardFileSize : MaxFileSize;
+  if (size > cap) return ResultFileTooBig;
   struct stat st;
   // A directory exists but holds no picture.
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return ResultCantOpen;
-  std::optional<TQFile> f;
   try {
+    std::optional<TQFile> f;
     f.emplace(path, "r");
+    // The file may have changed between the size test and the copy.
+    if (f->Size() > cap) return ResultFileTooBig;
+    if (f->Size() < 1) return ResultEmpty;
+    return ReadImageStream(path, extension, *f, out);
   } catch (const StreamError&) {
     return ResultCantOpen;
+  } catch (const std::bad_alloc&) {
+    return ResultFileTooBig;
   }
-  // The file may have grown between the size test and the copy.
-  if (f->Size() > MaxFileSize) return ResultFileTooBig;
-  if (f->Size() < 1) return ResultEmpty;
-  return ReadImageStream(path, extension, *f, out);
 }
 
 std::string ResultMessage(ResultCode code, const std::string& path) {

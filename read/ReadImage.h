@@ -8,25 +8,18 @@
 #include <string>
 
 #include "core/ByteStream.h"
+#include "core/FileNames.h"
 #include "core/ImageBuffer.h"
+#include "core/ResultCode.h"
 
 namespace lumeno {
 
-using ResultCode = uint8_t;
-
-enum : ResultCode {
-  ResultOk = 0,
-  ResultUnsupported = 1,  // unsupported format
-  ResultCantOpen = 2,     // cannot be opened, or malformed
-  ResultSubformat = 3,    // unsupported variant of a known format
-  ResultTooLarge = 4,     // wider or taller than 3000 pixels
-  ResultFileTooBig = 20,  // file larger than MaxFileSize
-  ResultEmpty = 21,       // empty file
-  ResultMissing = 22,     // no such file
-};
-
-// Files above this size are refused before anything is read.
+// Files above this size are refused before anything is read, except those
+// that go to a standard decoder (PNG, JPEG, TIFF, ...): camera pictures and
+// what this program writes itself are often larger, so they may reach
+// MaxStandardFileSize and are bounded by the memory guard instead.
 constexpr int64_t MaxFileSize = 0xF00000;
+constexpr int64_t MaxStandardFileSize = int64_t(256) << 20;
 
 // The reader contract: the file's path (for companion files and the standard
 // decoders), the whole file as a stream positioned at 0, and a 1 x 1 buffer.
@@ -38,12 +31,10 @@ using ReaderFn = ResultCode (*)(const std::string& path, TQFile& f, TQBitmap& bm
 // (a directory counts as found).
 int64_t FileSizeOf(const std::string& path);
 
-// The upper-cased text after the last dot of the file name; empty without one.
-std::string UpperExtension(const std::string& path);
-
 // Reads path into out. extension, when not empty, replaces the file name's
-// own. On any non-zero code out is empty. Errors raised inside a reader
-// (StreamError, ConversionError) pass on to the caller.
+// own, for the table and the fall-backs alike. On any non-zero code out is
+// empty. Nothing is thrown: whatever goes wrong inside a reader ends as a
+// result code.
 ResultCode ReadImageFile(const std::string& path, const std::string& extension,
                          std::unique_ptr<TQBitmap>& out);
 
@@ -59,5 +50,13 @@ std::string ResultMessage(ResultCode code, const std::string& path);
 
 // The reader of rows whose family is not built yet.
 ResultCode ReadNotYetSupported(const std::string& path, TQFile& f, TQBitmap& bmp);
+
+// The one failure path of reading: runs a reader (or a decoder with the
+// reader contract) and turns whatever it throws into its result code. A
+// stream error or a number that does not parse is a malformed file (2); a
+// size beyond the memory guard, or memory that could not be had, is too large
+// (4). Readers whose format allows short files catch the stream error of a
+// cut run themselves and return the picture decoded so far.
+ResultCode RunReader(ReaderFn reader, const std::string& path, TQFile& f, TQBitmap& bmp);
 
 }  // namespace lumeno

@@ -1,9 +1,13 @@
 // The extension table of the read dispatcher. One row per reader, in the
 // order the rows are tested; the first row holding the extension wins. A row
-// whose family is not built yet points at ReadNotYetSupported.
+// whose family is not built yet points at ReadNotYetSupported; a row that a
+// standard decoder serves names it in its last column.
 #include "read/ReadTable.h"
+#include "read/RegisteredExtensions.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 
 #include "read/amiga/IffReader.h"
 #include "read/atarist/AtariStFormats.h"
@@ -12,6 +16,7 @@
 #include "read/msx/MsxFormats.h"
 #include "read/pc/TargaBitmap.h"
 #include "read/pnm/AnymapFormats.h"
+#include "read/standard/StandardDecoders.h"
 #include "read/standard/StandardFormats.h"
 
 namespace lumeno {
@@ -19,9 +24,11 @@ namespace lumeno {
 namespace {
 
 constexpr auto NotYet = ReadNotYetSupported;
+// No reader of the program's own: the standard decoder of the row reads it.
+constexpr ReaderFn StandardOnly = nullptr;
 
 // clang-format off
-constexpr std::array<ReadRow, 198> Rows = {{
+constexpr ReadRow Rows[] = {
     {1, "2BP", NotYet, ""},
     {2, "411", NotYet, ""},
     {3, "4MI", NotYet, ""},
@@ -39,7 +46,7 @@ constexpr std::array<ReadRow, 198> Rows = {{
     {15, "BKG", NotYet, ""},
     {16, "BOB", NotYet, ""},
     {17, "CDU", ReadC64<C64Format::CDU>, "CDU-Paint (C64)"},
-    {18, "CEL", NotYet, ""},
+    {18, "CEL", StandardOnly, "Autodesk Animator cel", WholeStream<DecodeCel>},
     {19, "CHE", ReadC64<C64Format::CHE>, "Cheese (C64)"},
     {20, "CIP", NotYet, ""},
     {21, "PZ1 CM", NotYet, ""},
@@ -125,7 +132,7 @@ constexpr std::array<ReadRow, 198> Rows = {{
     {101, "PAT", NotYet, ""},
     {102, "PC1", ReadDegasPackedLow, "Degas Elite compressed, low resolution (Atari ST)"},
     {103, "PCL", NotYet, ""},
-    {104, "PCX", NotYet, ""},
+    {104, "PCX", StandardOnly, "ZSoft PCX", WholeStream<DecodePcx>},
     {105, "PDB", NotYet, ""},
     {106, "PFM", NotYet, ""},
     {107, "PGC", NotYet, ""},
@@ -143,11 +150,11 @@ constexpr std::array<ReadRow, 198> Rows = {{
     {119, "PNT", NotYet, ""},
     {120, "PS1", ReadPs1, "Indexed low-resolution picture (Atari ST)"},
     {121, "PSA PSB", NotYet, ""},
-    {122, "PSD PDD", NotYet, ""},
+    {122, "PSD PDD", StandardOnly, "Photoshop document", WholeStream<DecodePsd>},
     {123, "PTX", NotYet, ""},
     {124, "RAD", ReadRad, "RAD picture (RGBE)"},
     {125, "RAW", NotYet, ""},
-    {126, "BW RGBA SGI RGB", NotYet, ""},
+    {126, "BW RGBA SGI RGB", StandardOnly, "SGI image", WholeStream<DecodeSgi>},
     {127, "RP", ReadC64<C64Format::RP>, "Rainbow Painter (C64)"},
     {128, "RPM", ReadC64<C64Format::RPM>, "Run Paint (C64)"},
     {129, "ART", NotYet, ""},
@@ -219,8 +226,25 @@ constexpr std::array<ReadRow, 198> Rows = {{
     {195, "WZL", ReadBitmapScrambled, "Windows bitmap with a scrambled first block"},
     {196, "OZB", ReadBitmapPrefixed, "Windows bitmap behind a 4-byte prefix"},
     {197, "YUV", NotYet, ""},
-    {198, "GIF", ReadGif, "GIF"},
-}};
+    {198, "GIF", StandardOnly, "GIF", ReadGif},
+    // Behind the dispatcher's list: extensions that only the standard
+    // fall-back reads. Camera JPEGs carry an Exif header and no "JFIF" text,
+    // which the marker test of the JPEG fall-back would turn away, so the
+    // JPEG extensions are decoded as JPEG by their name.
+    {0, "TIF TIFF", StandardOnly, "TIFF", WholeBytes<DecodeTiff>},
+    {0, "PCC", StandardOnly, "ZSoft PCX", WholeStream<DecodePcx>},
+    {0, "PCD", StandardOnly, "Kodak Photo CD", WholeStream<DecodePhotoCd>},
+    {0, "RLA RPF", StandardOnly, "Wavefront RLA", WholeStream<DecodeRla>},
+    // The layout of these two is not established well enough here to decode
+    // them faithfully.
+    {0, "PSP", NotYet, "Paint Shop Pro image"},
+    {0, "GED", NotYet, "Arts & Letters thumbnail"},
+    {0, "PNG APNG", StandardOnly, "PNG", WholeBytes<DecodePng>},
+    {0, "JPG JPEG JPE JFIF JFI", StandardOnly, "JPEG", WholeBytes<DecodeJpeg>},
+    // Offered for registration with the desktop, read by nothing yet: GP is
+    // a format the program writes, SCR the screen-saver file it makes.
+    {0, "GP RKA SCR", NotYet, ""},
+};
 // clang-format on
 
 }  // namespace
@@ -228,21 +252,62 @@ constexpr std::array<ReadRow, 198> Rows = {{
 std::span<const ReadRow> ReadTable() { return Rows; }
 
 bool ExtensionListHas(std::string_view list, std::string_view ext) {
-  if (ext.empty()) return false;
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = list.find(' ', start);
-    if (end == std::string_view::npos) end = list.size();
-    if (list.substr(start, end - start) == ext) return true;
-    start = end + 1;
-  }
-  return false;
+  bool found = false;
+  ForEachExtension(list, [&](std::string_view e) { found = found || e == ext; });
+  return found;
 }
 
 const ReadRow* FindReadRow(std::string_view ext) {
   for (const ReadRow& row : Rows)
     if (ExtensionListHas(row.Extensions, ext)) return &row;
   return nullptr;
+}
+
+ReaderFn FindStandardDecoder(std::string_view ext) {
+  for (const ReadRow& row : Rows)
+    if (row.Standard && ExtensionListHas(row.Extensions, ext)) return row.Standard;
+  return nullptr;
+}
+
+namespace {
+
+// Extensions the registration list does not offer: names that other
+// programs' files commonly carry (BIN, PAL), and second names of a row that
+// the list leaves to the first (ACBM, PDD, PL7, ...).
+constexpr std::string_view NotRegistered = "ACBM AGP BIN ICN PAL PDD PGX2 PL7 PL8 RLA RPF";
+
+// The order of the registration list: punctuation before digits before
+// letters, then by character.
+bool ListOrder(std::string_view a, std::string_view b) {
+  auto rank = [](char c) {
+    if (c >= '0' && c <= '9') return 1;
+    if (c >= 'A' && c <= 'Z') return 2;
+    return 0;
+  };
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) {
+    return rank(x) != rank(y) ? rank(x) < rank(y) : x < y;
+  });
+}
+
+}  // namespace
+
+std::span<const std::string_view> RegisteredExtensions() {
+  // The table's extensions, sorted. The list has always shown BW and CUT
+  // twice, each copy an item of its own; users check them by place, so the
+  // doubles stay.
+  static const std::vector<std::string_view> list = [] {
+    std::vector<std::string_view> all;
+    for (const ReadRow& row : Rows)
+      ForEachExtension(row.Extensions, [&](std::string_view e) {
+        if (!ExtensionListHas(NotRegistered, e) && std::find(all.begin(), all.end(), e) == all.end())
+          all.push_back(e);
+      });
+    all.push_back("BW");
+    all.push_back("CUT");
+    std::stable_sort(all.begin(), all.end(), ListOrder);
+    return all;
+  }();
+  return list;
 }
 
 }  // namespace lumeno

@@ -8,8 +8,9 @@
 
 namespace lumeno {
 
-// 250 upper-case extensions without dots, sorted as the registration list
-// shows them. BW and CUT stand twice: each copy is an item of its own.
+// Every extension of the read table, upper case without dots, sorted as the
+// registration list shows them. BW and CUT stand twice: each copy is an item
+// of its own.
 std::span<const std::string_view> RegisteredExtensions();
 
 }  // namespace lumeno

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "read/DisplayConversion.h"
+#include "core/DisplayConversion.h"
 #include "write/GrayDither.h"
 #include "write/ScaleToBuffer.h"
 

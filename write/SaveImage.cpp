@@ -62,7 +62,11 @@ ByteArr EncodeByExtension(const std::string& key, const TDisplayBitmap& picture)
   if (picture.Empty()) throw SaveError("There is no picture to save");
   TQBitmap buffer;
   TQFile out(TQFile::MemoryPath, "w");
-  row->Writer(picture, buffer, out);
+  try {
+    row->Writer(picture, buffer, out);
+  } catch (const PictureTooLarge&) {
+    throw SaveError("The picture is too large to save as " + key);
+  }
   return out.Bytes();
 }
 

@@ -1,7 +1,7 @@
 #include "write/ScaleToBuffer.h"
 
 #include "core/Resample.h"
-#include "read/DisplayConversion.h"
+#include "core/DisplayConversion.h"
 
 namespace lumeno {
 

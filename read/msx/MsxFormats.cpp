@@ -89,7 +89,7 @@ void DrawPackedRows(TQFile& f, int64_t offset, int width, int rows, int bits, co
     for (int x = 0; x < width; ++x) {
       const int at = x / perByte;
       const int index = at < rowBytes ? (row[size_t(at)] >> (bits * (perByte - 1 - x % perByte))) & mask : 0;
-      for (int k = 0; k < place.Copies; ++k) bmp.SetPixelChecked(x, y + k, palette[size_t(index)]);
+      for (int k = 0; k < place.Copies; ++k) bmp.SetPixel(x, y + k, palette[size_t(index)]);
     }
   }
 }

@@ -184,8 +184,6 @@ ResultCode ReadTargaAt(TQFile& f, TQBitmap& bmp) {
   data.resize(size_t(needed), 0);  // what the file lacks reads as 0
 
   bmp.SetSize(h.Width, h.Height);
-  // A 1-bit row ends in a partly used byte; its spare bits fall outside.
-  if (depth == 1) bmp.SetFlags(TQBitmap::GuardWrites);
   const bool topDown = (h.Descriptor & TopDownBit) != 0;
   for (int j = 0; j < h.Height; ++j) {
     const int y = topDown ? j : h.Height - 1 - j;

@@ -273,7 +273,7 @@ ResultCode ReadXbm(const std::string&, TQFile& f, TQBitmap& bmp) {
     for (int b = 0; b < rowBytes; ++b) {
       const uint8_t v = bytes[size_t(y) * size_t(rowBytes) + size_t(b)];
       for (int bit = 0; bit < 8; ++bit)
-        bmp.SetPixelChecked(b * 8 + bit, y, GetBits(v, bit, 1) ? Black : White);
+        bmp.SetPixel(b * 8 + bit, y, GetBits(v, bit, 1) ? Black : White);
     }
   return ResultOk;
 }

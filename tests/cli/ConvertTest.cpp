@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "TestSupport.h"
-#include "read/DisplayConversion.h"
+#include "core/DisplayConversion.h"
 #include "read/ReadImage.h"
 #include "write/standard/StandardEncoders.h"
 

@@ -1,4 +1,5 @@
-// TQBitmap: sizing, the clamped and guarded pixel access, Invert and CopyRect.
+// TQBitmap: sizing, the memory guard, edge reads and dropped stores, Invert and
+// CopyRect.
 #include <gtest/gtest.h>
 
 #include "core/ImageBuffer.h"
@@ -11,7 +12,7 @@ TQBitmap Numbered(int w, int h) {
   TQBitmap b;
   b.SetSize(w, h);
   for (int x = 0; x < w; ++x)
-    for (int y = 0; y < h; ++y) b.PutPixel(x, y, 0xFF000000u + uint32_t(x * 256 + y));
+    for (int y = 0; y < h; ++y) b.SetPixel(x, y, 0xFF000000u + uint32_t(x * 256 + y));
   return b;
 }
 
@@ -19,7 +20,6 @@ TEST(ImageBuffer, NewBufferIsOneTransparentBlackPixel) {
   const TQBitmap b;
   EXPECT_EQ(b.Width, 1);
   EXPECT_EQ(b.Height, 1);
-  EXPECT_EQ(b.Flags, 0);
   EXPECT_EQ(b.GetPixel(0, 0), 0u);
 }
 
@@ -46,38 +46,49 @@ TEST(ImageBuffer, ResizeKeepsTheOverlapAndZeroesTheRest) {
 
   b.SetSize(0, 4);
   EXPECT_TRUE(b.Pixels.empty());
-  EXPECT_EQ(b.GetPixelClamped(0, 0), 0u);
+  EXPECT_EQ(b.GetPixel(0, 0), 0u);
 }
 
-TEST(ImageBuffer, ClampedReads) {
-  TQBitmap b = Numbered(4, 3);
-  b.SetFlags(TQBitmap::ClampReads);
+TEST(ImageBuffer, ReadsOutsideThePictureGiveTheNearestEdge) {
+  const TQBitmap b = Numbered(4, 3);
   EXPECT_EQ(b.GetPixel(-5, b.Height + 7), b.GetPixel(0, b.Height - 1));
   EXPECT_EQ(b.GetPixel(9, -1), b.GetPixel(3, 0));
-  b.SetFlags(0);
-  EXPECT_EQ(b.GetPixelClamped(-5, 10), b.GetPixel(0, 2));
 }
 
 TEST(ImageBuffer, StoresOutsideThePictureChangeNothing) {
-  for (uint8_t flags : {uint8_t(0), uint8_t(TQBitmap::GuardWrites)}) {
-    TQBitmap b = Numbered(3, 2);
-    b.SetFlags(flags);
-    const auto before = b.Pixels;
-    // With the guard flag these are skipped by definition; without it they
-    // are caller errors, which this buffer drops rather than write anywhere.
-    b.SetPixel(b.Width, 0, 0x12345678u);
-    b.SetPixel(0, -1, 0x12345678u);
-    b.PutPixel(-1, 1, 0x12345678u);
-    b.SetColor(1, b.Height, 1, 2, 3, 4);
-    b.SetPixelChecked(3, 0, 0x12345678u);
-    b.SetColorChecked(0, 2, 1, 2, 3, 4);
-    EXPECT_EQ(b.Pixels, before) << "flags " << int(flags);
-  }
   TQBitmap b = Numbered(3, 2);
-  b.SetPixelChecked(2, 1, 7);
-  b.SetColorChecked(0, 0, 1, 2, 3, 4);
-  EXPECT_EQ(b.GetPixel(2, 1), 7u);
-  EXPECT_EQ(b.GetPixel(0, 0), 0x04010203u);
+  const auto before = b.Pixels;
+  b.SetPixel(b.Width, 0, 0x12345678u);
+  b.SetPixel(0, -1, 0x12345678u);
+  b.SetPixel(-1, 1, 0x12345678u);
+  b.SetColor(1, b.Height, 1, 2, 3, 4);
+  EXPECT_EQ(b.Pixels, before);
+}
+
+TEST(ImageBuffer, MemoryGuard) {
+  struct Case {
+    int64_t W, H, Need, Have, Ratio;
+    ResultCode Code;
+  };
+  const Case cases[] = {
+      {65535, 1024, 0, 0, 1, ResultOk},          // 2^26 - 1024 pixels
+      {65536, 1, 0, 0, 1, ResultTooLarge},       // a side above 65535
+      {8193, 8192, 0, 0, 1, ResultTooLarge},     // just above 2^26 pixels
+      {1LL << 40, 1LL << 40, 0, 0, 1, ResultTooLarge},  // no overflow
+      {-1, 5, 0, 0, 1, ResultCantOpen},
+      {100, 100, 30000, 29999, 1, ResultCantOpen},  // raw layout the file lacks
+      {100, 100, 30000, 30000, 1, ResultOk},
+      {100, 100, 30000, 235, 128, ResultOk},        // 235 * 128 >= 30000
+      {100, 100, 30000, 234, 128, ResultCantOpen},
+      {100, 100, 30000, 1, INT64_MAX, ResultOk},    // a ratio cannot overflow
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CheckPictureData(c.W, c.H, c.Need, c.Have, c.Ratio), c.Code)
+        << c.W << " x " << c.H << ", " << c.Need << " of " << c.Have;
+
+  TQBitmap b;
+  EXPECT_THROW(b.SetSize(65536, 1), PictureTooLarge);
+  EXPECT_EQ(b.Width, 1) << "a refused size leaves the buffer as it was";
 }
 
 TEST(ImageBuffer, ChannelsKeepOnlyTheirLowByte) {
@@ -103,7 +114,6 @@ TEST(ImageBuffer, InvertFlipsColoursAndKeepsAlpha) {
 
 TEST(ImageBuffer, CopyRect) {
   TQBitmap src = Numbered(3, 2);
-  src.SetFlags(TQBitmap::ClampReads);
   TQBitmap dst;
   dst.SetSize(4, 2);
   // Source columns 1..4 of a 3-wide picture: the last column repeats.
@@ -115,10 +125,9 @@ TEST(ImageBuffer, CopyRect) {
     EXPECT_EQ(dst.GetPixel(3, y), src.GetPixel(2, y));
   }
 
-  // A guarded destination skips what falls outside it.
+  // What falls outside the destination is skipped.
   TQBitmap small;
   small.SetSize(2, 2);
-  small.SetFlags(TQBitmap::GuardWrites);
   src.CopyRect(small, 0, 0, 1, 1, 3, 2);
   EXPECT_EQ(small.GetPixel(1, 1), src.GetPixel(0, 0));
   EXPECT_EQ(small.GetPixel(0, 0), 0u);

@@ -7,6 +7,8 @@
 #include "TestSupport.h"
 #include "read/ReadImage.h"
 #include "read/ReadTable.h"
+#include "read/RegisteredExtensions.h"
+#include "write/standard/StandardEncoders.h"
 
 using namespace lumeno;
 using lumeno::test::TempDir;
@@ -85,16 +87,20 @@ TEST(ReadTableLookup, FirstRowWinsAndCaseFoldedNamesMatch) {
   }
   EXPECT_EQ(FindReadRow("koa"), nullptr) << "the table holds upper case only";
   EXPECT_EQ(FindReadRow(""), nullptr);
-  EXPECT_EQ(FindReadRow("PNG"), nullptr) << "PNG reaches its decoder through the fall-back";
+  ASSERT_NE(FindReadRow("PNG"), nullptr);
+  EXPECT_FALSE(FindReadRow("PNG")->HasOwnReader()) << "PNG reaches its decoder through the fall-back";
   EXPECT_EQ(FindReadRow("KO"), nullptr) << "whole extensions only";
 }
 
 TEST(ReadTableLookup, RowsAreNumberedInOrder) {
+  // The dispatcher's 198 rows in order, then the rows only the standard
+  // fall-back reaches.
   const auto rows = ReadTable();
-  ASSERT_EQ(rows.size(), 198u);
+  ASSERT_GT(rows.size(), 198u);
   for (size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(rows[i].Number, int(i + 1));
-    EXPECT_NE(rows[i].Reader, nullptr);
+    EXPECT_EQ(rows[i].Number, i < 198 ? int(i + 1) : 0) << rows[i].Extensions;
+    if (rows[i].Number == 0) EXPECT_FALSE(rows[i].HasOwnReader()) << rows[i].Extensions;
+    else EXPECT_TRUE(rows[i].Reader != nullptr || rows[i].Standard) << rows[i].Extensions;
   }
 }
 
@@ -163,4 +169,81 @@ TEST(ReadDispatcher, TooBigFromTheStandardDecoderSurvivesTheJpegFallBack) {
   std::unique_ptr<TQBitmap> out;
   EXPECT_EQ(ReadImageFile(dir.File("huge.png"), "", out), ResultTooLarge);
   EXPECT_EQ(out, nullptr);
+}
+
+TEST(ReadTableLookup, RegistrationListComesFromTheTable) {
+  // The list the desktop registration offers, as users know it.
+  const std::string expected =
+      "2BP 411 4MI 4PL 565 73I 82I 83I 85I 86I 8XI 92I 9XI A64 AAI ALL AMI APNG ART AVS B&W B_W "
+      "BB4 BKG BM BMP BOB BRU BS BW BW CDU CEL CHE CIP CM CPR CSV CUT CUT CWG DA4 DAP DD DDS DIS "
+      "DLP DOL DOO DRG DRL DRZ DU1 DU2 DUO ESM FGS FITS FMV FNT FPT FTC FTS G10 GB GBR GCD GE8 "
+      "GED GFB GG GHG GIF GIG GIH GL5 GL6 GOD GP GR7 GR8 GR9 GRF GRFX H HBM HED HGB HGR HIR HPI "
+      "HR HRZ HS2 HTM HTML ICB IFF IIM ILBM INP IPH IPI IPL IPT ISH ISM ITHMB JFI JFIF JGP JJ "
+      "JPE JPEG JPG KFX KLA KOA KPS KRO LBM LUM MAC MAX MBG MBM MCH MCI MGP MIC MIL MIS MON MONO "
+      "MSP MTV NEO NGF NGG NLM NOL NPM NSR OCP OTB OZB OZT P41 P64 PA3 PAC PAM PAT PBM PC1 PC2 "
+      "PC3 PCC PCD PCL PCX PDB PFM PG PGC PGF PGM PGX PI PI1 PI2 PI3 PIC PIX PL5 PLA PMG PNG PNM "
+      "PNT PPM PS1 PSA PSB PSC PSD PSP PTX PZ1 QRT RAD RAW RGB RGBA RKA RP RPBM RPGM RPM RPPM "
+      "RWH RWL SAR SC2 SC3 SC5 SC6 SC7 SC8 SCA SCC SCR SCS4 SCT SD2 SGI SGX SHC SHP SKA SKP SR5 "
+      "SR8 SRS SS4 SUH SXG SXS SYS TARGA TGA TIF TIFF TIM TPIC V2I VBM VDA VIFF VOLLABEL VST WIN "
+      "WND WRL WZL X XBM XGA XWD YUV ";
+  std::string got;
+  for (std::string_view e : RegisteredExtensions()) got += std::string(e) + " ";
+  EXPECT_EQ(got, expected);
+}
+
+TEST(ReadDispatcher, GivenExtensionReachesTheFallBacks) {
+  TempDir dir;
+  TDisplayBitmap picture(3, 2);
+  for (uint32_t& p : picture.Bits) p = 0xFF336699u;
+  TQFile png(TQFile::MemoryPath, "w");
+  SavePNG(picture, png);
+  WriteFileBytes(dir.File("pngnoext"), png.Bytes());
+  std::unique_ptr<TQBitmap> out;
+  EXPECT_EQ(ReadImageFile(dir.File("pngnoext"), "", out), ResultCantOpen);
+  ASSERT_EQ(ReadImageFile(dir.File("pngnoext"), "png", out), ResultOk);
+  EXPECT_EQ(out->Width, 3);
+  EXPECT_EQ(out->GetPixel(2, 1), 0xFF336699u);
+}
+
+TEST(ReadDispatcher, StandardFormatsMayExceedTheOwnReadersFileCap) {
+  // A small PNG followed by 16 MiB of padding after its end chunk: above the
+  // cap of the program's own readers, far below that of the standard ones.
+  TempDir dir;
+  TDisplayBitmap picture(2, 2);
+  for (uint32_t& p : picture.Bits) p = 0xFF102030u;
+  TQFile png(TQFile::MemoryPath, "w");
+  SavePNG(picture, png);
+  ByteArr big = png.Bytes();
+  big.resize(size_t(MaxFileSize) + (1 << 20), 0);
+  WriteFileBytes(dir.File("big.png"), big);
+  WriteFileBytes(dir.File("big.koa"), big);
+  std::unique_ptr<TQBitmap> out;
+  ASSERT_EQ(ReadImageFile(dir.File("big.png"), "", out), ResultOk);
+  EXPECT_EQ(out->GetPixel(1, 1), 0xFF102030u);
+  EXPECT_EQ(ReadImageFile(dir.File("big.koa"), "", out), ResultFileTooBig);
+  EXPECT_EQ(ReadImageFile(dir.File("big.koa"), "png", out), ResultOk) << "the given extension counts";
+}
+
+TEST(ReadDispatcher, WhatAReaderThrowsEndsAsItsResultCode) {
+  // Not hexadecimal: the X bitmap reader's number parsing raises.
+  TempDir dir;
+  const std::string xbm =
+      "#define a_width 8\n#define a_height 1\nstatic char a_bits[] = { 0xZZ };\n";
+  WriteFileBytes(dir.File("bad.xbm"), ByteArr(xbm.begin(), xbm.end()));
+  std::unique_ptr<TQBitmap> out;
+  EXPECT_EQ(ReadImageFile(dir.File("bad.xbm"), "", out), ResultCantOpen);
+  EXPECT_EQ(out, nullptr);
+
+  auto throws = [](const std::string&, TQFile& f, TQBitmap&) -> ResultCode {
+    f.CopyFrom(f, 1000);  // more than the stream holds
+    return ResultOk;
+  };
+  auto tooBig = [](const std::string&, TQFile&, TQBitmap& b) -> ResultCode {
+    b.SetSize(70000, 70000);
+    return ResultOk;
+  };
+  TQFile f = TQFile::FromBytes(ByteArr{1, 2, 3});
+  TQBitmap bmp;
+  EXPECT_EQ(RunReader(throws, "x", f, bmp), ResultCantOpen);
+  EXPECT_EQ(RunReader(tooBig, "x", f, bmp), ResultTooLarge);
 }

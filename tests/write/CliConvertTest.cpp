@@ -6,7 +6,7 @@
 
 #include "TestSupport.h"
 #include "WriteTestSupport.h"
-#include "read/DisplayConversion.h"
+#include "core/DisplayConversion.h"
 #include "read/ReadImage.h"
 #include "write/SaveImage.h"
 

@@ -172,7 +172,6 @@ TEST(Targa, OneBitRowsEndInWholeBytes) {
   h.Type = 3, h.Depth = 1, h.Width = 10, h.Height = 2, h.Descriptor = 0x20;
   const Decoded d = Read(Targa(h, {0xA0, 0xC0, 0x01, 0x7F}), "TGA");
   ASSERT_EQ(d.Code, ResultOk);
-  EXPECT_EQ(d.Bmp->Flags, TQBitmap::GuardWrites);
   const char* rows[] = {"1010000011", "0000000101"};
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 10; ++x) EXPECT_EQ(d.At(x, y), rows[y][x] == '1' ? White : Black) << x << "," << y;

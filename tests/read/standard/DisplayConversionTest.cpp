@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "read/DisplayConversion.h"
+#include "core/DisplayConversion.h"
 
 namespace lumeno {
 namespace {

@@ -12,7 +12,7 @@ namespace {
 
 ResultCode Fallback(const std::string& name, const Bytes& bytes, TQBitmap& bmp) {
   TQFile f = TQFile::FromBytes(bytes);
-  return name == "gif" ? ReadGif("x.gif", f, bmp) : StandardFormatFallback("x." + name, f, bmp);
+  return name == "gif" ? ReadGif("x.gif", f, bmp) : StandardFormatFallback("x." + name, "", f, bmp);
 }
 
 Bytes HugePng() {
@@ -128,7 +128,7 @@ TEST(HostileInput, JpegWithAHugeFrameIsRefusedWithCode4) {
     }
   TQBitmap bmp;
   TQFile f = TQFile::FromBytes(b);
-  EXPECT_EQ(StandardFormatFallback("x.jpg", f, bmp), ResultTooLarge);
+  EXPECT_EQ(StandardFormatFallback("x.jpg", "", f, bmp), ResultTooLarge);
   f.Seek(0);
   EXPECT_EQ(JpegFallback("x.xyz", f, bmp), ResultTooLarge);
 }

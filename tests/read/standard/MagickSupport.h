@@ -11,7 +11,7 @@
 
 #include "TestSupport.h"
 #include "core/DisplayBitmap.h"
-#include "read/DisplayConversion.h"
+#include "core/DisplayConversion.h"
 #include "read/ReadImage.h"
 
 namespace lumeno::test {

@@ -1,4 +1,4 @@
-#include "read/DisplayConversion.h"
+#include "core/DisplayConversion.h"
 
 #include "core/Resample.h"
 

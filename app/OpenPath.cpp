@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QUrl>
+#include <new>
 
 #include "app/ImageView.h"
 #include "app/MainWindow.h"
@@ -62,14 +63,20 @@ bool TForm1::OpenImage(const QString& path, bool showMessages) {
 
   std::unique_ptr<TQBitmap> buffer;
   const std::string localPath = QFile::encodeName(path).toStdString();
-  const ResultCode code = ReadImageFile(localPath, std::string(), buffer);
-  if (code != ResultOk || !buffer) {
-    if (!showMessages) return false;
-    ClearImage(QFile::decodeName(QByteArray::fromStdString(ResultMessage(code, localPath))));
-    return false;
+  ResultCode code = ReadImageFile(localPath, std::string(), buffer);
+  if (code == ResultOk && buffer) {
+    try {
+      ShowBuffer(*buffer, path, formatText);
+      return true;
+    } catch (const std::bad_alloc&) {
+      // The display copy of a picture at the edge of the memory guard may
+      // not fit: the picture does not open, like any other that is too big.
+      code = ResultTooLarge;
+    }
   }
-  ShowBuffer(*buffer, path, formatText);
-  return true;
+  if (!showMessages) return false;
+  ClearImage(QFile::decodeName(QByteArray::fromStdString(ResultMessage(code, localPath))));
+  return false;
 }
 
 void TForm1::ShowBuffer(const TQBitmap& buffer, const QString& path, const QString& formatText) {

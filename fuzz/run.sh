@@ -9,6 +9,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
 build="$here/build"
 
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz: clang++ is not installed (scripts/install-deps.sh installs it)" >&2
+  exit 1
+fi
+
 san="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLUMENO_BUILD_APP=OFF -DLUMENO_BUILD_TESTS=OFF -DLUMENO_BUILD_BENCH=OFF -DLUMENO_FUZZ=ON \

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The one list of Debian packages that building, running and testing need.
 # Idempotent: apt-get update runs only when something is missing, so a second
-# run takes seconds.
+# run takes seconds and needs no network.
+#   scripts/install-deps.sh --check   lists what is missing, installs nothing,
+#                                     exits 1 when anything is
 set -euo pipefail
 
 PACKAGES=(
@@ -10,13 +12,13 @@ PACKAGES=(
   # codecs
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
   # viewer
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing
   clang libclang-rt-14-dev
   # independent oracles and GUI test display
-  imagemagick netpbm xvfb xauth x11-utils x11-apps python3 python3-pil
+  imagemagick netpbm xvfb xauth x11-utils x11-apps python3 python3-pil util-linux
 )
 
 missing=()
@@ -28,6 +30,10 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
+fi
+if [ "${1:-}" = "--check" ]; then
+  echo "install-deps: not installed: ${missing[*]}" >&2
+  exit 1
 fi
 
 SUDO=""

@@ -3,6 +3,7 @@
 // shown, the split between view and grid, and a thumbnail run interrupted
 // by what the window does meanwhile.
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
@@ -207,19 +208,27 @@ class FolderTest : public QObject {
     QCOMPARE(States(*form), QList<int>({4, 4, 6, 5}));
   }
 
-  void aFileThatBreaksItsReaderDoesNotStopTheGrid() {
+  void aFileThatBreaksItsReaderStopsNeitherSteppingNorTheGrid() {
     QTemporaryDir dir, settings;
-    WritePng(dir.filePath("a.png"), 10, 10);
-    // Its reader raises an error on the bad constant.
+    const QString a = WritePng(dir.filePath("a.png"), 10, 10);
+    // Its reader's number parsing fails on the bad constant.
     const QString bad = WriteBytes(dir.filePath("bad.xbm"),
                                    "#define b_width 8\n#define b_height 1\n"
                                    "static char b_bits[] = { 0xZZ };\n");
-    WritePng(dir.filePath("z.png"), 10, 10);
+    const QString z = WritePng(dir.filePath("z.png"), 10, 10);
     std::unique_ptr<TQBitmap> buffer;
-    QVERIFY_THROWS_EXCEPTION(std::exception,
-                             ReadImageFile(QFile::encodeName(bad).toStdString(), {}, buffer));
+    QCOMPARE(ReadImageFile(QFile::encodeName(bad).toStdString(), {}, buffer), ResultCantOpen);
     auto form = ShownForm(settings);
-    form->OpenChosenFile(dir.filePath("a.png"));
+    form->OpenChosenFile(a);
+
+    // Stepping goes on past it, silently, with no message box.
+    QTest::keyClick(form->ImgView321, Qt::Key_Space);
+    QCOMPARE(form->CurrentFile, z);
+    QVERIFY(form->StatusPanel->isHidden());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QTest::keyClick(form->ImgView321, Qt::Key_Backspace);
+    QCOMPARE(form->CurrentFile, a);
+
     form->Browseimages1->trigger();
     QCOMPARE(States(*form), QList<int>({4, 6, 5, 6}));
   }

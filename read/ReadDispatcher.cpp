@@ -1,11 +1,14 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <exception>
+#include <initializer_list>
 #include <new>
 #include <optional>
 
 #include "read/ReadImage.h"
 #include "read/ReadTable.h"
+#include "read/pc/TargaBitmap.h"
 #include "read/standard/StandardFormats.h"
 
 namespace lumeno {
@@ -52,6 +55,24 @@ class FailureCode {
   ResultCode Telling = ResultOk;
 };
 
+// The last resort when the extension's reader and both fall-backs failed:
+// the common formats recognised by their signatures, so a picture saved
+// under a wrong extension still opens. Nothing that any reader accepts is
+// looked at here.
+ReaderFn SniffedDecoder(const TQFile& f) {
+  const ByteArr& b = f.Bytes();
+  auto starts = [&](std::initializer_list<uint8_t> sig) {
+    return b.size() >= sig.size() && std::equal(sig.begin(), sig.end(), b.begin());
+  };
+  if (starts({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return WholeBytes<DecodePng>;
+  if (starts({'G', 'I', 'F', '8', '7', 'a'}) || starts({'G', 'I', 'F', '8', '9', 'a'}))
+    return WholeBytes<DecodeGif>;
+  if (starts({0xFF, 0xD8, 0xFF})) return WholeBytes<DecodeJpeg>;
+  if (starts({'I', 'I', 42, 0}) || starts({'M', 'M', 0, 42})) return WholeBytes<DecodeTiff>;
+  if (starts({'B', 'M'})) return ReadWindowsBitmap;
+  return nullptr;
+}
+
 std::string ExtensionFor(const std::string& path, const std::string& extension) {
   return extension.empty() ? UpperExtension(path) : UpperAscii(extension);
 }
@@ -78,6 +99,14 @@ ResultCode ReadImageStream(const std::string& path, const std::string& extension
   if (code != ResultOk && f.Size() <= MaxFileSize) {
     *bmp = TQBitmap();
     code = JpegFallback(path, f, *bmp);
+  }
+  if (code != ResultOk && f.Size() <= MaxFileSize) {
+    if (const ReaderFn sniffed = SniffedDecoder(f)) {
+      *bmp = TQBitmap();
+      f.Seek(0);
+      const ResultCode last = RunReader(sniffed, path, f, *bmp);
+      if (last == ResultOk || last == ResultTooLarge) code = failure.Note(last);
+    }
   }
   if (code == ResultOk) {
     out = std::move(bmp);

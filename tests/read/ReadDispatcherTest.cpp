@@ -13,6 +13,7 @@
 using namespace lumeno;
 using lumeno::test::TempDir;
 using lumeno::test::WriteFileBytes;
+using namespace lumeno::test;
 
 namespace {
 
@@ -192,17 +193,26 @@ TEST(ReadTableLookup, RegistrationListComesFromTheTable) {
 }
 
 TEST(ReadDispatcher, GivenExtensionReachesTheFallBacks) {
+  // A 2 x 1 PCX of 8-bit indices: PCX has no signature the dispatcher
+  // recognises, so only the extension leads to its decoder.
+  Bytes pcx = {0x0A, 5, 1, 8};
+  Le16(pcx, 0), Le16(pcx, 0), Le16(pcx, 1), Le16(pcx, 0);  // window 0,0 .. 1,0
+  Pad(pcx, 65);
+  pcx.push_back(1);  // planes
+  Le16(pcx, 2);      // bytes per line
+  Pad(pcx, 128);
+  pcx.insert(pcx.end(), {1, 2, 0x0C});
+  Bytes palette(768, 0);
+  palette[3] = 0xFF, palette[6 + 2] = 0xFF;  // 1 red, 2 blue
+  pcx.insert(pcx.end(), palette.begin(), palette.end());
   TempDir dir;
-  TDisplayBitmap picture(3, 2);
-  for (uint32_t& p : picture.Bits) p = 0xFF336699u;
-  TQFile png(TQFile::MemoryPath, "w");
-  SavePNG(picture, png);
-  WriteFileBytes(dir.File("pngnoext"), png.Bytes());
+  WriteFileBytes(dir.File("pcxnoext"), pcx);
   std::unique_ptr<TQBitmap> out;
-  EXPECT_EQ(ReadImageFile(dir.File("pngnoext"), "", out), ResultCantOpen);
-  ASSERT_EQ(ReadImageFile(dir.File("pngnoext"), "png", out), ResultOk);
-  EXPECT_EQ(out->Width, 3);
-  EXPECT_EQ(out->GetPixel(2, 1), 0xFF336699u);
+  EXPECT_NE(ReadImageFile(dir.File("pcxnoext"), "", out), ResultOk);
+  ASSERT_EQ(ReadImageFile(dir.File("pcxnoext"), "pcx", out), ResultOk);
+  EXPECT_EQ(out->Width, 2);
+  EXPECT_EQ(out->GetPixel(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(out->GetPixel(1, 0), 0xFF0000FFu);
 }
 
 TEST(ReadDispatcher, StandardFormatsMayExceedTheOwnReadersFileCap) {
@@ -246,4 +256,30 @@ TEST(ReadDispatcher, WhatAReaderThrowsEndsAsItsResultCode) {
   TQBitmap bmp;
   EXPECT_EQ(RunReader(throws, "x", f, bmp), ResultCantOpen);
   EXPECT_EQ(RunReader(tooBig, "x", f, bmp), ResultTooLarge);
+}
+
+TEST(ReadDispatcher, CommonFormatsUnderAWrongExtensionAreKnownByTheirSignature) {
+  TempDir dir;
+  TDisplayBitmap picture(4, 3);
+  for (size_t i = 0; i < picture.Bits.size(); ++i) picture.Bits[i] = i % 2 ? 0xFFFF0000u : 0xFF0000FFu;
+  struct Case {
+    const char* name;
+    void (*encode)(const TDisplayBitmap&, TQFile&);
+  } cases[] = {{"png-named.jpg", SavePNG}, {"gif-named.koa", SaveGIF}, {"bmp-named.pi1", SaveBMP},
+               {"png-named-without-dot", SavePNG}};
+  for (const Case& c : cases) {
+    TQFile data(TQFile::MemoryPath, "w");
+    c.encode(picture, data);
+    WriteFileBytes(dir.File(c.name), data.Bytes());
+    std::unique_ptr<TQBitmap> out;
+    ASSERT_EQ(ReadImageFile(dir.File(c.name), "", out), ResultOk) << c.name;
+    EXPECT_EQ(out->Width, 4) << c.name;
+    EXPECT_EQ(out->GetPixel(1, 0), 0xFFFF0000u) << c.name;
+    EXPECT_EQ(out->GetPixel(2, 0), 0xFF0000FFu) << c.name;
+  }
+  // A signature followed by rubbish is still a failure, with the code the
+  // extension's reader gave.
+  WriteFileBytes(dir.File("broken.koa"), {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 1, 2, 3});
+  std::unique_ptr<TQBitmap> out;
+  EXPECT_EQ(ReadImageFile(dir.File("broken.koa"), "", out), ResultCantOpen);
 }

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "PeerTools.h"
 #include "TestSupport.h"
 #include "core/ByteStream.h"
 #include "read/ReadImage.h"
@@ -77,11 +78,7 @@ void ExpectMatches(const TQBitmap& bmp, const TRgbPicture& pic, StColorRule rule
   EXPECT_EQ(bad, 0);
 }
 
-std::string ToolOrSkip(const std::string& name) { return test::FindTool(name); }
-
-#define REQUIRE_TOOL(var, name)                              \
-  const std::string var = ToolOrSkip(name);                  \
-  if (var.empty()) GTEST_SKIP() << name << " not installed"
+#define REQUIRE_TOOL(var, name) LUMENO_NEED_TOOL(var, name)
 
 TEST(AtariStNetpbm, DegasLowAndNeoMatchPicturesNetpbmWrote) {
   REQUIRE_TOOL(ppmtopi1, "ppmtopi1");

@@ -163,7 +163,7 @@ constexpr ReadRow Rows[] = {
     {130, "SAR", ReadC64<C64Format::SAR>, "Saracen Paint (C64)"},
     {131, "SCT", NotYet, ""},
     {132, "SHC", ReadAtari8Screen<Atari8Screen::SHC>, "Two-plane gray screen"},
-    {133, "SHP", ReadAtari8Screen<Atari8Screen::SHP>, "Four-colour screen with registers, 160 x 96 (Atari 8-bit)"},
+    {133, "SHP", ReadAtari8Screen<Atari8Screen::SHP>, "Four-colour 160 x 96 screen with registers (Atari 8-bit)"},
     {134, "SKA", NotYet, ""},
     {135, "SXS", NotYet, ""},
     {136, "TARGA TGA TPIC VDA ICB VST WIN", ReadTarga, "Truevision Targa"},

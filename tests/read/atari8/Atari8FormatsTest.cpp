@@ -9,11 +9,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "TestSupport.h"
 #include "core/Common.h"
+#include "core/DisplayBitmap.h"
 #include "read/ReadImage.h"
+#include "write/SaveImage.h"
 
 using namespace lumeno;
 using lumeno::test::Bytes;
@@ -491,6 +494,26 @@ TEST(Atari8Formats, ShapesDrawOnlySetBits) {
   const auto pla = Decode(player, "PLA");
   ASSERT_TRUE(pla);
   for (int x = 0; x < 8; ++x) EXPECT_EQ(pla->GetPixel(x, 7), x == 0 ? Palette(0x76) : Palette(0)) << x;
+}
+
+// ---- Files of the program's own writers ------------------------------------------
+
+TEST(Atari8Formats, MonochromeWritersAndReadersAgree) {
+  test::TempDir dir;
+  for (const auto& [ext, width, height] : {std::tuple{"DRG", 320, 160}, std::tuple{"MBG", 512, 256}}) {
+    SCOPED_TRACE(ext);
+    TDisplayBitmap picture(width, height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) picture.SetPixel(x, y, ((x / 3 + y / 5 + x * y) % 7) < 3 ? White : Black);
+    const std::string path = dir.File(std::string("p.") + ext);
+    SaveByExtension(picture, path);
+    std::unique_ptr<TQBitmap> back;
+    ASSERT_EQ(ReadImageFile(path, "", back), ResultOk);
+    ASSERT_EQ(back->Width, width);
+    ASSERT_EQ(back->Height, height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) ASSERT_EQ(back->GetPixel(x, y), picture.Pixel(x, y)) << x << "," << y;
+  }
 }
 
 }  // namespace

@@ -267,27 +267,28 @@ constexpr int None = NoLeadingByte;
 
 // clang-format off
 constexpr std::array<ScreenLayout, size_t(Atari8Screen::Count)> Layouts = {{
-  // screen  lead  packed  size rule  min    max     arrangement order       w    h               data bits bytes wide colours
-  {S::GR8,   None, false,  Sizes,     7680,  7680,   A::Rows,    C::Plain,       320, 192,            0,   1,   40,   1,   Fixed(BlackWhite)},
-  {S::DRG,   None, false,  Sizes,     6400,  6400,   A::Rows,    C::Plain,       320, 160,            0,   1,   40,   1,   Fixed(BlackWhite)},
-  {S::MBG,   None, false,  Sizes,     16384, 16384,  A::Rows,    C::Plain,       512, 256,            0,   1,   64,   1,   Fixed(BlackWhite)},
-  {S::GR9,   None, false,  Sizes,     7680,  7680,   A::Rows,    C::Plain,       320, 192,            0,   4,   40,   4,   GrayTimes(16)},
-  {S::BKG,   None, false,  Sizes,     3856,  3856,   A::Rows,    C::Plain,       160, 96,             0,   2,   40,   1,   Fixed(BackgroundColors)},
-  {S::FNT,   None, false,  Sizes,     1024,  1030,   A::Font,    C::Plain,       256, 32,             0,   1,   1,    1,   Fixed(BlackWhite)},
-  {S::GR7,   None, false,  Sizes,     1,     12000,  A::Rows,    C::Plain,       160, HeightFromSize, 0,   2,   40,   1,   RegistersAtEnd(4)},
-  {S::MIC,   None, false,  MicSizes,  0,     0,      A::Rows,    C::Plain,       320, 192,            0,   2,   40,   2,   RegistersBySize},
+  // b: bits a pixel, rb: bytes a row, wd: output columns a pixel
+  // screen  lead  packed sizes     min    max    arrangement   order           w    h               data b  rb  wd colours
+  {S::GR8,   None, false, Sizes,    7680,  7680,  A::Rows,      C::Plain,       320, 192,            0,   1, 40, 1, Fixed(BlackWhite)},
+  {S::DRG,   None, false, Sizes,    6400,  6400,  A::Rows,      C::Plain,       320, 160,            0,   1, 40, 1, Fixed(BlackWhite)},
+  {S::MBG,   None, false, Sizes,    16384, 16384, A::Rows,      C::Plain,       512, 256,            0,   1, 64, 1, Fixed(BlackWhite)},
+  {S::GR9,   None, false, Sizes,    7680,  7680,  A::Rows,      C::Plain,       320, 192,            0,   4, 40, 4, GrayTimes(16)},
+  {S::BKG,   None, false, Sizes,    3856,  3856,  A::Rows,      C::Plain,       160, 96,             0,   2, 40, 1, Fixed(BackgroundColors)},
+  {S::FNT,   None, false, Sizes,    1024,  1030,  A::Font,      C::Plain,       256, 32,             0,   1, 1,  1, Fixed(BlackWhite)},
+  {S::GR7,   None, false, Sizes,    1,     12000, A::Rows,      C::Plain,       160, HeightFromSize, 0,   2, 40, 1, RegistersAtEnd(4)},
+  {S::MIC,   None, false, MicSizes, 0,     0,     A::Rows,      C::Plain,       320, 192,            0,   2, 40, 2, RegistersBySize},
   // The data runs one byte past the end of the file; that byte reads 0.
-  {S::MGP,   None, false,  Sizes,     3845,  3845,   A::Rows,    C::Plain,       160, 96,             6,   2,   40,   1,   MgpRegisters},
-  {S::G10,   None, false,  Sizes,     7689,  7689,   A::Rows,    C::SplitHalves, 160, 96,             0,   4,   80,   1,   RegistersAtEnd(9)},
-  {S::INP,   None, false,  Sizes,     16000, 17000,  A::Blend,   C::Plain,       320, 200,            0,   2,   40,   2,   RegistersAt(16000, 4)},
-  {S::LUM,   4,    false,  Sizes,     4766,  4766,   A::Rows,    C::Plain,       160, 119,            6,   4,   40,   2,   GrayTimes(16)},
-  {S::CPR,   2,    true,   Sizes,     7680,  7680,   A::Rows,    C::Plain,       320, 192,            0,   1,   40,   1,   Fixed(WhiteBlack)},
-  {S::AGP8,  8,    false,  AnySize,   0,     0,      A::Rows,    C::Plain,       320, 192,            10,  1,   40,   1,   Fixed(WhiteBlack)},
-  {S::AGP9,  9,    false,  AnySize,   0,     0,      A::Rows,    C::Plain,       320, 192,            10,  4,   40,   4,   PaletteEntries},
-  {S::AGP10, 10,   false,  AnySize,   0,     0,      A::Rows,    C::SplitHalves, 160, 96,             10,  4,   80,   1,   RegistersAt(1, 9)},
-  {S::AGP15, 15,   false,  AnySize,   0,     0,      A::Rows,    C::Plain,       320, 192,            10,  2,   40,   2,   GrayTimes(64)},
-  {S::SHC,   None, false,  Sizes,     17920, 17920,  A::TwoPlanes, C::Plain,     320, 192,            0,   1,   40,   1,   Fixed(PlaneGrays)},
-  {S::SHP,   None, false,  Sizes,     4384,  4384,   A::Rows,    C::Plain,       160, 96,             528, 2,   40,   1,   RegistersAt(4368, 4)},
+  {S::MGP,   None, false, Sizes,    3845,  3845,  A::Rows,      C::Plain,       160, 96,             6,   2, 40, 1, MgpRegisters},
+  {S::G10,   None, false, Sizes,    7689,  7689,  A::Rows,      C::SplitHalves, 160, 96,             0,   4, 80, 1, RegistersAtEnd(9)},
+  {S::INP,   None, false, Sizes,    16000, 17000, A::Blend,     C::Plain,       320, 200,            0,   2, 40, 2, RegistersAt(16000, 4)},
+  {S::LUM,   4,    false, Sizes,    4766,  4766,  A::Rows,      C::Plain,       160, 119,            6,   4, 40, 2, GrayTimes(16)},
+  {S::CPR,   2,    true,  Sizes,    7680,  7680,  A::Rows,      C::Plain,       320, 192,            0,   1, 40, 1, Fixed(WhiteBlack)},
+  {S::AGP8,  8,    false, AnySize,  0,     0,     A::Rows,      C::Plain,       320, 192,            10,  1, 40, 1, Fixed(WhiteBlack)},
+  {S::AGP9,  9,    false, AnySize,  0,     0,     A::Rows,      C::Plain,       320, 192,            10,  4, 40, 4, PaletteEntries},
+  {S::AGP10, 10,   false, AnySize,  0,     0,     A::Rows,      C::SplitHalves, 160, 96,             10,  4, 80, 1, RegistersAt(1, 9)},
+  {S::AGP15, 15,   false, AnySize,  0,     0,     A::Rows,      C::Plain,       320, 192,            10,  2, 40, 2, GrayTimes(64)},
+  {S::SHC,   None, false, Sizes,    17920, 17920, A::TwoPlanes, C::Plain,       320, 192,            0,   1, 40, 1, Fixed(PlaneGrays)},
+  {S::SHP,   None, false, Sizes,    4384,  4384,  A::Rows,      C::Plain,       160, 96,             528, 2, 40, 1, RegistersAt(4368, 4)},
 }};
 // clang-format on
 

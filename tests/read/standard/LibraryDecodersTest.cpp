@@ -113,7 +113,7 @@ std::vector<uint8_t> ExifOnly(const std::vector<uint8_t>& jfif) {
   return out;
 }
 
-TEST(LibraryDecoders, JpegByNameByMarkerOrNotAtAll) {
+TEST(LibraryDecoders, JpegByNameByMarkerOrBySignature) {
   REQUIRE_TOOL("convert");
   TempDir dir;
   const std::string base = dir.File("base.png"), jfif = dir.File("photo.jpg");
@@ -130,8 +130,10 @@ TEST(LibraryDecoders, JpegByNameByMarkerOrNotAtAll) {
       {"camera.jpg", true, ResultOk},    // Exif JPEG by its extension
       {"camera.JPEG", true, ResultOk},
       {"camera.jfif", true, ResultOk},
-      {"camera.xyz", true, ResultCantOpen},  // no marker, no JPEG name
-      {"camera", true, ResultCantOpen},
+      // No marker, no JPEG name: known by the JPEG signature once every
+      // reader of the name has failed.
+      {"camera.xyz", true, ResultOk},
+      {"camera", true, ResultOk},
       {"misnamed.koa", false, ResultOk},     // JFIF marker found whatever the name
       {"misnamed.xyz", false, ResultOk},
   };

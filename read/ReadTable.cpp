@@ -15,7 +15,10 @@
 #include "read/dds/DdsReader.h"
 #include "read/msx/MsxFormats.h"
 #include "read/pc/TargaBitmap.h"
-#include "read/pnm/AnymapFormats.h"
+#include "read/pnm/PortableAnymap.h"
+#include "read/pnm/RadPicture.h"
+#include "read/pnm/VrmlTexture.h"
+#include "read/pnm/XBitmap.h"
 #include "read/standard/StandardDecoders.h"
 #include "read/standard/StandardFormats.h"
 

@@ -1,5 +1,6 @@
 #include "read/dds/DdsReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>

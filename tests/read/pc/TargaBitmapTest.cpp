@@ -320,8 +320,11 @@ TEST(Targa, RefusesWhatItCannotShow) {
 // descriptor, so Pillow, which writes and reads the format faithfully, is
 // the oracle here. Its files end in a footer without an extension area.
 TEST(Targa, MatchesPillowInEveryModeAndPacking) {
-  REQUIRE_TOOL("convert");
-  REQUIRE_PILLOW();
+  REQUIRE_PEER_TOOL("convert");
+  const std::string pillow = PillowPython();
+  if (pillow.empty()) {
+    PEER_TOOL_MISSING("python3 with Pillow");
+  }
   TempDir dir;
   const std::string base = dir.File("base.png"), alpha = dir.File("alpha.png");
   ASSERT_TRUE(MakeBasePicture(base));
@@ -374,7 +377,7 @@ Bytes Bitmap(int width, int height, int bpp, uint32_t compression, const Bytes& 
 }
 
 TEST(WindowsBitmap, MatchesImageMagickInEveryDepthAndPacking) {
-  REQUIRE_TOOL("convert");
+  REQUIRE_PEER_TOOL("convert");
   TempDir dir;
   const std::string base = dir.File("base.png"), alpha = dir.File("alpha.png");
   ASSERT_TRUE(MakeBasePicture(base));

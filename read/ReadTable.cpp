@@ -17,7 +17,10 @@
 #include "read/eightbit/EightBitFormats.h"
 #include "read/msx/MsxFormats.h"
 #include "read/pc/TargaBitmap.h"
-#include "read/pnm/AnymapFormats.h"
+#include "read/pnm/PortableAnymap.h"
+#include "read/pnm/RadPicture.h"
+#include "read/pnm/VrmlTexture.h"
+#include "read/pnm/XBitmap.h"
 #include "read/standard/StandardDecoders.h"
 #include "read/standard/StandardFormats.h"
 
@@ -57,7 +60,7 @@ constexpr ReadRow Rows[] = {
     {24, "CUT", NotYet, ""},
     {25, "CWG", ReadC64<C64Format::CWG>, "Create with Garfield (C64)"},
     {26, "DD", ReadC64<C64Format::DD>, "Doodle (C64)"},
-    {27, "DDS", ReadDds, "DirectDraw Surface (DXT1, DXT3, DXT5)"},
+    {27, "DDS", ReadDds, "DirectDraw Surface (DXT1/BC1, DXT3/BC2, DXT5/BC3, uncompressed)"},
     {28, "QRT DIS", NotYet, ""},
     {29, "DLP", ReadC64<C64Format::DLP>, "Drazlace, packed (C64)"},
     {30, "DOL", ReadC64<C64Format::DOL>, "Dolphin Ed (C64)"},

@@ -80,4 +80,6 @@ std::string FindTool(const std::string& name) {
   return p;
 }
 
+bool UnderCi() { return std::getenv("CI") != nullptr; }
+
 }  // namespace lumeno::test

@@ -54,4 +54,20 @@ std::string Quote(const std::string& s);
 // The path of a tool from the system, or empty when it is not installed.
 std::string FindTool(const std::string& name);
 
+// True when the environment variable CI is set: there every peer tool must
+// be installed, so a missing one fails the test instead of skipping it.
+bool UnderCi();
+
+// For a test that needs a peer tool (netpbm, ImageMagick, Pillow) it could
+// not find: skips, or fails under CI. Use as a statement in the test body.
+#define PEER_TOOL_MISSING(what)                                              \
+  if (::lumeno::test::UnderCi()) {                                           \
+    FAIL() << (what) << " is not installed (required when CI is set)";       \
+  } else                                                                     \
+    GTEST_SKIP() << (what) << " is not installed"
+#define REQUIRE_PEER_TOOL(name)                       \
+  if (::lumeno::test::FindTool(name).empty()) {       \
+    PEER_TOOL_MISSING(name);                          \
+  }
+
 }  // namespace lumeno::test

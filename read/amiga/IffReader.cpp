@@ -35,22 +35,6 @@ ByteArr ReadChunkBytes(TQFile& f, int64_t count) {
 
 uint8_t ByteAt(const ByteArr& bytes, size_t i) { return i < bytes.size() ? bytes[i] : 0; }
 
-// The colour of a pixel value: through the palette up to 8 planes, else the
-// value holds red in its low byte, then green, then blue.
-class PixelColors {
- public:
-  PixelColors(const TBitmapHeader& header, const std::vector<uint32_t>& palette)
-      : Direct(header.Planes > 8), Palette(palette) {}
-  uint32_t operator()(uint32_t value) const {
-    if (Direct) return PackARGB(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF), 255);
-    return Palette[value & 0xFF];
-  }
-
- private:
-  bool Direct;
-  const std::vector<uint32_t>& Palette;
-};
-
 // Without a colour map the values are shown as an even gray ramp over the
 // levels the planes can hold, so the picture is at least recognisable.
 std::vector<uint32_t> GrayRamp(int planes) {
@@ -62,6 +46,93 @@ std::vector<uint32_t> GrayRamp(int planes) {
   }
   return ramp;
 }
+
+// Display modes of the Amiga's video chips, from the CAMG chunk.
+constexpr uint32_t CamgHoldAndModify = 0x800;
+constexpr uint32_t CamgExtraHalfBrite = 0x80;
+
+enum class ColorMode { Palette, Direct, HoldAndModify, HalfBrite };
+
+// How pixel values become colours. Up to 8 planes they go through the
+// palette, deeper values hold red in their low byte, then green, then blue.
+// Two display modes of the Amiga change that:
+// - Hold and modify (HAM6 with 6 planes, HAM8 with 8): the top two bits of
+//   a value say what it does. 0: the rest is a palette index; 1, 2, 3: the
+//   pixel repeats its left neighbour with blue, red or green replaced by the
+//   rest, which sets the channel's top bits while its low bits stay as they
+//   were. Each row starts from the background colour (palette entry 0).
+// - Extra half-brite (6 planes): values 32 to 63 show palette entries 0 to
+//   31 at half brightness, whatever else the colour map holds.
+class PixelColors {
+ public:
+  // cmap is empty when the file has no colour map.
+  PixelColors(const TBitmapHeader& header, uint32_t viewModes, const std::vector<uint32_t>& cmap) {
+    int indexBits = header.Planes;
+    if (header.Planes > 8) {
+      Mode = ColorMode::Direct;
+    } else if ((viewModes & CamgHoldAndModify) && header.Planes >= 3) {
+      Mode = ColorMode::HoldAndModify;
+      DataBits = indexBits = header.Planes - 2;
+    } else if ((viewModes & CamgExtraHalfBrite) && header.Planes == 6) {
+      Mode = ColorMode::HalfBrite;
+      indexBits = 5;
+    }
+    Palette = cmap.empty() ? GrayRamp(indexBits) : cmap;
+  }
+
+  // Colours the values of row y and stores them.
+  void StoreRow(const std::vector<uint32_t>& values, int y, TQBitmap& bmp) const {
+    const int w = int(values.size());
+    switch (Mode) {
+      case ColorMode::Direct:
+        for (int x = 0; x < w; ++x) {
+          const uint32_t v = values[size_t(x)];
+          bmp.SetColor(x, y, int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), 255);
+        }
+        return;
+      case ColorMode::HalfBrite:
+        for (int x = 0; x < w; ++x) {
+          const uint32_t v = values[size_t(x)] & 63;
+          bmp.SetPixel(x, y, v < 32 ? Palette[v] : 0xFF000000u | ((Palette[v - 32] >> 1) & 0x7F7F7F));
+        }
+        return;
+      case ColorMode::HoldAndModify: {
+        const uint32_t data = (1u << DataBits) - 1;
+        const int shift = 8 - DataBits;  // the rest sets the channel's top DataBits bits
+        const uint32_t keep = (1u << shift) - 1;
+        uint32_t color = Palette[0];
+        for (int x = 0; x < w; ++x) {
+          const uint32_t v = values[size_t(x)];
+          const uint32_t rest = v & data;
+          const int channel = [&] {
+            switch ((v >> DataBits) & 3) {
+              case 1: return 0;   // blue
+              case 2: return 16;  // red
+              case 3: return 8;   // green
+              default: return -1;
+            }
+          }();
+          if (channel < 0) {
+            color = Palette[rest];
+          } else {
+            const uint32_t old = (color >> channel) & 0xFF;
+            color = (color & ~(0xFFu << channel)) | ((rest << shift | (old & keep)) << channel);
+          }
+          bmp.SetPixel(x, y, color);
+        }
+        return;
+      }
+      case ColorMode::Palette:
+        for (int x = 0; x < w; ++x) bmp.SetPixel(x, y, Palette[values[size_t(x)] & 0xFF]);
+        return;
+    }
+  }
+
+ private:
+  ColorMode Mode = ColorMode::Palette;
+  int DataBits = 0;  // hold and modify: the bits below the two control bits
+  std::vector<uint32_t> Palette;  // 256 entries
+};
 
 // ILBM and "PBM " rows from a stream of plain (unpacked) body bytes.
 void DecodeBody(TQFile& body, IffForm form, const TBitmapHeader& header, const PixelColors& color,
@@ -76,7 +147,8 @@ void DecodeBody(TQFile& body, IffForm form, const TBitmapHeader& header, const P
     for (int y = 0; y < h; ++y) {
       std::fill(row.begin(), row.end(), uint8_t(0));
       body.ReadBlock(row.data(), rowBytes);
-      for (int x = 0; x < w; ++x) bmp.SetPixel(x, y, color(row[size_t(x)] & mask));
+      for (int x = 0; x < w; ++x) values[size_t(x)] = row[size_t(x)] & mask;
+      color.StoreRow(values, y, bmp);
     }
     return;
   }
@@ -94,7 +166,7 @@ void DecodeBody(TQFile& body, IffForm form, const TBitmapHeader& header, const P
       const uint8_t* plane = row.data() + size_t(p) * size_t(bpr);
       for (int x = 0; x < w; ++x) values[size_t(x)] |= uint32_t((plane[x >> 3] >> (7 - (x & 7))) & 1) << p;
     }
-    for (int x = 0; x < w; ++x) bmp.SetPixel(x, y, color(values[size_t(x)]));
+    color.StoreRow(values, y, bmp);
   }
 }
 
@@ -113,7 +185,7 @@ void DecodeAbit(const ByteArr& data, const TBitmapHeader& header, const PixelCol
       for (int x = 0; x < w; ++x)
         values[size_t(x)] |= uint32_t((ByteAt(data, start + size_t(x >> 3)) >> (7 - (x & 7))) & 1) << p;
     }
-    for (int x = 0; x < w; ++x) bmp.SetPixel(x, y, color(values[size_t(x)]));
+    color.StoreRow(values, y, bmp);
   }
 }
 
@@ -132,6 +204,7 @@ ResultCode ReadIff(const std::string&, TQFile& f, TQBitmap& bmp) {
 
   TBitmapHeader header;
   std::vector<uint32_t> cmap;  // empty until a CMAP chunk is read
+  uint32_t viewModes = 0;      // from CAMG
   while (f.Remaining() >= 8) {
     const std::string id = f.ReadString(4);
     const int64_t length = f.ReadDWordBE();
@@ -142,6 +215,7 @@ ResultCode ReadIff(const std::string&, TQFile& f, TQBitmap& bmp) {
       const int w = ByteAt(b, 0) << 8 | ByteAt(b, 1);
       const int h = ByteAt(b, 2) << 8 | ByteAt(b, 3);
       if (w > MaxReaderSide || h > MaxReaderSide) return ResultTooLarge;
+      if (const ResultCode code = CheckPictureSize(w, h); code != ResultOk) return code;
       header.Seen = true;
       header.Width = w;
       header.Height = h;
@@ -149,6 +223,10 @@ ResultCode ReadIff(const std::string&, TQFile& f, TQBitmap& bmp) {
       header.Masking = ByteAt(b, 9);
       header.Compression = ByteAt(b, 10);
       bmp.SetSize(w, h);
+    } else if (id == "CAMG") {
+      const ByteArr b = ReadChunkBytes(f, std::min<int64_t>(length, 4));
+      viewModes = uint32_t(ByteAt(b, 0)) << 24 | uint32_t(ByteAt(b, 1)) << 16 | uint32_t(ByteAt(b, 2)) << 8 |
+                  ByteAt(b, 3);
     } else if (id == "CMAP") {
       // Three bytes an entry; a last, partial entry is completed with zeros.
       // Entries beyond 256 are dropped.
@@ -161,8 +239,7 @@ ResultCode ReadIff(const std::string&, TQFile& f, TQBitmap& bmp) {
     } else if ((id == "BODY" && form != IffForm::Acbm) || id == "ABIT") {
       // Pixels need a header to give them a place; a body before it is skipped.
       if (header.Seen && header.Width > 0 && header.Height > 0) {
-        const std::vector<uint32_t> palette = cmap.empty() ? GrayRamp(header.Planes) : cmap;
-        const PixelColors color(header, palette);
+        const PixelColors color(header, viewModes, cmap);
         if (id == "ABIT") {
           const int64_t need = int64_t(PlaneRowBytes(header.Width)) * header.Height * header.Planes;
           DecodeAbit(ReadChunkBytes(f, std::min(length, need)), header, color, bmp);

@@ -1,7 +1,8 @@
 // The IFF picture reader (EA IFF 85): FORM files of type ILBM (interleaved
 // bit planes), "PBM " (one byte per pixel) and ACBM (contiguous bit planes).
-// Up to 8 planes go through the colour map; deeper pictures (24 planes) hold
-// red, green and blue directly.
+// Up to 8 planes go through the colour map, or are shown in the Amiga's hold
+// and modify (HAM6, HAM8) or extra half-brite mode when the CAMG chunk asks
+// for it; deeper pictures (24 planes) hold red, green and blue directly.
 //
 // Other readers whose files may be IFF (the Atari PIC reader) seek their
 // stream back to 0 and call ReadIff.

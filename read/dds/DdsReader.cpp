@@ -1,8 +1,11 @@
 #include "read/dds/DdsReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
+
+#include "read/pc/ChannelMask.h"
 
 namespace lumeno {
 
@@ -11,9 +14,22 @@ namespace {
 constexpr int64_t HeaderSize = 128;
 constexpr int64_t HeightOffset = 12;
 constexpr int64_t WidthOffset = 16;
-constexpr int64_t FourCcOffset = 84;
+constexpr int64_t PixelFlagsOffset = 80;  // then FourCC, bit count, four masks
+constexpr int64_t Dx10HeaderSize = 20;     // after the header when FourCC is "DX10"
 
-enum class DdsCompression { None, Dxt1, Dxt3, Dxt5 };
+// Pixel-format flags.
+constexpr uint32_t HasAlphaPixels = 0x1;  // the alpha mask is used
+constexpr uint32_t AlphaOnly = 0x2;
+constexpr uint32_t HasFourCc = 0x4;
+constexpr uint32_t RgbMasks = 0x40;
+constexpr uint32_t YuvMasks = 0x200;
+constexpr uint32_t LuminanceMask = 0x20000;
+
+// DXGI formats of the extended header that hold the three block forms
+// (typeless, linear and sRGB each): BC1 is DXT1, BC2 DXT3, BC3 DXT5.
+constexpr uint32_t DxgiBc1First = 70, DxgiBc2First = 73, DxgiBc3First = 76;
+
+enum class DdsCompression { Dxt1, Dxt3, Dxt5 };
 
 using AlphaTable = std::array<int, 8>;
 
@@ -103,11 +119,105 @@ void DecodeBlock(DdsCompression compression, TQFile& f, TQBitmap& bmp, int x0, i
   DecodeColorBlock(f, bmp, x0, y0, compression == DdsCompression::Dxt1, alpha);
 }
 
-DdsCompression CompressionOf(const std::string& fourCc) {
-  if (fourCc == "DXT1") return DdsCompression::Dxt1;
-  if (fourCc == "DXT3") return DdsCompression::Dxt3;
-  if (fourCc == "DXT5") return DdsCompression::Dxt5;
-  return DdsCompression::None;
+// The pixel format after the header's first 80 bytes.
+struct PixelFormat {
+  uint32_t Flags = 0;
+  std::string FourCc;
+  uint32_t BitCount = 0;
+  std::array<uint32_t, 4> Masks{};  // red (or luminance), green, blue, alpha
+};
+
+PixelFormat ReadPixelFormat(TQFile& f) {
+  PixelFormat pf;
+  f.Seek(PixelFlagsOffset);
+  pf.Flags = f.ReadDWord();
+  pf.FourCc = f.ReadString(4);
+  pf.BitCount = f.ReadDWord();
+  for (uint32_t& m : pf.Masks) m = f.ReadDWord();
+  return pf;
+}
+
+// The block form named by the FourCC, or by the DXGI format of the extended
+// header that follows the main one; false for anything else.
+bool BlockForm(const PixelFormat& pf, TQFile& f, DdsCompression& form) {
+  if (pf.FourCc == "DXT1") form = DdsCompression::Dxt1;
+  else if (pf.FourCc == "DXT3") form = DdsCompression::Dxt3;
+  else if (pf.FourCc == "DXT5") form = DdsCompression::Dxt5;
+  else if (pf.FourCc != "DX10") return false;
+  else {
+    f.Seek(HeaderSize);
+    const uint32_t dxgi = f.ReadDWord();
+    if (dxgi >= DxgiBc1First && dxgi < DxgiBc1First + 3) form = DdsCompression::Dxt1;
+    else if (dxgi >= DxgiBc2First && dxgi < DxgiBc2First + 3) form = DdsCompression::Dxt3;
+    else if (dxgi >= DxgiBc3First && dxgi < DxgiBc3First + 3) form = DdsCompression::Dxt5;
+    else return false;
+  }
+  return true;
+}
+
+// An uncompressed surface: 1 to 4 bytes a pixel, rows packed without
+// padding, each channel where its mask says.
+struct MaskedLayout {
+  int Bytes = 0;
+  ChannelMask Red, Green, Blue, Alpha;
+  bool Gray = false;      // the red mask holds luminance
+  bool NoColour = false;  // alpha only: black through the alpha mask
+};
+
+// The layout the flags and masks describe, or false when they describe none
+// this reader shows (YUV, palettes, other bit counts, no masks at all).
+bool MaskedLayoutOf(const PixelFormat& pf, MaskedLayout& layout) {
+  if (pf.BitCount != 8 && pf.BitCount != 16 && pf.BitCount != 24 && pf.BitCount != 32) return false;
+  if (pf.Flags & YuvMasks) return false;
+  layout.Bytes = int(pf.BitCount / 8);
+  // Bits beyond the pixel's width cannot hold anything: some writers leave
+  // a luminance mask at the top of 32 bits for 8-bit pixels.
+  const uint32_t valid = pf.BitCount == 32 ? 0xFFFFFFFFu : (1u << pf.BitCount) - 1;
+  auto mask = [&](size_t i) { return pf.Masks[i] & valid; };
+  const bool alpha = (pf.Flags & (HasAlphaPixels | AlphaOnly)) != 0;
+  if (alpha) layout.Alpha = ChannelMask(mask(3) != 0 || (pf.Flags & AlphaOnly) == 0 ? mask(3) : valid);
+  if (pf.Flags & RgbMasks) {
+    if ((mask(0) | mask(1) | mask(2)) == 0) return false;
+    layout.Red = ChannelMask(mask(0));
+    layout.Green = ChannelMask(mask(1));
+    layout.Blue = ChannelMask(mask(2));
+  } else if (pf.Flags & LuminanceMask) {
+    // Without a usable mask, luminance fills the pixel, or its low byte
+    // when alpha shares it.
+    const uint32_t fallback = alpha && pf.BitCount > 8 ? 0xFFu : valid;
+    layout.Red = ChannelMask(mask(0) != 0 ? mask(0) : fallback);
+    layout.Gray = true;
+  } else if (pf.Flags & AlphaOnly) {
+    layout.NoColour = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void DecodeMasked(TQFile& f, TQBitmap& bmp, const MaskedLayout& layout) {
+  const int width = bmp.Width, height = bmp.Height;
+  const size_t rowBytes = size_t(width) * size_t(layout.Bytes);
+  ByteArr row(rowBytes);
+  const bool hasAlpha = layout.Alpha.Bits > 0;
+  for (int y = 0; y < height; ++y) {
+    std::fill(row.begin(), row.end(), uint8_t(0));  // a short file reads as 0
+    f.ReadBlock(row.data(), int(rowBytes));
+    const uint8_t* p = row.data();
+    for (int x = 0; x < width; ++x, p += layout.Bytes) {
+      uint32_t v = 0;
+      for (int i = 0; i < layout.Bytes; ++i) v |= uint32_t(p[i]) << (8 * i);
+      const int a = hasAlpha ? layout.Alpha(v) : 255;
+      if (layout.NoColour) {
+        bmp.SetColor(x, y, 0, 0, 0, a);
+      } else if (layout.Gray) {
+        const int g = layout.Red(v);
+        bmp.SetColor(x, y, g, g, g, a);
+      } else {
+        bmp.SetColor(x, y, layout.Red(v), layout.Green(v), layout.Blue(v), a);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -122,19 +232,30 @@ ResultCode ReadDds(const std::string& /*path*/, TQFile& f, TQBitmap& bmp) {
   // A picture with no pixels is no picture: a damaged header, not a texture.
   if (width == 0 || height == 0) return ResultCantOpen;
   if (width > uint32_t(MaxReaderSide) || height > uint32_t(MaxReaderSide)) return ResultTooLarge;
-  f.Seek(FourCcOffset);
-  const DdsCompression compression = CompressionOf(f.ReadString(4));
+  if (const ResultCode code = CheckPictureSize(width, height); code != ResultOk) return code;
 
+  // The first surface follows the header (and the extended header of
+  // "DX10" files); further surfaces (mipmaps) follow it and are not read.
+  // Missing bytes at the end read as 0.
+  const PixelFormat pf = ReadPixelFormat(f);
+  DdsCompression form;
+  if (BlockForm(pf, f, form)) {
+    bmp.SetSize(int(width), int(height));
+    bmp.Fill(0);
+    f.Seek(HeaderSize + (pf.FourCc == "DX10" ? Dx10HeaderSize : 0));
+    // Rows of 4 x 4 blocks from the top, each row left to right.
+    const int blocksAcross = (int(width) + 3) / 4, blocksDown = (int(height) + 3) / 4;
+    for (int by = 0; by < blocksDown; ++by)
+      for (int bx = 0; bx < blocksAcross; ++bx) DecodeBlock(form, f, bmp, 4 * bx, 4 * by);
+    return ResultOk;
+  }
+  // Other FourCCs (DXT2 and DXT4 with premultiplied alpha, the BC4 to BC7
+  // forms, floating-point formats) are not shown.
+  MaskedLayout layout;
+  if ((pf.Flags & HasFourCc) || !MaskedLayoutOf(pf, layout)) return ResultSubformat;
   bmp.SetSize(int(width), int(height));
-  bmp.Fill(0);
-  if (compression == DdsCompression::None) return ResultOk;
-
-  // The first surface: rows of 4 x 4 blocks from the top, each row left to
-  // right. Further surfaces (mipmaps) follow and are not read.
   f.Seek(HeaderSize);
-  const int blocksAcross = (int(width) + 3) / 4, blocksDown = (int(height) + 3) / 4;
-  for (int by = 0; by < blocksDown; ++by)
-    for (int bx = 0; bx < blocksAcross; ++bx) DecodeBlock(compression, f, bmp, 4 * bx, 4 * by);
+  DecodeMasked(f, bmp, layout);
   return ResultOk;
 }
 

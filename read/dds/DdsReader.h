@@ -1,8 +1,11 @@
 // Reader of DirectDraw Surface textures. A DDS file is a 128-byte header
-// followed by the texture's surfaces, largest first. The reader decodes the
-// first surface when it is block-compressed with S3 texture compression in
-// one of its three common forms (DXT1, DXT3, DXT5); any other pixel format
-// gives a blank (transparent black) picture of the declared size.
+// (for the "DX10" FourCC followed by a 20-byte extended header) and the
+// texture's surfaces, largest first; only the first surface is decoded. It
+// is block-compressed with S3 texture compression in one of its three
+// common forms (DXT1, DXT3, DXT5, which the extended header names BC1, BC2
+// and BC3), or uncompressed with its channels where the header's bit masks
+// say (RGB, RGB with alpha, luminance, alpha). Any other pixel format is an
+// unsupported variant (code 3).
 #pragma once
 
 #include <string>

@@ -46,7 +46,9 @@ TargaHeader ReadTargaHeader(TQFile& f) {
 
 constexpr uint32_t OpaqueBlack = 0xFF000000u;
 constexpr uint32_t OpaqueWhite = 0xFFFFFFFFu;
+constexpr int RightToLeftBit = 0x10;
 constexpr int TopDownBit = 0x20;
+constexpr uint32_t AttributeBit = 0x8000;
 constexpr char FooterSignature[] = "TRUEVISION-XFILE";
 constexpr int FooterSize = 26;
 
@@ -127,6 +129,7 @@ bool IsVista(TQFile& f, int64_t start, const TargaHeader& h) {
 ResultCode ReadVista(TQFile& f, int64_t start, const TargaHeader& h, TQBitmap& bmp) {
   if (h.Width == 0 || h.Height == 0) return ResultCantOpen;
   if (h.Width > MaxReaderSide || h.Height > MaxReaderSide) return ResultTooLarge;
+  if (const ResultCode code = CheckPictureSize(h.Width, h.Height); code != ResultOk) return code;
   f.Seek(start + 36);
   const ByteArr data = f.ReadBytes(h.Width * h.Height * 3);
   bmp.SetSize(h.Width, h.Height);
@@ -151,6 +154,7 @@ ResultCode ReadTargaAt(TQFile& f, TQBitmap& bmp) {
     return ResultSubformat;
   if (h.Width == 0 || h.Height == 0) return ResultCantOpen;
   if (h.Width > MaxReaderSide || h.Height > MaxReaderSide) return ResultTooLarge;
+  if (const ResultCode code = CheckPictureSize(h.Width, h.Height); code != ResultOk) return code;
 
   const int64_t dataStart = start + 18 + h.IdLength;
   const int64_t end = DataEnd(f, start, dataStart);
@@ -176,7 +180,12 @@ ResultCode ReadTargaAt(TQFile& f, TQBitmap& bmp) {
     // The runs never cross into a second picture: unpacking stops once the
     // picture is complete, whatever follows the pixel data.
     TQFile plain(TQFile::MemoryPath, "rw");
-    UnpackTargaRle(f, plain, int(length), unit, needed);
+    try {
+      UnpackTargaRle(f, plain, int(length), unit, needed);
+    } catch (const StreamError&) {
+      // A literal cut short by the end of the file: the rows unpacked so far
+      // are shown, the rest reads as 0 like any short file.
+    }
     data = plain.Bytes();
   } else {
     data = f.ReadBytes(int(std::min(length, needed)));
@@ -185,26 +194,34 @@ ResultCode ReadTargaAt(TQFile& f, TQBitmap& bmp) {
 
   bmp.SetSize(h.Width, h.Height);
   const bool topDown = (h.Descriptor & TopDownBit) != 0;
+  const bool rightToLeft = (h.Descriptor & RightToLeftBit) != 0;
+  bool attributeSeen = false;  // 16 bits: some pixel has its attribute (alpha) bit set
   for (int j = 0; j < h.Height; ++j) {
     const int y = topDown ? j : h.Height - 1 - j;
     const uint8_t* row = data.data() + size_t(j) * size_t(rowBytes);
-    for (int x = 0; x < h.Width; ++x) {
+    for (int i = 0; i < h.Width; ++i) {
+      const int x = rightToLeft ? h.Width - 1 - i : i;
       uint32_t pixel;
       switch (depth) {
-        case 1: pixel = map(int(GetBits(row[x >> 3], 7 - (x & 7), 1))); break;
-        case 8: pixel = map(row[x]); break;
+        case 1: pixel = map(int(GetBits(row[i >> 3], 7 - (i & 7), 1))); break;
+        case 8: pixel = map(row[i]); break;
         case 15:
         case 16: {
-          const uint32_t w = uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
-          pixel = Rgb555(w, depth == 15 || (w & 0x8000) ? 255 : 0);
+          const uint32_t w = uint32_t(row[2 * i]) | uint32_t(row[2 * i + 1]) << 8;
+          attributeSeen = attributeSeen || (w & AttributeBit) != 0;
+          pixel = Rgb555(w, depth == 15 || (w & AttributeBit) ? 255 : 0);
           break;
         }
-        case 24: pixel = PackARGB(row[3 * x + 2], row[3 * x + 1], row[3 * x], 255); break;
-        default: pixel = PackARGB(row[4 * x + 2], row[4 * x + 1], row[4 * x], row[4 * x + 3]); break;
+        case 24: pixel = PackARGB(row[3 * i + 2], row[3 * i + 1], row[3 * i], 255); break;
+        default: pixel = PackARGB(row[4 * i + 2], row[4 * i + 1], row[4 * i], row[4 * i + 3]); break;
       }
       bmp.SetPixel(x, y, pixel);
     }
   }
+  // Many writers leave the attribute bit of 16-bit pixels clear throughout:
+  // for them it is no alpha, and the picture would otherwise be invisible.
+  if (depth == 16 && !attributeSeen)
+    for (uint32_t& p : bmp.Pixels) p |= 0xFF000000u;
   return ResultOk;
 }
 

@@ -6,11 +6,11 @@
 // Indexed rows may be run-length encoded (8 and 4 bits); 16- and 32-bit
 // pixels are plain 5-5-5 and 8-8-8(-8) or carry channel masks.
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <vector>
 
 #include "core/Common.h"
+#include "read/pc/ChannelMask.h"
 #include "read/pc/TargaBitmap.h"
 
 namespace lumeno {
@@ -30,32 +30,6 @@ enum : uint32_t {
 constexpr uint32_t OpaqueBlack = 0xFF000000u;
 constexpr int FileHeaderSize = 14;
 constexpr int LargestInfoHeader = 124;
-
-// One channel of a masked pixel, widened or narrowed to 8 bits.
-struct ChannelMask {
-  uint32_t Mask = 0;
-  int Shift = 0;
-  int Bits = 0;
-
-  explicit ChannelMask(uint32_t mask = 0) : Mask(mask) {
-    if (mask == 0) return;
-    Shift = std::countr_zero(mask);
-    Bits = std::bit_width(mask >> Shift);
-  }
-  int operator()(uint32_t pixel) const {
-    if (Bits == 0) return 0;
-    const uint32_t v = (pixel & Mask) >> Shift;
-    if (Bits >= 8) return int(v >> (Bits - 8));
-    // Fewer bits repeat themselves downwards, so that all ones is 255.
-    int pos = 8 - Bits;
-    uint32_t out = v << pos;
-    while (pos > 0) {
-      pos -= Bits;
-      out |= pos >= 0 ? v << pos : v >> -pos;
-    }
-    return int(out);
-  }
-};
 
 struct BitmapInfo {
   uint32_t HeaderSize = 0;
@@ -162,6 +136,7 @@ ResultCode ReadWindowsBitmapAt(TQFile& f, TQBitmap& bmp) {
   if (info.Width <= 0 || info.Height == 0) return ResultCantOpen;
   const int64_t rows64 = info.Height < 0 ? -info.Height : info.Height;
   if (info.Width > MaxReaderSide || rows64 > MaxReaderSide) return ResultTooLarge;
+  if (const ResultCode code = CheckPictureSize(info.Width, rows64); code != ResultOk) return code;
   const int width = int(info.Width), rows = int(rows64);
   const bool topDown = info.Height < 0;
 

@@ -102,8 +102,8 @@ test::TRgbPicture IffPicture(int w, int h, int colours, unsigned seed) {
 }
 
 TEST(IffNetpbm, PicturesPpmtoilbmWroteDecodeExactly) {
+  REQUIRE_PEER_TOOL("ppmtoilbm");
   const std::string ppmtoilbm = test::FindTool("ppmtoilbm");
-  if (ppmtoilbm.empty()) GTEST_SKIP() << "ppmtoilbm not installed";
   struct Case {
     const char* Args;
     int Width, Height, Colours;
@@ -152,6 +152,106 @@ TEST(IffNetpbm, PicturesPpmtoilbmWroteDecodeExactly) {
       }
     EXPECT_EQ(bad, 0);
   }
+}
+
+Bytes Camg(uint32_t modes) {
+  Bytes b;
+  AppendBE(b, modes, 4);
+  return Chunk("CAMG", b);
+}
+constexpr uint32_t Ham = 0x800, HalfBrite = 0x80;
+
+// Interleaved plane rows of the given pixel values (no compression).
+Bytes PlanarBody(const std::vector<std::vector<int>>& rows, int planes) {
+  Bytes body;
+  for (const std::vector<int>& row : rows)
+    for (int p = 0; p < planes; ++p) {
+      Bytes bits(size_t(2 * ((row.size() + 15) / 16)), 0);
+      for (size_t x = 0; x < row.size(); ++x)
+        if ((row[x] >> p) & 1) bits[x >> 3] = uint8_t(bits[x >> 3] | 0x80 >> (x & 7));
+      body.insert(body.end(), bits.begin(), bits.end());
+    }
+  return body;
+}
+
+// Our decoding of an ILBM file against ilbmtoppm's, pixel by pixel.
+void ExpectAsIlbmtoppm(const Bytes& ilbm, const std::string& what) {
+  SCOPED_TRACE(what);
+  test::TempDir dir;
+  test::WriteFileBytes(dir.File("a.iff"), ilbm);
+  const auto want = test::ToolToPpm(test::FindTool("ilbmtoppm"), dir.File("a.iff"));
+  ASSERT_TRUE(want);
+  ResultCode code;
+  auto bmp = Decode(ilbm, &code);
+  ASSERT_EQ(code, ResultOk);
+  ASSERT_EQ(bmp->Width, want->Width);
+  ASSERT_EQ(bmp->Height, want->Height);
+  int bad = 0;
+  for (int y = 0; y < want->Height; ++y)
+    for (int x = 0; x < want->Width; ++x) {
+      const uint8_t* s = want->At(x, y);
+      const uint32_t expected = PackARGB(s[0], s[1], s[2], 255);
+      if (bmp->GetPixel(x, y) != expected && bad++ < 3)
+        ADD_FAILURE() << "(" << x << "," << y << ") " << std::hex << bmp->GetPixel(x, y) << " want " << expected;
+    }
+  EXPECT_EQ(bad, 0);
+}
+
+// Hold-and-modify pictures as ppmtoilbm writes them (HAM6, HAM8 and other
+// plane counts, packed or not, with a mask plane) show as ilbmtoppm shows
+// them.
+TEST(IffNetpbm, HoldAndModifyAsIlbmtoppmShowsIt) {
+  REQUIRE_PEER_TOOL("ppmtoilbm");
+  REQUIRE_PEER_TOOL("ilbmtoppm");
+  const std::string ppmtoilbm = test::FindTool("ppmtoilbm");
+  struct Case {
+    const char* Args;
+    int Planes;
+  };
+  const Case cases[] = {
+      {"-ham6", 6}, {"-ham6 -cmethod none", 6}, {"-ham8", 8}, {"-ham8 -cmethod none", 8},
+      {"-hamplanes 5 -hamforce", 5}, {"-ham6 -mmethod maskplane -maskfile MASK", 6},
+  };
+  test::TempDir dir;
+  unsigned seed = 20;
+  for (const Case& c : cases) {
+    const int w = 53, h = 17;
+    test::WriteFileBytes(dir.File("a.ppm"), test::PpmBytes(IffPicture(w, h, 0, seed++)));
+    test::WriteFileBytes(dir.File("m.pbm"), test::PbmBytes(w, h, std::vector<bool>(size_t(w * h), true)));
+    std::string args = c.Args;
+    if (const size_t at = args.find("MASK"); at != std::string::npos) args.replace(at, 4, test::Quote(dir.File("m.pbm")));
+    const auto ilbm = test::RunTool(ppmtoilbm, args, dir.File("a.ppm"));
+    ASSERT_TRUE(ilbm) << c.Args;
+    ASSERT_EQ((*ilbm)[28], c.Planes) << c.Args;
+    const std::string text(ilbm->begin(), ilbm->end());
+    const size_t camg = text.find("CAMG");
+    ASSERT_NE(camg, std::string::npos) << c.Args;
+    ASSERT_TRUE((*ilbm)[camg + 10] & 0x08) << c.Args;  // the HAM bit of the view modes
+    ExpectAsIlbmtoppm(*ilbm, c.Args);
+  }
+}
+
+// ppmtoilbm writes no extra half-brite files: these are built here, with
+// every value 0 to 63 and random colours, and compared with ilbmtoppm. So is
+// a HAM6 picture whose rows start with a modify; ilbmtoppm starts each row
+// from black where the Amiga starts from the background colour (palette
+// entry 0), so that entry is black here.
+TEST(IffNetpbm, HandBuiltDisplayModesAsIlbmtoppmShowsThem) {
+  REQUIRE_PEER_TOOL("ilbmtoppm");
+  std::mt19937 rng(9);
+  std::vector<uint32_t> cmap;
+  for (int i = 0; i < 32; ++i) cmap.push_back(rng() & 0xFFFFFF);
+  std::vector<std::vector<int>> rows(3, std::vector<int>(37));
+  for (auto& row : rows)
+    for (int& v : row) v = int(rng() % 64);
+  for (int v = 0; v < 37; ++v) rows[0][size_t(v)] = v + 27;
+  ExpectAsIlbmtoppm(Form("ILBM", {Bmhd(37, 3, 6), Camg(HalfBrite), Cmap(cmap), Chunk("BODY", PlanarBody(rows, 6))}),
+                    "extra half-brite");
+  for (auto& row : rows) row[0] = 0x20 | (row[0] & 15);  // every row starts with a modify of red
+  std::vector<uint32_t> cmap16(cmap.begin(), cmap.begin() + 16);
+  cmap16[0] = 0;
+  ExpectAsIlbmtoppm(Form("ILBM", {Bmhd(37, 3, 6), Camg(Ham), Cmap(cmap16), Chunk("BODY", PlanarBody(rows, 6))}),
+                    "HAM6");
 }
 
 // ---- hand-built files ---------------------------------------------------
@@ -303,6 +403,43 @@ TEST(IffReader, ResultCodes) {
       {"header only, cut short", Bytes{'F', 'O', 'R', 'M', 0, 0, 0, 0, 'I', 'L', 'B', 'M', 'B', 'M'}, ResultCantOpen},
   };
   for (const Case& c : cases) EXPECT_EQ(CodeOf(c.File), c.Code) << c.Name;
+}
+
+// HAM: each modify sets the top bits of one channel of the left neighbour
+// and keeps its low bits, the first pixel of a row modifying the background
+// colour (palette entry 0); extra half-brite halves entries 0 to 31 even when
+// the colour map has 64 entries (the Amiga never shows the upper ones). The
+// modes need their plane counts.
+TEST(IffReader, DisplayModesFromTheViewModes) {
+  std::vector<uint32_t> cmap = {0x123456};
+  for (int i = 1; i < 64; ++i) cmap.push_back(i < 32 ? 0x8090A0 : 0x112233);
+  struct Case {
+    const char* What;
+    int Planes;
+    uint32_t Modes;
+    std::vector<int> Values;
+    std::vector<uint32_t> Want;
+  };
+  const Case cases[] = {
+      {"HAM6", 6, Ham, {0x2A, 0x33, 0x1F, 1, 0x20},
+       {0xA23456, 0xA23456, 0xA234F6, 0x8090A0, 0x0090A0}},
+      {"HAM8", 8, Ham, {0xAA, 0xC3, 0x7F, 1, 0x80},
+       {0xAA3456, 0xAA0C56, 0xAA0CFE, 0x8090A0, 0x0090A0}},
+      {"half-brite", 6, HalfBrite, {0, 1, 32, 33, 63},
+       {0x123456, 0x8090A0, 0x091A2B, 0x404850, 0x404850}},
+      {"half-brite needs 6 planes", 5, HalfBrite, {0, 1, 31}, {0x123456, 0x8090A0, 0x8090A0}},
+      {"HAM and half-brite: HAM", 6, Ham | HalfBrite, {0x2A}, {0xA23456}},
+      {"no view modes", 6, 0, {33, 63}, {0x112233, 0x112233}},
+  };
+  for (const Case& c : cases) {
+    const int w = int(c.Values.size());
+    ResultCode code;
+    auto bmp = Decode(Form("ILBM", {Bmhd(w, 1, c.Planes), Camg(c.Modes), Cmap(cmap),
+                                    Chunk("BODY", PlanarBody({c.Values}, c.Planes))}),
+                      &code);
+    ASSERT_EQ(code, ResultOk) << c.What;
+    for (int x = 0; x < w; ++x) EXPECT_EQ(bmp->GetPixel(x, 0), 0xFF000000u | c.Want[size_t(x)]) << c.What << " " << x;
+  }
 }
 
 TEST(IffReader, BodyBeforeHeaderIsSkipped) {

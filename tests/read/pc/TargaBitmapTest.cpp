@@ -79,7 +79,8 @@ TEST(Targa, RowsRunBottomUpUnlessDescriptorBit5) {
   const Case cases[] = {
       {0x00, Blue, White, Red, Green},
       {0x20, Red, Green, Blue, White},
-      {0x10, Blue, White, Red, Green},  // bit 4 (right to left) is not used
+      {0x10, White, Blue, Green, Red},  // bit 4: pixels right to left
+      {0x30, Green, Red, White, Blue},
   };
   for (const Case& c : cases) {
     TgaHead h;
@@ -150,7 +151,6 @@ TEST(Targa, SixteenAndFifteenBitPixelsAndGray) {
     uint32_t Want;
   };
   const Case cases[] = {
-      {2, 16, {0xFF, 0x7F}, 0x00F8F8F8},  // white, attribute bit clear: alpha 0
       {2, 16, {0xFF, 0xFF}, 0xFFF8F8F8},
       {2, 15, {0xFF, 0x7F}, 0xFFF8F8F8},
       {2, 16, {0x1F, 0x80}, 0xFF0000F8},  // blue in the low bits
@@ -165,6 +165,27 @@ TEST(Targa, SixteenAndFifteenBitPixelsAndGray) {
     ASSERT_EQ(d.Code, ResultOk);
     EXPECT_EQ(d.At(0, 0), c.Want) << c.Type << "/" << c.Depth;
   }
+}
+
+// The attribute bit of 16-bit pixels is their alpha, unless no pixel sets
+// it: then it carries nothing and the picture is opaque.
+TEST(Targa, SixteenBitAttributeBitIsAlphaOnlyWhereSomePixelSetsIt) {
+  TgaHead h;
+  h.Type = 2, h.Depth = 16, h.Width = 2, h.Height = 1;
+  Decoded d = Read(Targa(h, {0xFF, 0x7F, 0xFF, 0xFF}), "TGA");
+  ASSERT_EQ(d.Code, ResultOk);
+  EXPECT_EQ(d.At(0, 0), 0x00F8F8F8u);
+  EXPECT_EQ(d.At(1, 0), 0xFFF8F8F8u);
+  for (const Bytes& clear : {Bytes{0xFF, 0x7F, 0x1F, 0x00}, Bytes{0xFF, 0x7F}}) {  // the second cut short
+    d = Read(Targa(h, clear), "TGA");
+    ASSERT_EQ(d.Code, ResultOk);
+    EXPECT_EQ(d.At(0, 0), 0xFFF8F8F8u);
+    EXPECT_EQ(d.At(1, 0), clear.size() == 4 ? 0xFF0000F8u : Black);
+  }
+  h.Type = 10;  // packed the same
+  d = Read(Targa(h, {0x81, 0xE0, 0x03}), "TGA");
+  ASSERT_EQ(d.Code, ResultOk);
+  EXPECT_EQ(d.At(1, 0), 0xFF00F800u);
 }
 
 TEST(Targa, OneBitRowsEndInWholeBytes) {
@@ -197,6 +218,27 @@ TEST(Targa, RunLengthPicturesStopAtTheEndOfThePicture) {
   EXPECT_EQ(d.At(0, 0), 0xFF070707u);
   EXPECT_EQ(d.At(2, 0), 0xFF070707u);
   EXPECT_EQ(d.At(3, 0), 0xFFC8C8C8u);
+}
+
+// A file that ends inside a literal shows the rows unpacked before it; the
+// missing ones read as 0.
+TEST(Targa, RunLengthDataCutShortShowsTheRowsDecodedSoFar) {
+  TgaHead h;
+  h.Type = 10, h.Width = 3, h.Height = 3, h.Descriptor = 0x20;
+  // Row 0 a run of red, row 1 a literal green, blue, white, row 2 a literal
+  // of 3 pixels of which the file holds one and a half.
+  const Bytes body = {0x82, 0, 0, 255, 0x02, 0, 255, 0, 255, 0, 0, 255, 255, 255, 0x02, 0, 0, 255, 0, 0};
+  const Decoded d = Read(Targa(h, body), "TGA");
+  ASSERT_EQ(d.Code, ResultOk);
+  const uint32_t want[3][3] = {{Red, Red, Red}, {Green, Blue, White}, {0, 0, 0}};
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(d.At(x, y), want[y][x] | (y == 2 ? Black : 0)) << x << "," << y;
+  // The same file cut inside a run's value, or right after a control byte.
+  for (const size_t keep : {size_t(2), size_t(1)}) {
+    const Decoded c = Read(Targa(h, Bytes(body.begin(), body.begin() + long(keep))), "TGA");
+    ASSERT_EQ(c.Code, ResultOk) << keep;
+    EXPECT_EQ(c.Bmp->Width, 3);
+  }
 }
 
 TEST(Targa, FooterWithoutExtensionAreaIsNeverPixelData) {
@@ -278,8 +320,11 @@ TEST(Targa, RefusesWhatItCannotShow) {
 // descriptor, so Pillow, which writes and reads the format faithfully, is
 // the oracle here. Its files end in a footer without an extension area.
 TEST(Targa, MatchesPillowInEveryModeAndPacking) {
-  REQUIRE_TOOL("convert");
-  REQUIRE_PILLOW();
+  REQUIRE_PEER_TOOL("convert");
+  const std::string pillow = PillowPython();
+  if (pillow.empty()) {
+    PEER_TOOL_MISSING("python3 with Pillow");
+  }
   TempDir dir;
   const std::string base = dir.File("base.png"), alpha = dir.File("alpha.png");
   ASSERT_TRUE(MakeBasePicture(base));
@@ -332,7 +377,7 @@ Bytes Bitmap(int width, int height, int bpp, uint32_t compression, const Bytes& 
 }
 
 TEST(WindowsBitmap, MatchesImageMagickInEveryDepthAndPacking) {
-  REQUIRE_TOOL("convert");
+  REQUIRE_PEER_TOOL("convert");
   TempDir dir;
   const std::string base = dir.File("base.png"), alpha = dir.File("alpha.png");
   ASSERT_TRUE(MakeBasePicture(base));

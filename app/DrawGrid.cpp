@@ -1,9 +1,11 @@
 #include "app/DrawGrid.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 
 namespace lumeno {
@@ -52,6 +54,14 @@ bool TDrawGrid::MoveTo(int col, int row) {
   return true;
 }
 
+void TDrawGrid::SetCurrentCell(int col, int row) {
+  if (col < 0 || row < 0 || col >= FColCount) return;
+  FCol = col;
+  FRow = row;
+  ScrollToCell(col, row);
+  viewport()->update();
+}
+
 QPoint TDrawGrid::CellAt(QPoint pos) const {
   if (pos.x() < 0 || pos.y() < 0) return {-1, -1};
   const int col = pos.x() / CellSize;
@@ -77,6 +87,23 @@ void TDrawGrid::UpdateScrollBar() {
   QScrollBar* bar = verticalScrollBar();
   bar->setPageStep(std::max(1, viewport()->height()));
   bar->setRange(0, std::max(0, FRowCount * CellSize - viewport()->height()));
+}
+
+bool TDrawGrid::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QPoint cell = CellAt(help->pos());
+    const QString text = cell.x() >= 0 && OnCellToolTip ? OnCellToolTip(cell.x(), cell.y()) : QString();
+    if (text.isEmpty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      // The tip belongs to its cell: it goes when the mouse leaves the cell.
+      QToolTip::showText(help->globalPos(), text, viewport(), CellRect(cell.x(), cell.y()));
+    }
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
 }
 
 void TDrawGrid::paintEvent(QPaintEvent* event) {

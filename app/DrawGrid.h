@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 
 #include <functional>
 
@@ -30,6 +31,9 @@ class TDrawGrid : public QAbstractScrollArea {
   // the current cell is (col, row) afterwards. A cell that already is the
   // current one is not selected anew.
   bool MoveTo(int col, int row);
+  // Makes (col, row) the current cell without asking OnSelectCell: the grid
+  // only shows where the owner already is.
+  void SetCurrentCell(int col, int row);
 
   // The cell under a point of the viewport, or (-1, -1) outside every cell.
   QPoint CellAt(QPoint viewportPos) const;
@@ -44,6 +48,8 @@ class TDrawGrid : public QAbstractScrollArea {
   std::function<bool(int col, int row)> OnSelectCell;
   // A key pressed in the grid; true when it was handled there.
   std::function<bool(int key, Qt::KeyboardModifiers modifiers)> OnKeyDown;
+  // The tool tip of a cell; an empty text shows none.
+  std::function<QString(int col, int row)> OnCellToolTip;
 
  signals:
   void DoubleClicked(QPoint viewportPos);
@@ -51,6 +57,7 @@ class TDrawGrid : public QAbstractScrollArea {
   void MouseMoved(QPoint viewportPos);
 
  protected:
+  bool viewportEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

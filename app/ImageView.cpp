@@ -1,5 +1,6 @@
 #include "app/ImageView.h"
 
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -160,6 +161,21 @@ void TImageView::resizeEvent(QResizeEvent* event) {
 void TImageView::wheelEvent(QWheelEvent* event) {
   emit WheelTurned(event->angleDelta().y());
   event->accept();
+}
+
+void TImageView::keyPressEvent(QKeyEvent* event) {
+  // Left, Right, Page Up and Page Down step through the folder: they go on to
+  // the window instead of scrolling. Up and Down still scroll.
+  switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      event->ignore();
+      return;
+    default:
+      QAbstractScrollArea::keyPressEvent(event);
+  }
 }
 
 const TDisplayBitmap& TImageView::DrawSource() const {

@@ -201,19 +201,25 @@ void TForm1::Resizer() {
   Image2->move(Panel1->width() - 3 * ButtonWidth, 0);
 
   StatusPanel->move(1, ch - StatusPanel->height() - 1);
-  const int viewTop = Panel1->height() + 2;
+  // Without the title bar (full screen) the view fills the window up to its
+  // edges: no band of the black background stays above the picture, nor a
+  // one-pixel frame around it.
+  const bool titleShown = !Panel1->isHidden();
+  const int edge = titleShown ? 1 : 0;
+  const int span = titleShown ? Panel1->width() : cw;
+  const int viewTop = titleShown ? Panel1->height() + 2 : 0;
   int viewWidth = 0;
   const bool gridShown = DG && !DG->isHidden();
   if (gridShown) {
-    viewWidth = Panel1->width() / 2;
-    DG->setGeometry(viewWidth + 2, viewTop, Panel1->width() - viewWidth - 1, DG->height());
+    viewWidth = span / 2;
+    DG->setGeometry(edge + viewWidth + 1, viewTop, span - viewWidth - 1, DG->height());
     StatusPanel->resize(viewWidth, StatusPanel->height());
     if (StatusPanel2) {
       StatusPanel2->setGeometry(DG->x(), StatusPanel->y(), DG->width(), StatusPanel2->height());
       if (Image11) Image11->move(StatusPanel2->width() - Image11->width(), Image11->y());
     }
   } else {
-    viewWidth = Panel1->width();
+    viewWidth = span;
     StatusPanel->resize(cw - 2, StatusPanel->height());
   }
   PlaceLabel5();
@@ -221,8 +227,9 @@ void TForm1::Resizer() {
   Image8->move(StatusPanel->width() - Image8->width(), 0);
 
   const bool statusShown = !StatusPanel->isHidden();
-  const int viewHeight = statusShown ? ch - viewTop - StatusPanel->height() - 2 : ch - viewTop - 1;
-  ImgView321->setGeometry(1, viewTop, viewWidth, viewHeight);
+  const int viewHeight =
+      statusShown ? ch - viewTop - StatusPanel->height() - 2 : ch - viewTop - edge;
+  ImgView321->setGeometry(edge, viewTop, viewWidth, viewHeight);
   Image7->raise();
 
   if (gridShown) {

@@ -40,8 +40,9 @@ class TImageButton;
 class TImageView;
 class TPanel;
 
-// Where the settings file lives: beside the executable when that folder is
-// writable, else in the user's configuration folder.
+// Where the settings file lives: the LumenoD.ini beside the executable when
+// there is one (a portable copy), else LumenoD.ini in the lumeno folder of
+// the user's configuration folder.
 QString DefaultSettingsPath(const QString& executableFolder);
 
 // The zoom ladder: twenty scale factors, index 9 is 1.0.
@@ -84,8 +85,9 @@ class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  // arguments: the command line without the program's name; the first one
-  // names a picture to open when the window is first shown.
+  // arguments: the command line without the program's name and options;
+  // the first one names a picture (or a folder) to open when the window is
+  // first shown.
   explicit TForm1(const QStringList& arguments = {},
                   const QString& settingsPath = QString(), QWidget* parent = nullptr);
   ~TForm1() override;
@@ -169,6 +171,10 @@ class TForm1 : public QWidget {
   void ShowBuffer(const TQBitmap& buffer, const QString& path, const QString& formatText);
   void ShowDetails(const QString& path, const QString& formatText);
   void ClearImage(const QString& message);
+  // The window's title, as the task bar and the window switcher show it:
+  // "NAME - Lumeno Desktop" while a picture from a file is shown, else
+  // "Lumeno Desktop". The drawn title bar keeps its own caption.
+  void UpdateWindowTitle();
   // Opens a dropped or chosen file: the picture is fitted to the view when it
   // opens, and its folder is listed either way.
   void OpenChosenFile(const QString& path);
@@ -184,8 +190,14 @@ class TForm1 : public QWidget {
   // ---- the thumbnail grid
   bool GridShown() const;
   void Browseimages1Click();
+  // Shows or hides the grid beside the view (and makes the missing
+  // thumbnails when it is shown).
+  void ShowGrid(bool on);
+  // Lists folder, opens its first picture and shows the grid.
+  void OpenFolder(const QString& folder);
   // Makes the missing thumbnails of the listed folder, letting the window
-  // work between two of them; then puts the grid's current cell on the first.
+  // work between two of them. The grid's current cell is the current entry
+  // (the first one when nothing is selected).
   void MakeThumbs();
   void MakeThumb(int index);
   // Lists a folder entry's folder in the grid (double click or Enter).
@@ -269,6 +281,9 @@ class TForm1 : public QWidget {
   QRect FDragStartGeometry;
   bool BeginDrag(TDrag kind, const QPoint& globalPos);
   void ContinueDrag(const QPoint& globalPos);
+
+  // The window's place in the normal state, restored when full screen ends.
+  QRect FNormalGeometry;
 
   bool FSplitDrag = false;
   // Bumped by every listing and every thumbnail run, so that a run whose

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCompleter>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -94,6 +95,7 @@ void TForm1::ShowDetails(const QString& path, const QString& formatText) {
   Label5->setText(formatText + " Image");
   PlaceLabel5();
   Image4->setEnabled(true);
+  UpdateWindowTitle();
 }
 
 void TForm1::ClearImage(const QString& message) {
@@ -107,8 +109,14 @@ void TForm1::ClearImage(const QString& message) {
   Label4->clear();
   Label5->clear();
   CurrentFile.clear();
+  UpdateWindowTitle();
   // The status bar must not cover the bottom of the view and its scroll bar.
   if (wasHidden) Resizer();
+}
+
+void TForm1::UpdateWindowTitle() {
+  const QString name = QFileInfo(CurrentFile).fileName();
+  setWindowTitle(name.isEmpty() ? QString("Lumeno Desktop") : name + " - Lumeno Desktop");
 }
 
 void TForm1::OpenChosenFile(const QString& path) {
@@ -152,8 +160,22 @@ void TForm1::FormShow() {
   // The argument may be relative to the working folder; the window keeps
   // full paths so that the folder listed is the picture's own.
   const QFileInfo start(FArguments.first());
+  if (start.isDir()) {
+    OpenFolder(start.absoluteFilePath());
+    return;
+  }
   OpenImage(start.absoluteFilePath(), true);
   ListFiles(start.absolutePath(), start.fileName());
+}
+
+void TForm1::OpenFolder(const QString& folder) {
+  ListFiles(QDir::cleanPath(folder), QString());
+  // The first entry that opens, as Home finds it; like a picture named on
+  // the command line it is shown at the present zoom.
+  FirstImage();
+  // A folder without a picture leaves the grid on its first cell.
+  if (CurrentFile.isEmpty()) CurrentIndex = 0;
+  ShowGrid(true);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

@@ -26,11 +26,15 @@ bool ReadBool(const QSettings& ini, const char* key, bool byDefault) {
 }  // namespace
 
 QString DefaultSettingsPath(const QString& executableFolder) {
-  const QFileInfo folder(executableFolder);
-  if (!executableFolder.isEmpty() && folder.isDir() && folder.isWritable())
-    return QDir(executableFolder).filePath(SettingsFileName);
-  // An installed program's folder is not the user's to write: use the
-  // configuration folder ($XDG_CONFIG_HOME, else ~/.config).
+  // A settings file beside the program makes a portable copy: it keeps its
+  // settings with it.
+  if (!executableFolder.isEmpty()) {
+    const QString portable = QDir(executableFolder).filePath(SettingsFileName);
+    if (QFileInfo(portable).isFile()) return portable;
+  }
+  // Otherwise the settings are the user's: $XDG_CONFIG_HOME/lumeno, by
+  // default ~/.config/lumeno. An installed program's folder (/usr/bin,
+  // ~/.local/bin) is no place for them.
   const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
   return QDir(config).filePath(QString("lumeno/") + SettingsFileName);
 }

@@ -82,8 +82,26 @@ void TForm1::CreateGrid() {
     DGDrawCell(painter, col, row, rect, selected);
   };
   DG->OnSelectCell = [this](int col, int row) { return DGSelectCell(col, row); };
+  // The grid moves its own current cell with the arrows and the page keys;
+  // every other key does what it does in the window.
   DG->OnKeyDown = [this](int key, Qt::KeyboardModifiers modifiers) {
-    return FormKeyDown(key, modifiers);
+    switch (key) {
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+        return false;
+      default:
+        return FormKeyDown(key, modifiers);
+    }
+  };
+  // A name cut short in its cell is whole in the cell's tool tip.
+  DG->OnCellToolTip = [this](int col, int row) {
+    const int index = col + row * DG->ColCount();
+    if (index < 0 || index >= int(FileList.size())) return QString();
+    return QFileInfo(FileList[size_t(index)].Path).fileName();
   };
   connect(DG, &TDrawGrid::DoubleClicked, this, &TForm1::DGDblClick);
   connect(DG, &TDrawGrid::MouseMoved, this, &TForm1::DGMouseMove);
@@ -124,8 +142,11 @@ void TForm1::UpdateGridCounts() {
 
 void TForm1::Browseimages1Click() {
   if (!Image4->isEnabled()) ListFiles(QCoreApplication::applicationDirPath(), QString());
-  Browseimages1->setChecked(!Browseimages1->isChecked());
-  const bool on = Browseimages1->isChecked();
+  ShowGrid(!Browseimages1->isChecked());
+}
+
+void TForm1::ShowGrid(bool on) {
+  Browseimages1->setChecked(on);
   DG->setVisible(on);
   StatusPanel2->setVisible(on);
   Image8->setVisible(!on);
@@ -156,6 +177,17 @@ void TForm1::MakeThumb(int index) {
 void TForm1::MakeThumbs() {
   if (!DG) return;
   UpdateGridCounts();
+  // The grid opens on the current entry (the shown picture), so that it is
+  // highlighted while the thumbnails are still being made.
+  auto currentEntry = [this] {
+    return CurrentIndex >= 0 && CurrentIndex < int(FileList.size()) ? CurrentIndex : 0;
+  };
+  {
+    const int index = currentEntry();
+    const QPoint cell = IndexToColRow(index);
+    DG->SetCurrentCell(cell.x(), cell.y());
+    LastCell = index;
+  }
   const int run = ++FThumbRun;
   const int generation = FListGeneration;
   const QPointer<TForm1> alive(this);
@@ -176,7 +208,11 @@ void TForm1::MakeThumbs() {
   DG->viewport()->update();
   Label41->setProperty("folder", FolderOfList(FileList));
   ImgView321Resize();
-  DG->MoveTo(0, 0);
+  // Stepping or a click while the thumbnails were made moved the current
+  // entry; the grid's cell follows it. Its picture opens only when the cell
+  // moves: the shown picture is not read again.
+  const QPoint cell = IndexToColRow(currentEntry());
+  DG->MoveTo(cell.x(), cell.y());
   DG->setFocus();
 }
 
@@ -222,10 +258,11 @@ void TForm1::DGDrawCell(QPainter& painter, int col, int row, QRect rect, bool se
     default: break;
   }
 
+  // A long name keeps its start and its extension: it is cut in the middle.
   const QRect nameArea(QPoint(l + 10, t + 100), QPoint(r - 10 - 1, t + 120 - 1));
   const QString name = QFileInfo(entry.Path).fileName();
   painter.drawText(nameArea, Qt::AlignCenter | Qt::TextSingleLine,
-                   painter.fontMetrics().elidedText(name, Qt::ElideRight, nameArea.width()));
+                   painter.fontMetrics().elidedText(name, Qt::ElideMiddle, nameArea.width()));
 }
 
 bool TForm1::DGSelectCell(int col, int row) {
@@ -286,7 +323,11 @@ bool TForm1::GridCornerEvent(QEvent* event) {
 void TForm1::ImgView321Resize() {
   if (!GridShown()) return;
   const int viewWidth = ImgView321->width();
-  DG->setGeometry(viewWidth + 2, DG->y(), width() - viewWidth - 3, DG->height());
+  // One pixel between view and grid; the grid ends where the view's frame
+  // of window background does (none in full screen).
+  const int edge = ImgView321->x();
+  const int gridLeft = edge + viewWidth + 1;
+  DG->setGeometry(gridLeft, DG->y(), width() - edge - gridLeft, DG->height());
   UpdateGridCounts();
   StatusPanel2->setGeometry(DG->x(), StatusPanel2->y(), DG->width(), StatusPanel2->height());
   StatusPanel->resize(viewWidth, StatusPanel->height());

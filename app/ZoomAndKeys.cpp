@@ -1,6 +1,7 @@
 // The zoom ladder, full screen, the keys and the mouse wheel.
 #include <QAction>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QWheelEvent>
 
 #include "app/ImageView.h"
@@ -55,11 +56,18 @@ bool TForm1::IsFullscreen() const { return FullScreen1->isChecked(); }
 void TForm1::GoFullscreen() {
   SavedMaxHeight = maximumHeight();
   SavedStatusVisible = !StatusPanel->isHidden();
+  FNormalGeometry = normalGeometry();
   // The whole monitor, not only its usable part.
   setMaximumHeight(QWIDGETSIZE_MAX);
   StatusPanel->hide();
   Panel1->hide();
+  // A full-screen window is not sized by its corner.
+  Image7->hide();
   FullScreen1->setChecked(true);
+  // A window manager lays a full-screen window over its monitor; without
+  // one nobody would, so the window covers the monitor itself first (a
+  // change of geometry after the state would end the full-screen state).
+  if (QScreen* monitor = screen()) setGeometry(monitor->geometry());
   setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
   Resizer();
 }
@@ -68,8 +76,11 @@ void TForm1::LeaveFullscreen() {
   setMaximumHeight(SavedMaxHeight);
   StatusPanel->setVisible(SavedStatusVisible);
   Panel1->show();
+  Image7->show();
   // Back to a normal window, also when it was maximised before.
   setWindowState(windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized));
+  // The normal place, which a window manager restores by itself.
+  if (FNormalGeometry.isValid()) setGeometry(FNormalGeometry);
   FullScreen1->setChecked(false);
   Resizer();
 }
@@ -82,6 +93,13 @@ void TForm1::FullScreen1Click() {
 }
 
 bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  // The shortcuts overlay, while shown, takes Escape and Enter for its "OK".
+  if (!KeysPanel->isHidden() &&
+      (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    Panel9Click();
+    return true;
+  }
+
   bool acted = false;
   const bool keypad = modifiers & Qt::KeypadModifier;
 
@@ -123,8 +141,13 @@ bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     switch (key) {
       case Qt::Key_Home: key = 0; FirstImage(); acted = true; break;
       case Qt::Key_End: key = 0; LastImage(); acted = true; break;
-      case Qt::Key_Space: NextImage(); acted = true; break;
-      case Qt::Key_Backspace: PrevImage(); acted = true; break;
+      // The arrows and the page keys step like Space and Backspace.
+      case Qt::Key_Space:
+      case Qt::Key_Right:
+      case Qt::Key_PageDown: NextImage(); acted = true; break;
+      case Qt::Key_Backspace:
+      case Qt::Key_Left:
+      case Qt::Key_PageUp: PrevImage(); acted = true; break;
       default: break;
     }
     // Enter on a folder cell of the grid lists that folder.

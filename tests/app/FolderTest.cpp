@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -138,6 +141,127 @@ class FolderTest : public QObject {
     QCOMPARE(form->CurrentFile, a);
   }
 
+  // Left and Right, Page Up and Page Down step like Backspace and Space,
+  // also when the picture is larger than the view and could scroll.
+  void arrowAndPageKeysStepThroughTheFolder_data() {
+    QTest::addColumn<int>("previous");
+    QTest::addColumn<int>("next");
+    QTest::newRow("arrows") << int(Qt::Key_Left) << int(Qt::Key_Right);
+    QTest::newRow("page keys") << int(Qt::Key_PageUp) << int(Qt::Key_PageDown);
+  }
+  void arrowAndPageKeysStepThroughTheFolder() {
+    QFETCH(int, previous);
+    QFETCH(int, next);
+    QTemporaryDir dir, settings;
+    const QString a = WritePng(dir.filePath("a.png"), 3000, 2000);
+    WriteBytes(dir.filePath("m.txt"), "not a picture");
+    const QString z = WritePng(dir.filePath("z.png"), 3000, 2000);
+    auto form = ShownForm(settings);
+    // entries: .., a.png, m.txt, z.png; the picture shown at scale 1
+    form->OpenImage(a, true);
+    form->ListFiles(dir.path(), "a.png");
+    QScrollBar* across = form->ImgView321->horizontalScrollBar();
+    QScrollBar* down = form->ImgView321->verticalScrollBar();
+    QVERIFY(across->maximum() > 0 && down->maximum() > 0);
+    const int x = across->value(), y = down->value();
+
+    QTest::keyClick(form->ImgView321, Qt::Key(next));
+    QCOMPARE(form->CurrentFile, z);
+    QCOMPARE(form->CurrentIndex, 3);
+    QTest::keyClick(form->ImgView321, Qt::Key(next));  // no wrap-around
+    QCOMPARE(form->CurrentFile, z);
+    QTest::keyClick(form->ImgView321, Qt::Key(previous));
+    QCOMPARE(form->CurrentFile, a);
+    QCOMPARE(form->CurrentIndex, 1);
+    // The keys stepped; they did not scroll.
+    QCOMPARE(across->value(), x);
+    QCOMPARE(down->value(), y);
+    // Up and Down still scroll the picture.
+    QTest::keyClick(form->ImgView321, Qt::Key_Down);
+    QVERIFY(down->value() > y);
+    QCOMPARE(form->CurrentFile, a);
+  }
+
+  void theGridKeepsItsOwnArrowAndPageKeys() {
+    QTemporaryDir dir, settings;
+    WritePng(dir.filePath("a.png"), 10, 10);
+    WritePng(dir.filePath("b.png"), 11, 11);
+    WriteBytes(dir.filePath("c.txt"), "text");
+    WritePng(dir.filePath("d.png"), 12, 12);
+    auto form = NarrowForm(settings);
+    form->OpenChosenFile(dir.filePath("b.png"));
+    form->Browseimages1->trigger();
+    // 2 columns: row 0 "..", a.png; row 1 b.png, c.txt; row 2 d.png.
+    QCOMPARE(form->DG->ColCount(), 2);
+    QCOMPARE(QPoint(form->DG->Col(), form->DG->Row()), QPoint(0, 1));
+    QCOMPARE(form->focusWidget(), static_cast<QWidget*>(form->DG));
+
+    // Right moves to the next cell (c.txt, no thumbnail), not to the next
+    // picture.
+    QTest::keyClick(form->DG, Qt::Key_Right);
+    QCOMPARE(QPoint(form->DG->Col(), form->DG->Row()), QPoint(1, 1));
+    QCOMPARE(form->CurrentIndex, 3);
+    QCOMPARE(form->CurrentFile, dir.filePath("b.png"));
+    QTest::keyClick(form->DG, Qt::Key_Up);
+    QCOMPARE(form->CurrentFile, dir.filePath("a.png"));
+    QTest::keyClick(form->DG, Qt::Key_Left);
+    QCOMPARE(QPoint(form->DG->Col(), form->DG->Row()), QPoint(0, 0));
+    QCOMPARE(form->CurrentFile, dir.filePath("a.png"));
+    QTest::keyClick(form->DG, Qt::Key_PageDown);
+    QCOMPARE(QPoint(form->DG->Col(), form->DG->Row()).x(), 0);
+    QVERIFY(form->DG->Row() > 0);
+    // Space still steps to the next picture.
+    form->DG->MoveTo(1, 0);
+    QTest::keyClick(form->DG, Qt::Key_Space);
+    QCOMPARE(form->CurrentFile, dir.filePath("b.png"));
+  }
+
+  // A long name is cut in the middle, keeping its start and its extension;
+  // the cell's tool tip holds it whole.
+  void longNamesAreCutInTheMiddleAndWholeInTheToolTip() {
+    QTemporaryDir dir, settings;
+    const QString name = "a_very_long_name_for_a_holiday_picture_2023.png";
+    const QString path = WritePng(dir.filePath(name), 10, 10);
+    auto form = ShownForm(settings);
+    form->OpenChosenFile(path);
+    form->Browseimages1->trigger();
+    // entries: .., the picture (selected: black text on white)
+    const QRect cell = form->DG->CellRect(1, 0);
+    const QRect nameArea(cell.left() + 10, cell.top() + 100, 100, 20);
+    QImage drawn(form->DG->viewport()->size(), QImage::Format_ARGB32);
+    drawn.fill(Qt::black);
+    {
+      QPainter painter(&drawn);
+      form->DGDrawCell(painter, 1, 0, cell, true);
+    }
+    auto written = [&](Qt::TextElideMode mode) {
+      QImage image(drawn.size(), QImage::Format_ARGB32);
+      image.fill(Qt::white);
+      QPainter painter(&image);
+      QFont font = WindowFont(15);
+      font.setPointSize(11);
+      painter.setFont(font);
+      painter.setPen(Qt::black);
+      painter.drawText(nameArea, Qt::AlignCenter | Qt::TextSingleLine,
+                       painter.fontMetrics().elidedText(name, mode, nameArea.width()));
+      return image.copy(nameArea);
+    };
+    const QImage shown = drawn.copy(nameArea);
+    QVERIFY(shown != written(Qt::ElideNone));
+    QVERIFY(shown != written(Qt::ElideRight));
+    QCOMPARE(shown, written(Qt::ElideMiddle));
+
+    const QPoint at = cell.center();
+    QHelpEvent help(QEvent::ToolTip, at, form->DG->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(form->DG->viewport(), &help);
+    QTRY_COMPARE(QToolTip::text(), name);
+    // Past the last entry there is no tip.
+    const QPoint empty = form->DG->CellRect(0, 1).center();
+    QHelpEvent none(QEvent::ToolTip, empty, form->DG->viewport()->mapToGlobal(empty));
+    QCoreApplication::sendEvent(form->DG->viewport(), &none);
+    QTRY_VERIFY(QToolTip::text().isEmpty());
+  }
+
   void gridLayoutAndCellAddresses() {
     QTemporaryDir dir, settings;
     for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
@@ -188,14 +312,17 @@ class FolderTest : public QObject {
     QCOMPARE(States(*form), QList<int>({4, 4, 6, 5}));
     const TDisplayBitmap& thumb = form->FileList[2].Thumb.Thumbnail;
     QCOMPARE(QSize(thumb.Width, thumb.Height), QSize(ThumbWidth, ThumbHeight));
-    // The grid's cell was already the first one: nothing was selected anew.
+    // The grid opens on the shown picture's cell, highlighted.
     QCOMPARE(form->CurrentIndex, 2);
-    QCOMPARE(form->DG->Col(), 0);
-    QCOMPARE(form->DG->Row(), 0);
+    QCOMPARE(QPoint(form->DG->Col(), form->DG->Row()), form->IndexToColRow(2));
+    QCOMPARE(form->LastCell, 2);
 
     // The thumbnail fills 100 x 80 pixels 10 pixels in from the cell's corner.
     const QImage grid = form->DG->viewport()->grab().toImage();
     const QRect cell = form->DG->CellRect(form->IndexToColRow(2).x(), form->IndexToColRow(2).y());
+    QCOMPARE(grid.pixelColor(cell.topLeft() + QPoint(2, 2)), QColor(Qt::white));
+    const QRect parentCell = form->DG->CellRect(0, 0);
+    QVERIFY(grid.pixelColor(parentCell.topLeft() + QPoint(2, 2)) != QColor(Qt::white));
     const QColor red(200, 0, 0);
     QCOMPARE(grid.pixelColor(cell.left() + 10, cell.top() + 10), red);
     QCOMPARE(grid.pixelColor(cell.left() + 109, cell.top() + 89), red);

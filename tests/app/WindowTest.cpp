@@ -4,9 +4,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QSettings>
 #include <QUrl>
 
+#include "app/CommandLine.h"
 #include "app/DrawGrid.h"
 #include "app/ImageView.h"
 #include "app/Widgets.h"
@@ -303,6 +305,153 @@ class WindowTest : public QObject {
     QVERIFY(form->KeysPanel->isHidden());
   }
 
+  void shortcutsOverlayClosesWithEscapeAndEnter_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("fullScreen");
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+    QTest::newRow("Return") << int(Qt::Key_Return) << false;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << false;
+    // Escape closes the overlay first; full screen stays until the next one.
+    QTest::newRow("Escape in full screen") << int(Qt::Key_Escape) << true;
+  }
+  void shortcutsOverlayClosesWithEscapeAndEnter() {
+    QFETCH(int, key);
+    QFETCH(bool, fullScreen);
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    if (fullScreen) form->GoFullscreen();
+    form->Keyboardshortcuts1->trigger();
+    QVERIFY(form->KeysPanel->isVisible());
+    QTest::keyClick(form->ImgView321, Qt::Key(key));
+    QVERIFY(form->KeysPanel->isHidden());
+    QCOMPARE(form->IsFullscreen(), fullScreen);
+    QTest::keyClick(form->ImgView321, Qt::Key_Escape);
+    QVERIFY(!form->IsFullscreen());
+  }
+
+  void windowTitleNamesTheShownFile() {
+    QTemporaryDir dir;
+    const QString a = WritePng(dir.filePath("a.png"), 8, 8);
+    const QString b = WritePng(dir.filePath("b.png"), 8, 8);
+    auto form = ShownForm(dir);
+    QCOMPARE(form->windowTitle(), QString("Lumeno Desktop"));
+    form->OpenChosenFile(a);
+    QCOMPARE(form->windowTitle(), QString("a.png - Lumeno Desktop"));
+    // The drawn title bar keeps its caption.
+    QCOMPARE(form->Panel1->Caption(), QString("Lumeno Desktop"));
+    QTest::keyClick(form->ImgView321, Qt::Key_Space);
+    QCOMPARE(form->windowTitle(), QString("b.png - Lumeno Desktop"));
+    // A file that fails quietly (stepping) leaves the title; one that fails
+    // with its message shows none.
+    QVERIFY(!form->OpenImage(dir.filePath("gone.png"), false));
+    QCOMPARE(form->windowTitle(), QString("b.png - Lumeno Desktop"));
+    QVERIFY(!form->OpenImage(dir.filePath("gone.png"), true));
+    QCOMPARE(form->windowTitle(), QString("Lumeno Desktop"));
+    QCOMPARE(form->Panel1->Caption(), QString("Lumeno Desktop"));
+  }
+
+  void folderArgumentOpensItsFirstPictureBesideTheGrid_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("full path") << "";
+    QTest::newRow("trailing separator") << "/";
+    QTest::newRow("relative") << "relative";
+  }
+  void folderArgumentOpensItsFirstPictureBesideTheGrid() {
+    QFETCH(QString, argument);
+    QTemporaryDir dir, settings;
+    QDir(dir.path()).mkdir("sub");
+    WriteBytes(dir.filePath("a.txt"), "not a picture");
+    const QString b = WritePng(dir.filePath("b.png"), 30, 20);
+    WritePng(dir.filePath("c.png"), 10, 10);
+    const QString before = QDir::currentPath();
+    QString given = dir.path() + argument;
+    if (argument == "relative") {
+      QDir::setCurrent(QFileInfo(dir.path()).absolutePath());
+      given = QFileInfo(dir.path()).fileName();
+    }
+    auto form = ShownForm(settings, {given});
+    QDir::setCurrent(before);
+
+    // entries: .., sub, a.txt, b.png, c.png
+    QCOMPARE(form->ListedFolder, dir.path());
+    QCOMPARE(form->CurrentFile, b);
+    QCOMPARE(form->CurrentIndex, 3);
+    QVERIFY(form->StatusPanel->isHidden());  // a.txt was passed over silently
+    QCOMPARE(form->windowTitle(), QString("b.png - Lumeno Desktop"));
+    QVERIFY(form->Browseimages1->isChecked());
+    QVERIFY(form->DG->isVisible());
+    QCOMPARE(form->FileList[4].Thumb.State, int(TThumb::HasThumb));
+    // The grid's current cell is the shown picture's.
+    QCOMPARE(QPoint(form->DG->Col(), form->DG->Row()), form->IndexToColRow(3));
+    QCOMPARE(form->LastCell, 3);
+  }
+
+  void folderWithoutPicturesShowsTheGridOnly() {
+    QTemporaryDir dir, settings;
+    WriteBytes(dir.filePath("notes.txt"), "text");
+    auto form = ShownForm(settings, {dir.path()});
+    QVERIFY(form->CurrentFile.isEmpty());
+    QVERIFY(form->StatusPanel->isHidden());
+    QCOMPARE(form->windowTitle(), QString("Lumeno Desktop"));
+    QVERIFY(form->DG->isVisible());
+    QCOMPARE(form->ListedFolder, dir.path());
+    QCOMPARE(form->CurrentIndex, 0);
+    QCOMPARE(QPoint(form->DG->Col(), form->DG->Row()), QPoint(0, 0));
+  }
+
+  void commandLineOptions_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QStringList>("paths");
+    using A = TCommandLine::TAction;
+    QTest::newRow("nothing") << QStringList() << int(A::Run) << QStringList();
+    QTest::newRow("a file") << QStringList({"a.png"}) << int(A::Run) << QStringList({"a.png"});
+    QTest::newRow("help") << QStringList({"--help"}) << int(A::Help) << QStringList();
+    QTest::newRow("short help") << QStringList({"-h"}) << int(A::Help) << QStringList();
+    QTest::newRow("version after a file")
+        << QStringList({"a.png", "--version"}) << int(A::Version) << QStringList({"a.png"});
+    QTest::newRow("the first option wins")
+        << QStringList({"--version", "--help"}) << int(A::Version) << QStringList();
+    QTest::newRow("-- ends the options")
+        << QStringList({"--", "--help"}) << int(A::Run) << QStringList({"--help"});
+    QTest::newRow("other dashes are names")
+        << QStringList({"-x.png"}) << int(A::Run) << QStringList({"-x.png"});
+  }
+  void commandLineOptions() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, action);
+    QFETCH(QStringList, paths);
+    const TCommandLine line = ParseCommandLine(arguments);
+    QCOMPARE(int(line.Action), action);
+    QCOMPARE(line.Paths, paths);
+  }
+
+  // The program answers --help and --version on standard output, exit
+  // status 0, without a display to connect to.
+  void helpAndVersionPrintWithoutADisplay_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("help") << "--help" << ViewerUsage();
+    QTest::newRow("version") << "--version" << ViewerVersion();
+  }
+  void helpAndVersionPrintWithoutADisplay() {
+    QFETCH(QString, option);
+    QFETCH(QString, expected);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("QT_QPA_PLATFORM");
+    program.setProcessEnvironment(environment);
+    program.start(LUMENO_VIEWER, {option});
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()), expected);
+    QCOMPARE(program.readAllStandardError(), QByteArray());
+    QVERIFY(expected.startsWith(option == "--help" ? "Usage: lumeno" : "Lumeno Desktop "));
+  }
+
   void menusHoldEveryItemInOrder() {
     QTemporaryDir dir;
     auto form = ShownForm(dir);
@@ -374,12 +523,40 @@ class WindowTest : public QObject {
     QCOMPARE(form->Statusbar1->isChecked(), shown);
   }
 
-  void settingsFileLivesBesideTheProgramWhenItCan() {
+  // The settings are the user's, in $XDG_CONFIG_HOME/lumeno, also when the
+  // program's folder is writable; a LumenoD.ini beside the program (a
+  // portable copy) is the one exception.
+  void settingsLiveInTheConfigFolderUnlessAPortableFileExists() {
     QTemporaryDir dir;
-    QCOMPARE(DefaultSettingsPath(dir.path()), dir.filePath("LumenoD.ini"));
-    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toLocal8Bit());
-    QCOMPARE(DefaultSettingsPath(dir.filePath("no/such/folder")),
-             dir.filePath("config/lumeno/LumenoD.ini"));
+    const QString program = dir.filePath("bin");
+    QVERIFY(QDir().mkpath(program));
+    const QString config = dir.filePath("config");
+    qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+    const QString user = config + "/lumeno/LumenoD.ini";
+    QCOMPARE(DefaultSettingsPath(program), user);
+    QCOMPARE(DefaultSettingsPath(dir.filePath("no/such/folder")), user);
+    // A folder of that name is no settings file.
+    QVERIFY(QDir(program).mkdir("LumenoD.ini"));
+    QCOMPARE(DefaultSettingsPath(program), user);
+    QVERIFY(QDir(program).rmdir("LumenoD.ini"));
+    WriteBytes(program + "/LumenoD.ini", "[LumenoD]\nStatusbar=1\n");
+    QCOMPARE(DefaultSettingsPath(program), program + "/LumenoD.ini");
+
+    // The window itself: with no path given it reads and writes the user's
+    // file, creating its folder, and leaves the program's folder alone.
+    const QString besideTests = QDir(QCoreApplication::applicationDirPath()).filePath("LumenoD.ini");
+    QVERIFY2(!QFileInfo::exists(besideTests), "a stray LumenoD.ini beside the test program");
+    {
+      TForm1 form;
+      QCOMPARE(form.SettingsPath, user);
+      form.Statusbar1->trigger();
+    }
+    QCOMPARE(QSettings(user, QSettings::IniFormat).value("LumenoD/Statusbar").toString(), QString("1"));
+    QVERIFY(!QFileInfo::exists(besideTests));
+    {
+      TForm1 form;
+      QVERIFY(!form.StatusPanel->isHidden());
+    }
     qunsetenv("XDG_CONFIG_HOME");
   }
 

@@ -1,6 +1,7 @@
 // Zoom ladder, fitting, keys, the wheel, full screen, and what the view
 // actually draws at each scale.
 #include <QAction>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QWheelEvent>
@@ -159,6 +160,7 @@ class ZoomTest : public QObject {
     if (maximized) form->Image3Click();
     const int maxHeight = form->maximumHeight();
     QVERIFY(maxHeight < QWIDGETSIZE_MAX);
+    const QRect normal = form->normalGeometry();
 
     Key(*form, Qt::Key_F11);
     QVERIFY(form->IsFullscreen());
@@ -167,8 +169,10 @@ class ZoomTest : public QObject {
     QVERIFY(form->Panel1->isHidden());
     QVERIFY(form->StatusPanel->isHidden());
     QCOMPARE(form->maximumHeight(), QWIDGETSIZE_MAX);
-    // The view keeps its place below where the title bar was.
-    QCOMPARE(form->ImgView321->y(), 50);
+    // The view takes the whole window, the title bar's place included, and
+    // the corner grip goes.
+    QTRY_COMPARE(form->ImgView321->geometry(), form->rect());
+    QVERIFY(form->Image7->isHidden());
 
     Key(*form, Qt::Key_F11);
     QVERIFY(!form->IsFullscreen());
@@ -177,6 +181,35 @@ class ZoomTest : public QObject {
     QVERIFY(!form->Panel1->isHidden());
     QCOMPARE(!form->StatusPanel->isHidden(), status);
     QCOMPARE(form->maximumHeight(), maxHeight);
+    QTRY_COMPARE(form->geometry(), normal);
+    QCOMPARE(form->ImgView321->geometry().topLeft(), QPoint(1, 50));
+    QVERIFY(form->Image7->isVisible());
+  }
+
+  // What the screen shows: the picture from the top edge of the screen down,
+  // no band of black above it.
+  void fullScreenShowsThePictureFromTheTopEdge() {
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    QScreen* screen = form->screen();
+    QVERIFY(screen);
+    const QRect whole = screen->geometry();
+    // Larger than the screen: the picture covers the whole view at scale 1.
+    form->ShowBuffer(Buffer(whole.width() + 400, whole.height() + 400, 0xFFE0C020), "/x/p.png",
+                     "PNG");
+    Key(*form, Qt::Key_F11);
+    // Also without a window manager (as here) the window covers the screen.
+    QTRY_COMPARE(form->geometry(), whole);
+    QTRY_COMPARE(form->ImgView321->geometry(), form->rect());
+    const QColor picture(0xE0, 0xC0, 0x20);
+    QTRY_COMPARE(screen->grabWindow(0).toImage().pixelColor(0, 0), picture);
+    const QImage shot = screen->grabWindow(0).toImage();
+    const int scrollBar = TImageView::ScrollBarSize;
+    for (const QPoint at : {QPoint(0, 0), QPoint(whole.width() / 2, 0), QPoint(whole.width() / 2, 60),
+                            QPoint(0, whole.height() / 2),
+                            QPoint(whole.width() - scrollBar - 1, whole.height() - scrollBar - 1)})
+      QVERIFY2(shot.pixelColor(at) == picture,
+               qPrintable(QString("(%1, %2) is %3").arg(at.x()).arg(at.y()).arg(shot.pixelColor(at).name())));
   }
 
   void escapeLeavesOnlyFullScreen() {

@@ -9,7 +9,6 @@
 #include <random>
 #include <vector>
 
-#include "PeerTools.h"
 #include "TestSupport.h"
 #include "core/ByteStream.h"
 #include "read/ReadImage.h"
@@ -78,7 +77,11 @@ void ExpectMatches(const TQBitmap& bmp, const TRgbPicture& pic, StColorRule rule
   EXPECT_EQ(bad, 0);
 }
 
-#define REQUIRE_TOOL(var, name) LUMENO_NEED_TOOL(var, name)
+#define REQUIRE_TOOL(var, name)                 \
+  const std::string var = test::FindTool(name); \
+  if (var.empty()) {                            \
+    PEER_TOOL_MISSING(name);                    \
+  }
 
 TEST(AtariStNetpbm, DegasLowAndNeoMatchPicturesNetpbmWrote) {
   REQUIRE_TOOL(ppmtopi1, "ppmtopi1");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -53,5 +54,15 @@ std::string Quote(const std::string& s);
 
 // The path of a tool from the system, or empty when it is not installed.
 std::string FindTool(const std::string& name);
+
+// In a test body: skips the test when a tool it needs is missing, but fails
+// it in continuous integration (CI set), where every tool must be installed.
+#define LUMENO_SKIP_WITHOUT_TOOL(path, name)                          \
+  do {                                                                \
+    if ((path).empty()) {                                             \
+      if (std::getenv("CI")) FAIL() << (name) << " is not installed"; \
+      GTEST_SKIP() << (name) << " is not installed";                  \
+    }                                                                 \
+  } while (0)
 
 }  // namespace lumeno::test

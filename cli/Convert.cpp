@@ -1,5 +1,6 @@
 // convert and thumbnail: decode through the read dispatcher, encode by the
-// output's extension, and store the finished file in one piece.
+// output's extension through the save table, and store the finished file in
+// one piece.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,9 +15,9 @@
 #include "cli/Commands.h"
 #include "core/Resample.h"
 #include "core/DisplayConversion.h"
+#include "core/FileNames.h"
 #include "read/ReadImage.h"
 #include "write/SaveImage.h"
-#include "write/standard/StandardEncoders.h"
 
 namespace lumeno::cli {
 
@@ -27,38 +28,22 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// The extension of a path, lower-cased, without the dot ("" without one).
-std::string LowerExtension(const std::string& path) { return Lower(UpperExtension(path)); }
+// The save table is the one place that maps an output extension to an
+// encoder, the four common formats included; its keys are upper case.
+bool CanWrite(const std::string& ext) { return CanSaveExtension(UpperAscii(ext)); }
 
-using StandardEncoder = void (*)(const TDisplayBitmap&, TQFile&);
-
-StandardEncoder StandardEncoderFor(const std::string& lowerExt) {
-  if (lowerExt == "bmp") return SaveBMP;
-  if (lowerExt == "jpg" || lowerExt == "jpeg") return SaveJPG;
-  if (lowerExt == "png") return SavePNG;
-  if (lowerExt == "gif") return SaveGIF;
-  return nullptr;
-}
-
-std::string Upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-  return s;
-}
-
-// The one place that maps an output extension to an encoder: the four
-// common formats have encoders of their own, every other extension goes to
-// the writer the save dispatcher has for it.
-bool CanWrite(const std::string& lowerExt) {
-  return StandardEncoderFor(lowerExt) || CanSaveExtension(Upper(lowerExt));
-}
-
-ByteArr EncodeFor(const std::string& lowerExt, const TDisplayBitmap& picture) {
-  if (const StandardEncoder encoder = StandardEncoderFor(lowerExt)) {
-    TQFile data(TQFile::MemoryPath, "w");
-    encoder(picture, data);
-    return data.Bytes();
+// Checks the output extension (no dot); 0, or ExitUsage after saying why.
+// what names the output as the user gave it.
+int CheckOutputType(const std::string& ext, const std::string& what) {
+  if (ext.empty()) {
+    std::fprintf(stderr, "lumeno-cli: no output format: %s has no extension\n", what.c_str());
+    return ExitUsage;
   }
-  return EncodeByExtension(Upper(lowerExt), picture);
+  if (!CanWrite(ext)) {
+    std::fprintf(stderr, "lumeno-cli: cannot write .%s files\n", ext.c_str());
+    return ExitUsage;
+  }
+  return ExitOk;
 }
 
 // A thumbnailer may be handed a file URI (%u) rather than a path.
@@ -93,9 +78,9 @@ int Decode(const std::string& path, TDisplayBitmap& picture) {
 
 // Encodes the whole file in memory, then stores it in one piece: a failed
 // write leaves an existing file as it was.
-int Encode(const TDisplayBitmap& picture, const std::string& lowerExt, const std::string& outPath) {
+int Encode(const TDisplayBitmap& picture, const std::string& ext, const std::string& outPath) {
   try {
-    WriteFileSafely(outPath, EncodeFor(lowerExt, picture));
+    WriteFileSafely(outPath, EncodeByExtension(UpperAscii(ext), picture));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", outPath.c_str(), e.what());
     return ExitWriteFailed;
@@ -103,11 +88,11 @@ int Encode(const TDisplayBitmap& picture, const std::string& lowerExt, const std
   return ExitOk;
 }
 
-int ConvertOne(const std::string& in, const std::string& out, const std::string& lowerExt) {
+int ConvertOne(const std::string& in, const std::string& out, const std::string& ext) {
   TDisplayBitmap picture;
   const int status = Decode(in, picture);
   if (status != ExitOk) return status;
-  return Encode(picture, lowerExt, out);
+  return Encode(picture, ext, out);
 }
 
 void Progress(size_t done, size_t total, const std::string& name) {
@@ -123,10 +108,7 @@ void Progress(size_t done, size_t total, const std::string& name) {
 int ConvertBatch(const std::string& dir, const std::string& type, const Args& files) {
   std::string ext = Lower(type);
   if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
-  if (!CanWrite(ext)) {
-    std::fprintf(stderr, "lumeno-cli: cannot write .%s files\n", ext.c_str());
-    return ExitUsage;
-  }
+  if (const int bad = CheckOutputType(ext, "-t " + type); bad != ExitOk) return bad;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (!std::filesystem::is_directory(dir)) {
@@ -137,16 +119,17 @@ int ConvertBatch(const std::string& dir, const std::string& type, const Args& fi
   const bool bar = ::isatty(STDERR_FILENO) != 0;
   int status = ExitOk;
   size_t failed = 0;
-  std::set<std::string> used;
+  // The names this run has written. Pictures of the same name from several
+  // folders (or a.png and a.gif) would all become a.EXT: a later one is
+  // numbered instead of replacing an output of this run. A file that was
+  // there before the run is replaced, so running the batch again gives the
+  // same names.
+  std::set<std::string> written;
   for (size_t i = 0; i < files.size(); ++i) {
-    const std::filesystem::path in(files[i]);
-    // a.png and a.gif in one batch would both become a.EXT: the later one
-    // keeps its old extension in the name instead of replacing the first.
-    std::string name = in.stem().string() + "." + ext;
-    if (!used.insert(name).second) {
-      name = in.filename().string() + "." + ext;
-      used.insert(name);
-    }
+    const std::string stem = std::filesystem::path(files[i]).stem().string();
+    const std::string wanted = stem + "." + ext;
+    std::string name = wanted;
+    for (int n = 1; written.count(name); ++n) name = stem + "-" + std::to_string(n) + "." + ext;
     const std::string out = (std::filesystem::path(dir) / name).string();
     if (bar) Progress(i, files.size(), files[i]);
     const int s = ConvertOne(files[i], out, ext);
@@ -154,6 +137,13 @@ int ConvertBatch(const std::string& dir, const std::string& type, const Args& fi
       if (bar) std::fputc('\n', stderr);  // keep the message on a line of its own
       status = s;
       ++failed;
+      continue;
+    }
+    written.insert(name);
+    if (name != wanted) {
+      if (bar) std::fputc('\n', stderr);
+      std::fprintf(stderr, "%s -> %s: %s was written by this run\n", files[i].c_str(), out.c_str(),
+                   wanted.c_str());
     }
   }
   if (bar) {
@@ -188,11 +178,9 @@ int CmdConvert(const Args& args) {
     return ConvertBatch(dir, type, files);
   }
   if (files.size() != 2) return Usage();
-  const std::string ext = LowerExtension(files[1]);
-  if (!CanWrite(ext)) {
-    std::fprintf(stderr, "lumeno-cli: cannot write .%s files\n", ext.c_str());
-    return ExitUsage;
-  }
+  // Nothing is read before the output's format is known.
+  const std::string ext = Lower(UpperExtension(files[1]));
+  if (const int bad = CheckOutputType(ext, files[1]); bad != ExitOk) return bad;
   return ConvertOne(files[0], files[1], ext);
 }
 

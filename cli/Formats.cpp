@@ -5,7 +5,7 @@
 
 #include "cli/Commands.h"
 #include "read/ReadTable.h"
-#include "write/Writable.h"
+#include "write/SaveTable.h"
 
 namespace lumeno::cli {
 
@@ -20,7 +20,8 @@ struct FormatState {
 }  // namespace
 
 // Every extension the program knows, from the code's own tables: the read
-// table, the standard decoders and the writers.
+// table (the standard decoders included) and the save table (the standard
+// encoders included).
 int CmdFormats(const Args& args) {
   bool markdown = false;
   for (const std::string& a : args) {
@@ -35,10 +36,11 @@ int CmdFormats(const Args& args) {
       if (s.Description.empty()) s.Description = std::string(row.Description);
     });
   }
-  for (const WritableFormat& w : WritableFormats()) {
-    FormatState& s = formats[std::string(w.Extension)];
+  for (const SaveRow& row : SaveTable()) {
+    if (!row.Writer) continue;
+    FormatState& s = formats[std::string(row.Key)];
     s.Write = true;
-    if (s.Description.empty()) s.Description = std::string(w.Description);
+    if (s.Description.empty()) s.Description = std::string(row.Description);
   }
 
   int readable = 0, writable = 0;

@@ -43,7 +43,7 @@ constexpr Part Bm{Piece::Bitmap}, Scr{Piece::Screen}, Scr999{Piece::Screen999},
     Col{Piece::ColorRam}, Col1{Piece::OneColor}, Bg{Piece::Background};
 constexpr Part Z(int n) { return {Piece::Zeros, n}; }
 
-enum class Mode { Hires, HiresInverted, Multicolor };
+enum class Mode { Hires, Multicolor };
 
 struct C64Layout {
   std::string_view Key;
@@ -58,7 +58,9 @@ constexpr C64Layout Layouts[] = {
     {"ISH", Mode::Hires, {Bm, Z(192), Scr}},
     {"MON", Mode::Hires, {Bm}},
     {"DD", Mode::Hires, {Scr, Z(24), Bm, Z(192)}},
-    {"FGS", Mode::HiresInverted, {Bm}},
+    // Like every screen-less hires format, FGS is read as black ink on white
+    // paper, so it stores black pixels as set bits too.
+    {"FGS", Mode::Hires, {Bm}},
     {"GCD", Mode::Hires, {Bm}},
     {"GIH", Mode::Hires, {Bm}},
     {"HBM", Mode::Hires, {Bm}},
@@ -113,7 +115,7 @@ void MulticolorBitmap(const TDisplayBitmap& picture, TQBitmap& buffer,
     }
 }
 
-void HiresBitmap(const TDisplayBitmap& picture, TQBitmap& buffer, bool setIsWhite,
+void HiresBitmap(const TDisplayBitmap& picture, TQBitmap& buffer,
                  std::array<uint8_t, C64BitmapSize>& bitmap) {
   ScaleToBuffer(picture, buffer, C64Width, C64Height);
   DitherToMono(buffer);
@@ -121,8 +123,8 @@ void HiresBitmap(const TDisplayBitmap& picture, TQBitmap& buffer, bool setIsWhit
     for (int cx = 0; cx < 40; ++cx) {
       int v = 0;
       for (int j = 0; j < 8; ++j) {
-        const bool white = (RedOf(buffer.GetPixel(8 * cx + j, y)) & 1) != 0;
-        v = v << 1 | (white == setIsWhite ? 1 : 0);
+        const bool black = (RedOf(buffer.GetPixel(8 * cx + j, y)) & 1) == 0;
+        v = v << 1 | (black ? 1 : 0);
       }
       bitmap[size_t(C64BitmapIndex(y, cx))] = uint8_t(v);
     }
@@ -136,10 +138,9 @@ void EncodeC64Multicolor(const TDisplayBitmap& picture, TQBitmap& buffer, TQFile
   out.WriteBlock(bitmap.data(), bitmap.size());
 }
 
-void EncodeC64Hires(const TDisplayBitmap& picture, TQBitmap& buffer, TQFile& out,
-                    bool setIsWhite) {
+void EncodeC64Hires(const TDisplayBitmap& picture, TQBitmap& buffer, TQFile& out) {
   std::array<uint8_t, C64BitmapSize> bitmap;
-  HiresBitmap(picture, buffer, setIsWhite, bitmap);
+  HiresBitmap(picture, buffer, bitmap);
   out.WriteBlock(bitmap.data(), bitmap.size());
 }
 
@@ -155,7 +156,7 @@ void WriteC64Format(std::string_view key, const TDisplayBitmap& picture, TQBitma
     pic.ColorRam.fill(MultiColorRam);
     pic.Background = MultiBackground;
   } else {
-    HiresBitmap(picture, buffer, layout->Kind == Mode::HiresInverted, pic.Bitmap);
+    HiresBitmap(picture, buffer, pic.Bitmap);
     pic.Screen.fill(HiresScreen);
   }
 

@@ -19,10 +19,8 @@ namespace lumeno {
 void EncodeC64Multicolor(const TDisplayBitmap& picture, TQBitmap& buffer, TQFile& out);
 
 // The 8000 bitmap bytes of a hires picture: the picture at 320 x 200 dithered
-// to black and white; a set bit is a black pixel, or a white one when
-// setIsWhite.
-void EncodeC64Hires(const TDisplayBitmap& picture, TQBitmap& buffer, TQFile& out,
-                    bool setIsWhite = false);
+// to black and white; a set bit is a black pixel.
+void EncodeC64Hires(const TDisplayBitmap& picture, TQBitmap& buffer, TQFile& out);
 
 // Writes the format of key, one of C64Keys(); another key is a programming
 // error (std::logic_error).

@@ -38,6 +38,100 @@ std::string TempName(const fs::path& dir, const fs::path& target) {
       .string();
 }
 
+std::atomic<bool> unnamedFilesWanted{true};
+
+// The file a save writes before it replaces the target. Where the file
+// system allows it, the file has no name while it is written (O_TMPFILE):
+// a save that fails, or a program that is killed, leaves nothing behind. It
+// gets a name only when it is complete, by linking it (through
+// /proc/self/fd) straight to the target when there is none, else to a
+// hidden name that is renamed over the target at once. Elsewhere it is a
+// hidden file from the start, removed again on every way out but success.
+class NewFile {
+ public:
+  int Fd = -1;
+
+  NewFile(fs::path dir, fs::path target) : Dir(std::move(dir)), Target(std::move(target)) {}
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  ~NewFile() {
+    if (Fd >= 0) ::close(Fd);
+    if (!Name.empty()) ::unlink(Name.c_str());
+  }
+
+  // 0 or the error number.
+  int Open() {
+    // An unnamed file can only be given a name through /proc.
+    static const bool canLink = ::access("/proc/self/fd", F_OK) == 0;
+    if (canLink && unnamedFilesWanted) {
+      Fd = ::open(Dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+      if (Fd >= 0) return 0;
+      // Kernels or file systems without unnamed files say so in one of these
+      // ways; any other error is the folder's own.
+      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    }
+    for (int attempt = 0;; ++attempt) {
+      Name = TempName(Dir, Target);
+      Fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (Fd >= 0) return 0;
+      const int err = errno;
+      Name.clear();
+      if (err != EEXIST || attempt >= 100) return err;
+    }
+  }
+
+  // Puts the complete, synced file in the target's place; 0 or the error
+  // number. Afterwards nothing is left to clean up.
+  int Publish(bool targetExists) {
+    if (!Name.empty()) {
+      if (const int err = Close()) return err;
+      return RenameOverTarget();
+    }
+    // The file is on the disk already (fsync), so closing it can no longer
+    // lose data; it is closed only once it has its place.
+    if (!targetExists && Link(Target.string()) == 0) {
+      Close();
+      return 0;
+    }
+    // No call replaces a file with an unnamed one: a hidden name first,
+    // renamed over the target right away.
+    for (int attempt = 0;; ++attempt) {
+      const std::string name = TempName(Dir, Target);
+      const int err = Link(name);
+      if (err == 0) {
+        Name = name;
+        break;
+      }
+      if (err != EEXIST || attempt >= 100) return err;
+    }
+    const int err = RenameOverTarget();
+    Close();
+    return err;
+  }
+
+ private:
+  fs::path Dir, Target;
+  std::string Name;  // the hidden name while the file has one; removed unless published
+
+  int Link(const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(Fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                              : errno;
+  }
+
+  int Close() {
+    const int closed = ::close(Fd);
+    Fd = -1;
+    return closed == 0 ? 0 : errno;
+  }
+
+  int RenameOverTarget() {
+    if (::rename(Name.c_str(), Target.c_str()) != 0) return errno;
+    Name.clear();
+    return 0;
+  }
+};
+
 // Writes all bytes; 0 or the error number.
 int WriteAll(int fd, const uint8_t* data, size_t size) {
   size_t done = 0;
@@ -54,6 +148,8 @@ int WriteAll(int fd, const uint8_t* data, size_t size) {
 
 }  // namespace
 
+void UseUnnamedFiles(bool use) { unnamedFilesWanted = use; }
+
 bool CanSaveExtension(const std::string& upperExt) { return WriterRow(upperExt) != nullptr; }
 
 ByteArr EncodeByExtension(const std::string& key, const TDisplayBitmap& picture) {
@@ -66,6 +162,9 @@ ByteArr EncodeByExtension(const std::string& key, const TDisplayBitmap& picture)
     row->Writer(picture, buffer, out);
   } catch (const PictureTooLarge&) {
     throw SaveError("The picture is too large to save as " + key);
+  } catch (const StreamError& e) {
+    // A standard encoder refusing the picture (a side GIF or JPEG cannot hold).
+    throw SaveError("Cannot save as " + key + ": " + e.what());
   }
   return out.Bytes();
 }
@@ -104,33 +203,23 @@ void WriteFileSafely(const std::string& path, const uint8_t* data, size_t size) 
     if (err) throw SaveError(WriteFailure(path, err));
     return;
   }
+  // Renaming over a file needs only a writable folder, but a file the user
+  // may not write is not the user's to replace (cp refuses it too). The
+  // effective ids decide, as they do for open(); root may write anything.
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    throw SaveError(WriteFailure(path, errno));
 
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0; ++attempt) {
-    temp = TempName(dir, target);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && (errno != EEXIST || attempt >= 100)) throw SaveError(WriteFailure(path, errno));
-  }
-  const auto fail = [&](int err) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    throw SaveError(WriteFailure(path, err));
-  };
-
-  if (exists && S_ISREG(old.st_mode)) {
+  NewFile file(dir, target);
+  if (const int err = file.Open()) throw SaveError(WriteFailure(path, err));
+  if (exists) {
     // The new file takes the old one's place: keep its permissions and, where
     // allowed, its owner.
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) { /* not allowed: keep ours */ }
-    if (::fchmod(fd, old.st_mode & 07777) != 0) fail(errno);
+    if (::fchown(file.Fd, old.st_uid, old.st_gid) != 0) { /* not allowed: keep ours */ }
+    if (::fchmod(file.Fd, old.st_mode & 07777) != 0) throw SaveError(WriteFailure(path, errno));
   }
-
-  if (const int err = WriteAll(fd, data, size)) fail(err);
-  if (::fsync(fd) != 0) fail(errno);
-  const int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) fail(errno);
-  if (::rename(temp.c_str(), target.c_str()) != 0) fail(errno);
+  if (const int err = WriteAll(file.Fd, data, size)) throw SaveError(WriteFailure(path, err));
+  if (::fsync(file.Fd) != 0) throw SaveError(WriteFailure(path, errno));
+  if (const int err = file.Publish(exists)) throw SaveError(WriteFailure(path, err));
 
   // Make the new directory entry durable too; the file is in place already,
   // so a folder that cannot be synced is no failure of the save.

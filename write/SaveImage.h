@@ -1,8 +1,8 @@
-// Saving the shown picture in one of the formats the program writes itself
-// (BMP, JPEG, PNG and GIF have encoders of their own). The writer of the
-// extension builds the whole file in memory; only then is it stored, through
-// a new file in the target's folder that replaces the target in one step, so
-// a save that fails leaves the old file as it was.
+// Saving the shown picture in one of the formats of the save table (the
+// program's own writers and the standard encoders of BMP, JPEG, PNG and GIF).
+// The writer of the extension builds the whole file in memory; only then is
+// it stored, through a new file in the target's folder that replaces the
+// target in one step, so a save that fails leaves the old file as it was.
 #pragma once
 
 #include <cstddef>
@@ -34,15 +34,22 @@ bool SaveByExtension(const std::string& fileName, const std::string& key,
 void SaveByExtension(const TDisplayBitmap& picture, const std::string& path);
 
 // Replaces (or creates) the file at path with the bytes: they go to a new
-// file in the same folder, are flushed to the disk, and the new file is
-// renamed over the target. A symbolic link is followed, so the file it
-// points to is replaced; an existing file's permissions are kept. A device
-// or pipe (/dev/stdout) is written directly, as it cannot be replaced. On any
-// failure the new file is removed, the target is untouched and SaveError
-// carries the system's reason.
+// file in the same folder, are flushed to the disk, and the new file takes
+// the target's place in one step. The new file has no name while it is
+// written where the file system allows it, so even a killed program leaves
+// nothing behind; elsewhere it is a hidden file, removed on every failure.
+// A symbolic link is followed, so the file it points to is replaced; an
+// existing file's permissions are kept. A file the user may not write
+// ("Permission denied") is left alone, as cp leaves it. A device or pipe
+// (/dev/stdout) is written directly, as it cannot be replaced. On any failure
+// the target is untouched and SaveError carries the system's reason.
 void WriteFileSafely(const std::string& path, const uint8_t* data, size_t size);
 inline void WriteFileSafely(const std::string& path, const ByteArr& bytes) {
   WriteFileSafely(path, bytes.data(), bytes.size());
 }
+
+// false makes WriteFileSafely write through a hidden named file, as it does
+// on file systems without unnamed files, so that tests reach that way too.
+void UseUnnamedFiles(bool use);
 
 }  // namespace lumeno

@@ -1,14 +1,15 @@
-// The extension table of the save dispatcher: every key the program writes
-// itself (BMP, JPEG, PNG and GIF go to the standard encoders instead), in the
-// order the dispatcher tests them. The keys are distinct, so the order only
-// keeps the list easy to compare. Rows whose writer is not built yet hold
-// nullptr and are refused like an unknown key.
+// The extension table of the save dispatcher: the four common formats, which
+// the standard encoders write, then every key the program writes itself, in
+// the order the dispatcher tests them. The keys are distinct, so the order
+// only keeps the list easy to compare. Rows whose writer is not built yet
+// hold nullptr and are refused like an unknown key.
 #include "write/SaveTable.h"
 
 #include <array>
 
 #include "write/C64Writers.h"
 #include "write/MonoWriters.h"
+#include "write/standard/StandardEncoders.h"
 
 namespace lumeno {
 
@@ -16,8 +17,24 @@ namespace {
 
 constexpr WriterFn NotYet = nullptr;
 
+// A standard encoder in the writer's shape: it needs no scratch buffer.
+template <void (*Encode)(const TDisplayBitmap&, TQFile&)>
+void WriteStandard(const TDisplayBitmap& picture, TQBitmap& /*buffer*/, TQFile& out) {
+  Encode(picture, out);
+}
+
+constexpr bool Standard = true;
+
 // clang-format off
-constexpr std::array<SaveRow, 82> Rows = {{
+constexpr std::array<SaveRow, 5 + 82> Rows = {{
+    // The standard encoders. .jpeg is written as JPEG too; the Save dialog
+    // offers only .jpg, so the row has no description.
+    {0, "BMP", WriteStandard<SaveBMP>, "BMP - Windows Bitmap", Standard},
+    {0, "JPG", WriteStandard<SaveJPG>, "JPG - JPEG/JFIF", Standard},
+    {0, "JPEG", WriteStandard<SaveJPG>, "", Standard},
+    {0, "PNG", WriteStandard<SavePNG>, "PNG - Portable Network Graphics", Standard},
+    {0, "GIF", WriteStandard<SaveGIF>, "GIF - CompuServe GIF", Standard},
+    // The program's own writers.
     {1, "PNM", NotYet, ""},
     {2, "HRZ", NotYet, ""},
     {3, "PBM", WriteMono<"PBM">, "PBM - Portable Bitmmap"},

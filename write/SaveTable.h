@@ -1,5 +1,8 @@
-// The extension table of the save dispatcher and the writer contract that
-// every row's writer has.
+// The extension table of everything the program writes, and the writer
+// contract that every row's writer has. The save dispatcher's own writers are
+// rows 1 to 82; the standard encoders (BMP, JPEG, PNG, GIF) are rows of the
+// same table, marked Standard, so that every caller (the converter, the
+// format list, the Save dialog) asks one table which extension it can write.
 #pragma once
 
 #include <algorithm>
@@ -28,12 +31,16 @@ class SaveError : public std::runtime_error {
 using WriterFn = void (*)(const TDisplayBitmap& picture, TQBitmap& buffer, TQFile& out);
 
 struct SaveRow {
-  int Number;
+  int Number;                   // place among the program's own writers, 1 to 82; 0 when Standard
   std::string_view Key;         // upper case, no dot ("PNM", "VOLLABEL", "565")
   WriterFn Writer;              // nullptr: no writer yet, the key is refused
-  std::string_view Description; // the file-type text ("KOA - Koala Painter"), may be empty
+  std::string_view Description; // the file-type text ("KOA - Koala Painter"); empty
+                                // when the Save dialog lists no entry for the key
+  bool Standard = false;        // written by a standard encoder, not by the program's own writers
 };
 
+// Every row: the standard encoders first, then the program's own writers in
+// the order the dispatcher tests their keys. The keys are distinct.
 std::span<const SaveRow> SaveTable();
 
 // The row whose key equals the key exactly (case-sensitive), or nullptr.

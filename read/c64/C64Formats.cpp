@@ -73,6 +73,9 @@ constexpr Pieces Doodle = {At(1026), At(2), Unused, Unused};
 // Hires bitmaps saved without a screen matrix: black ink on white paper.
 constexpr Pieces BareBitmap = {At(2), Every(0x01), Unused, Unused};
 constexpr Pieces None = {Unused, Unused, Unused, Unused};
+// A multicolour file that stores no background colour: white, the paper
+// colour of the multicolour pictures this program writes.
+constexpr Source NoBackground = Every(1);
 
 constexpr ResultCode CantOpen = ResultCantOpen;
 constexpr ResultCode Subformat = ResultSubformat;
@@ -92,16 +95,15 @@ constexpr std::array<Layout, size_t(C64Format::Count)> Layouts = {{
   {F::CWG, M::Multicolor,    P::None,     10007, 10007,         CantOpen,  {At(2),    At(8002),  At(9002),  At(10003)}, None},
   {F::DOL, M::Multicolor,    P::None,     10242, 10242,         CantOpen,  {At(2050), At(1026),  At(2),     At(2026)},  None},
   {F::DRZ, M::Multicolor,    P::None,     10051, 10051,         CantOpen,  {At(2050), At(1026),  At(2),     At(10050)}, None},
-  // The file stores no background colour: black.
-  {F::FPT, M::Multicolor,    P::None,     10004, 10004,         CantOpen,  {At(2),    At(8002),  At(9002),  Every(0)},  None},
+  {F::FPT, M::Multicolor,    P::None,     10004, 10004,         CantOpen,  {At(2),    At(8002),  At(9002),  NoBackground}, None},
   {F::GIG, M::Multicolor,    P::None,     10003, 10003,         CantOpen,  Koala, None},
   {F::IPT, M::Multicolor,    P::None,     10003, 10003,         CantOpen,  Koala, None},
   // The background byte takes the place of the last screen cell.
   {F::ISM, M::Multicolor,    P::None,     10218, 10218,         CantOpen,  {At(1026), At(9218),  At(2),     At(10217)}, None},
   {F::KOA, M::Multicolor,    P::None,     10003, 10003,         CantOpen,  Koala, None},
-  // The background is the byte right after the colour RAM, which is the
-  // first bitmap byte.
-  {F::MIL, M::Multicolor,    P::None,     10022, 10022,         CantOpen,  {At(2022), At(22),    At(1022),  At(2022)},  None},
+  // The colour RAM is followed directly by the bitmap: the file has no
+  // byte for the background.
+  {F::MIL, M::Multicolor,    P::None,     10022, 10022,         CantOpen,  {At(2022), At(22),    At(1022),  NoBackground}, None},
   {F::OCP, M::Multicolor,    P::None,     10018, 10018,         CantOpen,  {At(2),    At(8002),  At(9018),  At(9003)},  None},
   {F::P64, M::Multicolor,    P::None,     10050, 10050,         CantOpen,  {At(2050), At(1026),  At(2),     At(2049)},  None},
   {F::PI,  M::Multicolor,    P::None,     10242, 10242,         CantOpen,  {At(2),    At(8194),  At(9218),  At(8066)},  None},
@@ -109,8 +111,7 @@ constexpr std::array<Layout, size_t(C64Format::Count)> Layouts = {{
   {F::PMG, M::Multicolor,    P::None,     9000,  12000,         CantOpen,  {At(116),  At(8308),  EveryCellFrom(8119), At(8116)}, None},
   {F::RP,  M::Multicolor,    P::None,     9000,  12000,         CantOpen,  {At(1026), At(2),     At(9218),  At(9217)},  None},
   {F::RPM, M::Multicolor,    P::None,     10003, 10003,         CantOpen,  Koala, None},
-  // The colour RAM stored in the file is not shown: every cell uses 0.
-  {F::SAR, M::Multicolor,    P::None,     10000, 12000,         CantOpen,  {At(1026), At(2),     Every(0),  At(1010)},  None},
+  {F::SAR, M::Multicolor,    P::None,     10000, 12000,         CantOpen,  {At(1026), At(2),     At(9218),  At(1010)},  None},
 
   {F::GG,  M::Multicolor,    P::EscapeFE, 10003, Unbounded,     CantOpen,  Koala, None},
   {F::AMI, M::Multicolor,    P::EscapeC2, 10259, 10259,         CantOpen,  Koala, None},

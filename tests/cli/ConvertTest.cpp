@@ -84,6 +84,17 @@ TEST(CliConvert, FailuresExitWithTheirStatusAndWriteNothing) {
   }
   const CommandResult missing = RunCli("convert " + Quote(dir.File("nothere.png")) + " " + Quote(dir.File("a.png")));
   EXPECT_EQ(missing.Err, "File \"nothere.png\" does not exist\n");
+  // An output without an extension names no format: bad usage, said before
+  // anything is read (the input here does not even exist).
+  for (const std::string out : {"noext", "folder/", "out.", "a.png/", "./"}) {
+    const CommandResult r = RunCli("convert " + Quote(dir.File("nothere.png")) + " " + Quote(out));
+    EXPECT_EQ(r.Status, 2) << out;
+    EXPECT_EQ(r.Err, "lumeno-cli: no output format: " + out + " has no extension\n");
+  }
+  EXPECT_EQ(RunCli("convert " + Quote(in) + " " + Quote(dir.File("b.tif"))).Err,
+            "lumeno-cli: cannot write .tif files\n");
+  EXPECT_EQ(RunCli("convert -o " + Quote(dir.File("o")) + " -t . " + Quote(in)).Err,
+            "lumeno-cli: no output format: -t . has no extension\n");
   if (::geteuid() != 0) {  // root writes anywhere
     EXPECT_EQ(RunCli("convert " + Quote(in) + " " + Quote(dir.File("locked/d.png"))).Status, 3);
   }
@@ -106,15 +117,55 @@ TEST(CliConvert, BatchGoesOnPastFailuresAndReportsThem) {
   EXPECT_EQ(r.Err.find('\r'), std::string::npos);  // no progress bar off a terminal
   EXPECT_EQ(Decode(out + "/a.gif").Width, 8);
   EXPECT_EQ(Decode(out + "/b.gif").Width, 5);
-  // The second file named "a" keeps its own extension instead of replacing
-  // the first one's output.
-  EXPECT_EQ(Decode(out + "/a.png.gif").Width, 9);
+  // The second file named "a" is numbered instead of replacing the first
+  // one's output.
+  EXPECT_EQ(Decode(out + "/a-1.gif").Width, 9);
   EXPECT_FALSE(std::filesystem::exists(out + "/bad.gif"));
 
   EXPECT_EQ(RunCli("convert -o " + Quote(out) + " -t xyz " + Quote(dir.File("a.png"))).Status, 2);
   EXPECT_EQ(RunCli("convert -o " + Quote(out) + " " + Quote(dir.File("a.png"))).Status, 2);
   const CommandResult ok = RunCli("convert -o " + Quote(out) + " -t png " + Quote(dir.File("a.png")));
   EXPECT_EQ(ok.Status, 0) << ok.Err;
+}
+
+// Pictures of one name from several folders: each gets an output of its own,
+// numbered in the order given, and each renaming is said on stderr. A file
+// from before the run is replaced; running the batch again gives the same
+// names.
+TEST(CliConvert, BatchNeverReplacesAnOutputOfTheSameRun) {
+  TempDir dir;
+  const std::string out = dir.File("out");
+  std::filesystem::create_directory(out);
+  WriteFileBytes(out + "/a.bmp", {'o', 'l', 'd'});
+  std::string args;
+  const struct { const char* In; int Width; } inputs[] = {
+      {"d1/a.png", 11}, {"d2/a.png", 12}, {"d3/a.png", 13}, {"d4/a-1.png", 14}};
+  for (const auto& in : inputs) {
+    std::filesystem::create_directories(std::filesystem::path(dir.File(in.In)).parent_path());
+    WritePng(dir.File(in.In), Gradient(in.Width, 3));
+    args += " " + Quote(dir.File(in.In));
+  }
+  const std::string expectedErr =
+      dir.File("d2/a.png") + " -> " + out + "/a-1.bmp: a.bmp was written by this run\n" +
+      dir.File("d3/a.png") + " -> " + out + "/a-2.bmp: a.bmp was written by this run\n" +
+      dir.File("d4/a-1.png") + " -> " + out + "/a-1-1.bmp: a-1.bmp was written by this run\n";
+  for (int run = 0; run < 2; ++run) {
+    const CommandResult r = RunCli("convert -o " + Quote(out) + " -t bmp" + args);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, expectedErr) << "run " << run;
+    const struct { const char* Name; int Width; } outputs[] = {
+        {"a.bmp", 11}, {"a-1.bmp", 12}, {"a-2.bmp", 13}, {"a-1-1.bmp", 14}};
+    for (const auto& o : outputs) EXPECT_EQ(Decode(out + "/" + o.Name).Width, o.Width) << o.Name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 4);
+  }
+  // An input that fails writes nothing, so the name stays free for the next.
+  std::filesystem::create_directory(dir.File("bad"));
+  WriteFileBytes(dir.File("bad/a.koa"), {});
+  const CommandResult r = RunCli("convert -o " + Quote(dir.File("out2")) + " -t bmp " +
+                                 Quote(dir.File("bad/a.koa")) + " " + Quote(dir.File("d2/a.png")));
+  EXPECT_EQ(r.Status, 31);
+  EXPECT_EQ(r.Err.find("was written by this run"), std::string::npos) << r.Err;
+  EXPECT_EQ(Decode(dir.File("out2/a.bmp")).Width, 12);
 }
 
 TEST(CliConvert, BatchShowsAProgressBarOnATerminal) {

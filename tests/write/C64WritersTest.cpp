@@ -71,7 +71,8 @@ TEST(C64Writers, FileSizes) {
 }
 
 // Black fills the bitmap with pair 3 (colour RAM) or set bits; white with
-// pair 0 (background) or clear bits, except FGS, whose set bits are white.
+// pair 0 (background) or clear bits. FGS too: its reader shows set bits
+// black, like every hires format without a screen matrix.
 TEST(C64Writers, LayoutsOfBlackAndWhitePictures) {
   const TDisplayBitmap black = Solid(31, 17, Black), white = Solid(31, 17, White);
   for (const Layout& l : Multicolor) {
@@ -79,9 +80,8 @@ TEST(C64Writers, LayoutsOfBlackAndWhitePictures) {
     EXPECT_EQ(EncodeByExtension(l.Key, white), Expected(l, 0, 0x3E)) << l.Key;
   }
   for (const Layout& l : Hires) {
-    const bool fgs = std::string(l.Key) == "FGS";
-    EXPECT_EQ(EncodeByExtension(l.Key, black), Expected(l, fgs ? 0 : 255, 1)) << l.Key;
-    EXPECT_EQ(EncodeByExtension(l.Key, white), Expected(l, fgs ? 255 : 0, 1)) << l.Key;
+    EXPECT_EQ(EncodeByExtension(l.Key, black), Expected(l, 255, 1)) << l.Key;
+    EXPECT_EQ(EncodeByExtension(l.Key, white), Expected(l, 0, 1)) << l.Key;
   }
 }
 
@@ -105,8 +105,7 @@ TEST(C64Writers, HiresBitsInCellOrder) {
   EXPECT_EQ(mon[2 + 320 + 8 + 2], 0x40);
   EXPECT_EQ(mon[8001], 0x01);
   EXPECT_EQ(std::count(mon.begin(), mon.end(), 0), 8002 - 2);
-  const ByteArr fgs = EncodeByExtension("FGS", p);
-  EXPECT_EQ(fgs[2 + 320 + 8 + 2], 0xBF);
+  EXPECT_EQ(EncodeByExtension("FGS", p), mon);
 }
 
 TEST(C64Writers, EncodersAppendTheBitmapOnly) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -10,7 +11,11 @@
 #include "WriteTestSupport.h"
 #include "read/ReadImage.h"
 #include "read/ReadTable.h"
+#include "write/C64Writers.h"
+#include "write/GrayDither.h"
 #include "write/SaveImage.h"
+#include "write/ScaleToBuffer.h"
+#include "core/DisplayConversion.h"
 
 namespace lumeno::test {
 namespace {
@@ -20,38 +25,105 @@ bool HasReader(const std::string& key) {
   return row && row->Reader != ReadNotYetSupported;
 }
 
-// Every key with a reader opens with code 0 at the size its reader gives.
-TEST(ReadBack, EveryWrittenFileOpens) {
-  const struct { const char* Key; int W, H; } cases[] = {
-      {"PBM", 16, 8},    {"VBM", 16, 8},    {"DA4", 640, 800}, {"PG", 640, 400},
+// The picture a one-bit writer means: the picture at the reader's size,
+// copied or stretched as the writer does, dithered to black and white.
+TQBitmap MonoMeaning(const TDisplayBitmap& picture, int w, int h) {
+  TQBitmap b;
+  if (w == picture.Width && h == picture.Height) BitmapToBuffer(picture, b);
+  else ScaleToBuffer(picture, b, w, h);
+  DitherToMono(b);
+  return b;
+}
+
+constexpr uint32_t C64Cyan = PackARGB(122, 191, 199, 255), C64LightBlue = PackARGB(124, 112, 218, 255),
+                   C64Purple = PackARGB(138, 70, 174, 255);
+
+// The picture a C64 writer means, from the bitmap it makes and its fixed
+// colours: in hires a set bit is black ink on white paper; in multicolour the
+// bit pairs 0 to 3 are white (background), cyan and light blue (screen) and
+// purple (colour RAM). ISM has room for only 999 screen bytes: the last cell
+// takes its screen colours from the background byte 1, black and white.
+TQBitmap C64Meaning(const std::string& key, const TDisplayBitmap& picture) {
+  const std::set<std::string> hires = {"ISH", "MON", "DD", "FGS", "GCD", "GIH", "HBM", "HIR", "HED", "IPH"};
+  const bool multicolor = !hires.count(key);
+  TQBitmap scratch, out(320, 200);
+  TQFile bits(TQFile::MemoryPath, "w");
+  if (multicolor) EncodeC64Multicolor(picture, scratch, bits);
+  else EncodeC64Hires(picture, scratch, bits);
+  const ByteArr bitmap = bits.Bytes();
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const uint8_t b = bitmap[size_t((y / 8) * 320 + (x / 8) * 8 + y % 8)];
+      uint32_t colour;
+      if (!multicolor) {
+        colour = (b >> (7 - x % 8)) & 1 ? Black : White;
+      } else {
+        const int pair = (b >> (6 - 2 * ((x % 8) / 2))) & 3;
+        const bool lastCell = x >= 312 && y >= 192;
+        const uint32_t colours[4] = {White, C64Cyan, C64LightBlue, C64Purple};
+        const uint32_t ismLast[4] = {White, Black, White, C64Purple};
+        colour = key == "ISM" && lastCell ? ismLast[pair] : colours[pair];
+      }
+      out.SetPixel(x, y, colour);
+    }
+  return out;
+}
+
+// Every key with a reader reads back the picture its writer meant, pixel for
+// pixel: a writer and its reader that disagree on a piece's place, a
+// colour or the meaning of a bit show other pixels.
+TEST(ReadBack, EveryWrittenFileShowsThePixelsItsWriterMeant) {
+  const struct { const char* Key; int W, H; } mono[] = {
+      {"PBM", 90, 64},   {"VBM", 90, 64},   {"DA4", 640, 800}, {"PG", 640, 400},
       {"OTB", 248, 248}, {"NLM", 248, 248}, {"DRG", 320, 160}, {"DOO", 640, 400},
       {"CUT", 96, 99},   {"PI3", 640, 400}, {"SKP", 320, 192}, {"KFX", 56, 60},
       {"GFB", 640, 400}, {"MAX", 256, 192}, {"P41", 256, 192}, {"PSC", 640, 400},
       {"GHG", 320, 200}, {"MBG", 512, 256}, {"PSA", 88, 52},   {"PSB", 48, 45},
       {"BB4", 320, 256}, {"HGB", 512, 512}, {"NGG", 648, 480}, {"NOL", 648, 480},
       {"BRU", 8, 8},     {"GP", 320, 192},
-      {"ISH", 320, 200}, {"MON", 320, 200}, {"DD", 320, 200},  {"FGS", 320, 200},
-      {"GCD", 320, 200}, {"GIH", 320, 200}, {"HBM", 320, 200}, {"HIR", 320, 200},
-      {"HED", 320, 200}, {"IPH", 320, 200}, {"KOA", 320, 200}, {"A64", 320, 200},
-      {"CDU", 320, 200}, {"CHE", 320, 200}, {"CWG", 320, 200}, {"DOL", 320, 200},
-      {"DRZ", 320, 200}, {"FPT", 320, 200}, {"GIG", 320, 200}, {"IPT", 320, 200},
-      {"ISM", 320, 200}, {"MIL", 320, 200}, {"OCP", 320, 200}, {"P64", 320, 200},
-      {"PI", 320, 200},  {"PMG", 320, 200}, {"RP", 320, 200},  {"RPM", 320, 200},
-      {"SAR", 320, 200},
   };
+  // Bands of the four multicolour levels from white down to black at the
+  // top, noise below: every bit pair and both hires colours occur, and the
+  // top-left cell is white paper.
+  TDisplayBitmap picture = Noise(90, 64, 5);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 90; ++x) picture.SetPixel(x, y, Gray(255 - 85 * (x * 4 / 90)));
+
   TempDir dir;
-  const TDisplayBitmap picture = Noise(16, 8, 5);
   int checked = 0;
-  for (const auto& c : cases) {
-    ASSERT_TRUE(CanSaveExtension(c.Key)) << c.Key;
-    if (!HasReader(c.Key)) continue;
-    const std::string path = dir.File(std::string("p.") + c.Key);
+  auto readBack = [&](const std::string& key) {
+    const std::string path = dir.File("p." + key);
     SaveByExtension(picture, path);
     std::unique_ptr<TQBitmap> back;
-    ASSERT_EQ(ReadImageFile(path, "", back), ResultOk) << c.Key;
-    EXPECT_EQ(back->Width, c.W) << c.Key;
-    EXPECT_EQ(back->Height, c.H) << c.Key;
+    EXPECT_EQ(ReadImageFile(path, "", back), ResultOk) << key;
     ++checked;
+    return back;
+  };
+  auto expectSame = [](const TQBitmap& back, const TQBitmap& meant, const std::string& key) {
+    ASSERT_EQ(back.Width, meant.Width) << key;
+    ASSERT_EQ(back.Height, meant.Height) << key;
+    int wrong = 0, firstX = -1, firstY = -1;
+    for (int x = 0; x < meant.Width; ++x)
+      for (int y = 0; y < meant.Height; ++y)
+        if (back.GetPixel(x, y) != meant.GetPixel(x, y) && wrong++ == 0) firstX = x, firstY = y;
+    EXPECT_EQ(wrong, 0) << key << ": first at " << firstX << "," << firstY << " read "
+                        << std::hex << back.GetPixel(firstX, firstY) << " meant "
+                        << meant.GetPixel(firstX, firstY);
+  };
+
+  for (const auto& c : mono) {
+    ASSERT_TRUE(CanSaveExtension(c.Key)) << c.Key;
+    if (!HasReader(c.Key)) continue;
+    const auto back = readBack(c.Key);
+    if (!back) continue;
+    TQBitmap meant = MonoMeaning(picture, c.W, c.H);
+    for (uint32_t& p : meant.Pixels) p = RedOf(p) ? White : Black;
+    expectSame(*back, meant, c.Key);
+  }
+  for (std::string_view key : C64Keys()) {
+    if (!HasReader(std::string(key))) continue;
+    const auto back = readBack(std::string(key));
+    if (back) expectSame(*back, C64Meaning(std::string(key), picture), std::string(key));
   }
   if (checked == 0) GTEST_SKIP() << "no reader of these formats is built yet";
 }

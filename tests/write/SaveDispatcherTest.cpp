@@ -15,7 +15,7 @@
 #include "write/C64Writers.h"
 #include "write/MonoWriters.h"
 #include "write/SaveImage.h"
-#include "write/Writable.h"
+#include "write/standard/StandardEncoders.h"
 
 namespace lumeno::test {
 namespace {
@@ -31,29 +31,47 @@ void ExpectOnlyFile(const TempDir& dir, const std::string& name) {
   EXPECT_EQ(names, std::set<std::string>{name});
 }
 
-TEST(SaveTable, EightyTwoDistinctKeysInOrder) {
-  const auto table = SaveTable();
-  ASSERT_EQ(table.size(), 82u);
-  std::set<std::string_view> keys;
-  int writers = 0;
-  for (size_t i = 0; i < table.size(); ++i) {
-    EXPECT_EQ(table[i].Number, int(i + 1));
-    EXPECT_TRUE(keys.insert(table[i].Key).second) << table[i].Key;
-    writers += table[i].Writer != nullptr;
+TEST(SaveTable, EightyTwoOwnKeysInOrderBesideTheStandardEncoders) {
+  std::set<std::string_view> keys, standard;
+  int own = 0, writers = 0;
+  for (const SaveRow& row : SaveTable()) {
+    EXPECT_TRUE(keys.insert(row.Key).second) << row.Key;
+    if (row.Standard) {
+      EXPECT_EQ(row.Number, 0) << row.Key;
+      EXPECT_NE(row.Writer, nullptr) << row.Key;
+      standard.insert(row.Key);
+      continue;
+    }
+    EXPECT_EQ(row.Number, ++own) << row.Key;
+    writers += row.Writer != nullptr;
   }
+  EXPECT_EQ(own, 82);
+  EXPECT_EQ(standard, (std::set<std::string_view>{"BMP", "JPG", "JPEG", "PNG", "GIF"}));
   // Every member of the two families has its row, and only they have writers.
   for (auto key : MonoKeys()) EXPECT_TRUE(CanSaveExtension(std::string(key))) << key;
   for (auto key : C64Keys()) EXPECT_TRUE(CanSaveExtension(std::string(key))) << key;
   EXPECT_EQ(writers, 26 + 29);
   EXPECT_EQ(FindSaveRow("KOA")->Description, "KOA - Koala Painter");
+  EXPECT_EQ(FindSaveRow("PNG")->Description, "PNG - Portable Network Graphics");
 }
 
-TEST(SaveTable, WritableFormatsListTheWriters) {
-  std::set<std::string_view> listed;
-  for (const WritableFormat& f : WritableFormats()) listed.insert(f.Extension);
-  for (auto key : MonoKeys()) EXPECT_TRUE(listed.count(key)) << key;
-  for (auto key : C64Keys()) EXPECT_TRUE(listed.count(key)) << key;
-  EXPECT_FALSE(listed.count("XYZ"));
+// The standard rows are the standard encoders: the same bytes, and a save
+// by the file's extension stores them like any other format.
+TEST(SaveTable, StandardRowsWriteThroughTheStandardEncoders) {
+  const TDisplayBitmap picture = Noise(13, 9, 3);
+  const struct { const char* Key; void (*Encode)(const TDisplayBitmap&, TQFile&); } rows[] = {
+      {"BMP", SaveBMP}, {"JPG", SaveJPG}, {"JPEG", SaveJPG}, {"PNG", SavePNG}, {"GIF", SaveGIF}};
+  TempDir dir;
+  for (const auto& r : rows) {
+    TQFile direct(TQFile::MemoryPath, "w");
+    r.Encode(picture, direct);
+    EXPECT_EQ(EncodeByExtension(r.Key, picture), direct.Bytes()) << r.Key;
+    const std::string path = dir.File(std::string("p.") + r.Key);
+    SaveByExtension(picture, path);
+    EXPECT_EQ(ReadFileBytes(path), direct.Bytes()) << r.Key;
+  }
+  // A side GIF cannot hold is a failed save, not another kind of error.
+  EXPECT_THROW(EncodeByExtension("GIF", TDisplayBitmap(70000, 1)), SaveError);
 }
 
 // Keys no writer handles are refused before the target is touched: unknown
@@ -169,35 +187,119 @@ TEST(SaveByExtension, FailureLeavesTheOldFile) {
   }
 }
 
-// A full disk, simulated by a file-size limit in a child process: the write
-// fails half-way, the error reaches the caller, the old file stays and no
-// half-written file is left behind.
-TEST(SaveByExtension, FullDiskLeavesTheOldFile) {
-  TempDir dir;
-  const std::string target = dir.File("big.da4");
-  WriteFileBytes(target, OldContent);
+// Runs fn in a child process and returns its exit status (-1 when it did not
+// exit).
+template <class Fn>
+int InChild(Fn fn) {
   const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
   if (pid == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{4096, 4096};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    int code = 1;
+    int code = 99;
     try {
-      SaveByExtension(Solid(2, 2, White), target);  // 64000 bytes
-    } catch (const SaveError& e) {
-      code = std::string(e.what()).find("big.da4") != std::string::npos ? 0 : 2;
+      code = fn();
     } catch (...) {
-      code = 3;
     }
     ::_exit(code);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: message without the file, 3: other error";
-  EXPECT_EQ(ReadFileBytes(target), OldContent);
-  ExpectOnlyFile(dir, "big.da4");
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// 0 when the save raised SaveError naming the file and the reason, 1 when it
+// succeeded, 2 for another message, 3 for another error.
+int SaveExpectingError(const std::string& target, const std::string& reason) {
+  try {
+    SaveByExtension(Solid(2, 2, White), target);
+    return 1;
+  } catch (const SaveError& e) {
+    const std::string what = e.what();
+    return what.find(fs::path(target).filename().string()) != std::string::npos &&
+                   what.find(reason) != std::string::npos
+               ? 0
+               : 2;
+  } catch (...) {
+    return 3;
+  }
+}
+
+// The new file is written without a name where the file system allows it,
+// else under a hidden name. Either way a save leaves the target and nothing
+// else, and a full disk (a file-size limit in a child process) makes the
+// write fail half-way: the error reaches the caller, an old file stays whole,
+// and no half-written file is left behind, under any name.
+TEST(SaveByExtension, FullDiskLeavesTheOldFile) {
+  for (const bool unnamed : {true, false}) {
+    UseUnnamedFiles(unnamed);
+    for (const bool existing : {true, false}) {
+      const std::string how = std::string(unnamed ? "unnamed" : "named") + (existing ? ", over a file" : "");
+      TempDir dir;
+      const std::string target = dir.File("big.da4");
+      if (existing) WriteFileBytes(target, OldContent);
+      const int code = InChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        return SaveExpectingError(target, "File too large");  // 64000 bytes
+      });
+      EXPECT_EQ(code, 0) << how << ": 1 no error, 2 message without the file or reason, 3 other error";
+      if (existing) {
+        EXPECT_EQ(ReadFileBytes(target), OldContent) << how;
+        ExpectOnlyFile(dir, "big.da4");
+      } else {
+        EXPECT_TRUE(fs::is_empty(dir.Path())) << how;
+      }
+
+      SaveByExtension(Solid(2, 2, White), target);
+      EXPECT_EQ(ReadFileBytes(target), ByteArr(64000, 0)) << how;
+      ExpectOnlyFile(dir, "big.da4");
+    }
+  }
+  UseUnnamedFiles(true);
+}
+
+// A file the user may not write is not replaced, although the folder would
+// allow a rename over it: the save fails with the system's reason and the
+// file stays, as cp leaves it. Root may write any file, and replaces it as
+// cp does, keeping its mode.
+TEST(SaveByExtension, LeavesAFileTheUserMayNotWrite) {
+  TempDir dir;
+  fs::permissions(dir.Path(), fs::perms::all);  // others may enter
+  struct Case { const char* Folder; fs::perms FolderMode; fs::perms FileMode; };
+  const fs::perms r = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const Case cases[] = {
+      {"shared", fs::perms::all, r},                                  // 0777 folder, 0444 file
+      {"shared2", fs::perms::all, r | fs::perms::owner_write},        // 0644 file of another user
+      {"sticky", fs::perms::all | fs::perms::sticky_bit, r},          // 1777 folder, 0444 file
+  };
+  const bool root = ::geteuid() == 0;
+  for (const Case& c : cases) {
+    // As root the file belongs to root and the save runs as nobody; else
+    // the file is the user's own and read-only (the 0644 case is then the
+    // user's to write and left out).
+    if (!root && (c.FileMode & fs::perms::owner_write) != fs::perms::none) continue;
+    const fs::path folder = dir.Path() / c.Folder;
+    fs::create_directory(folder);
+    fs::permissions(folder, c.FolderMode);
+    const std::string target = (folder / "t.koa").string();
+    WriteFileBytes(target, OldContent);
+    fs::permissions(target, c.FileMode);
+    const int code = InChild([&] {
+      if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 4;
+      return SaveExpectingError(target, "Permission denied");
+    });
+    EXPECT_EQ(code, 0) << c.Folder << ": 1 replaced, 2 other message, 3 other error, 4 no nobody";
+    EXPECT_EQ(ReadFileBytes(target), OldContent) << c.Folder;
+    EXPECT_EQ(fs::status(target).permissions(), c.FileMode) << c.Folder;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1) << c.Folder;
+  }
+  if (root) {
+    const std::string target = dir.File("rootonly.koa");
+    WriteFileBytes(target, OldContent);
+    fs::permissions(target, r);
+    SaveByExtension(Solid(2, 2, White), target);
+    EXPECT_EQ(ReadFileBytes(target).size(), 10003u);
+    EXPECT_EQ(fs::status(target).permissions(), r);
+  }
 }
 
 }  // namespace

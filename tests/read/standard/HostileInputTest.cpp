@@ -284,6 +284,44 @@ TEST(HostileInput, BlankPicturesAtTheBestPackingStillOpen) {
   }
 }
 
+// A 1 x 1 RGB document (red 10, green 20, blue 30, stored plainly) whose
+// layer section has the given length field (4 bytes in version 1, 8 in
+// version 2) and holds layerBytes bytes.
+Bytes OnePixelPsd(int version, uint64_t layerLength, size_t layerBytes) {
+  Bytes b = PsdHeader(version, 1, 1);
+  if (version == 2) Be32(b, uint32_t(layerLength >> 32));
+  Be32(b, uint32_t(layerLength));
+  b.resize(b.size() + layerBytes, 0);
+  Be16(b, 0);
+  b.insert(b.end(), {10, 20, 30});
+  return b;
+}
+
+// Lengths from the file are compared with what the file still holds before
+// anything is added to them: a 64-bit length near 2^63 would overflow the
+// sum with the position.
+TEST(HostileInput, PsdSectionLengthsBeyondTheFileAreRefused) {
+  TQBitmap bmp;
+  ASSERT_EQ(Decode("psd", OnePixelPsd(2, 4, 4), bmp), ResultOk);
+  EXPECT_EQ(bmp.GetPixel(0, 0), PackARGB(10, 20, 30, 255));
+  ASSERT_EQ(Decode("psd", OnePixelPsd(1, 4, 4), bmp), ResultOk);
+  EXPECT_EQ(bmp.GetPixel(0, 0), PackARGB(10, 20, 30, 255));
+
+  Bytes resources = OnePixelPsd(1, 0, 0);
+  resources[30] = 0xFF;  // resource section length 0xFF000000
+  const Bytes cases[] = {
+      OnePixelPsd(2, 0x7FFFFFFFFFFFFFF0u, 4),
+      OnePixelPsd(2, 0xFFFFFFFFFFFFFFF0u, 4),
+      OnePixelPsd(2, uint64_t(1) << 32, 4),
+      OnePixelPsd(1, 0xFFFFFFF0u, 4),
+      resources,
+  };
+  for (const Bytes& psd : cases) {
+    TQBitmap refused;
+    EXPECT_EQ(Decode("psd", psd, refused), ResultUnsupported);
+  }
+}
+
 void PngChunk(Bytes& png, const char* type, const Bytes& data) {
   Be32(png, uint32_t(data.size()));
   const size_t start = png.size();

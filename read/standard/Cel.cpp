@@ -36,8 +36,9 @@ ResultCode DecodeAnimator1(TQFile& f, TQBitmap& bmp) {
   f.Seek(10);
   const int depth = f.ReadByte(), compression = f.ReadByte();
   if (width < 1 || height < 1 || depth != 8 || compression != 0) return ResultUnsupported;
-  if (TooManyPixels(width, height)) return ResultTooLarge;
-  if (CannotHold(f.Size(), int64_t(width) * height, 1)) return ResultUnsupported;
+  // One byte per pixel after the header and the palette.
+  if (const ResultCode code = CheckPictureData(width, height, int64_t(width) * height, f.Size() - 32 - 768))
+    return code;
   std::array<uint32_t, 256> palette{};
   f.Seek(32);
   for (uint32_t& c : palette) {
@@ -146,10 +147,12 @@ ResultCode DecodeFlic(TQFile& f, TQBitmap& bmp) {
   f.ReadWord();  // frames
   const int width = f.ReadWord(), height = f.ReadWord(), depth = f.ReadWord();
   if (width < 1 || height < 1 || (depth != 8 && depth != 0)) return ResultUnsupported;
-  if (TooManyPixels(width, height)) return ResultTooLarge;
-  // A first frame may be one "black" chunk for the whole canvas; even so a
-  // canvas is not tens of thousands of times larger than its file.
-  if (CannotHold(f.Size(), int64_t(width) * height, 65536)) return ResultUnsupported;
+  // The canvas is drawn by the chunks after the header, and none of their
+  // codes covers more than 64 pixels per byte: a byte run gives up to 127
+  // pixels for 2 bytes; a word delta packet up to 128 words (256 pixels) for
+  // 4 bytes (skip, count, word); a line delta run 128 pixels for 3 bytes.
+  if (const ResultCode code = CheckPictureData(width, height, int64_t(width) * height, f.Size() - 128, 64))
+    return code;
   f.Seek(80);
   int64_t pos = type == 0xAF12 ? f.ReadDWord() : 0;
   if (pos < 128) pos = 128;

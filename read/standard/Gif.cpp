@@ -68,7 +68,13 @@ ResultCode DecodeGif(ByteSpan data, TQBitmap& bmp) {
     const int64_t canvasW = std::max<int64_t>(gif->SWidth, int64_t(d.Left) + d.Width);
     const int64_t canvasH = std::max<int64_t>(gif->SHeight, int64_t(d.Top) + d.Height);
     if (canvasW < 1 || canvasH < 1) return ResultUnsupported;
-    if (TooManyPixels(canvasW, canvasH)) return ResultTooLarge;
+    if (const ResultCode code = CheckPictureSize(canvasW, canvasH)) return code;
+    // The frame's pixels come from LZW codes of at most 12 bits, each naming
+    // a string of at most 4096 pixels. The canvas around the frame costs
+    // nothing in the file and is bounded by the guard alone.
+    const int64_t framePixels = int64_t(d.Width) * d.Height;
+    const int64_t left = int64_t(src.Data.size() - src.Pos);
+    if (const ResultCode code = CheckPictureData(canvasW, canvasH, framePixels, left, 2731)) return code;
 
     // A file without any colour table leaves the colours to the viewer: a
     // gray ramp over the index range.

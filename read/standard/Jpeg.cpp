@@ -29,7 +29,7 @@ struct JpegJob {
   JpegErr Err{};
   jpeg_progress_mgr Progress{};
   bool Created = false;
-  bool TooLarge = false;
+  ResultCode Guard = ResultOk;
   ByteSpan Data;
   TQBitmap* Bmp = nullptr;
   std::vector<uint8_t> Row;
@@ -82,10 +82,11 @@ bool RunJpeg(JpegJob* job) {
   d->progress = &job->Progress;
   jpeg_mem_src(d, job->Data.data(), static_cast<unsigned long>(job->Data.size()));
   if (jpeg_read_header(d, TRUE) != JPEG_HEADER_OK) return false;
-  if (TooManyPixels(d->image_width, d->image_height)) {
-    job->TooLarge = true;
-    return false;
-  }
+  // Scans may reach a ratio without useful bound (arithmetic coding, runs
+  // of empty blocks in a progressive scan), and a cut stream is shown with
+  // its missing part gray: only the size is checked.
+  job->Guard = CheckPictureSize(d->image_width, d->image_height);
+  if (job->Guard != ResultOk) return false;
   d->out_color_space =
       (d->jpeg_color_space == JCS_CMYK || d->jpeg_color_space == JCS_YCCK) ? JCS_CMYK : JCS_EXT_BGRA;
   jpeg_start_decompress(d);
@@ -115,7 +116,7 @@ ResultCode DecodeJpeg(ByteSpan data, TQBitmap& bmp) {
     }
   } release{job};
   if (RunJpeg(&job)) return ResultOk;
-  return job.TooLarge ? ResultTooLarge : ResultUnsupported;
+  return job.Guard != ResultOk ? job.Guard : ResultCode(ResultUnsupported);
 }
 
 }  // namespace lumeno

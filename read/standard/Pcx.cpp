@@ -42,9 +42,11 @@ ResultCode DecodePcx(TQFile& f, TQBitmap& bmp) {
   const int depth = bits * planes;
   const bool direct = bits == 8 && (planes == 3 || planes == 4);
   if (!direct && depth > 8) return ResultUnsupported;
-  if (TooManyPixels(width, height)) return ResultTooLarge;
+  if (const ResultCode code = CheckPictureSize(width, height)) return code;
   // Two bytes of RLE give at most 63 bytes of lines.
-  if (CannotHold(f.Size(), int64_t(bytesPerLine) * planes * height, encoding ? 32 : 1)) return ResultUnsupported;
+  if (const ResultCode code = CheckPictureData(width, height, int64_t(bytesPerLine) * planes * height,
+                                               f.Size() - 128, encoding ? 32 : 1))
+    return code;
 
   std::array<uint32_t, 256> palette{};
   if (direct) {

@@ -29,6 +29,15 @@ void Upsample(const uint8_t* half, int halfCount, std::vector<int>& full) {
 
 uint8_t Clamp(double v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
 
+// PhotoYCC: the luma code is 255 / 1.402 times Y', so that its 8 bits hold
+// highlights up to 140% of reference white; the chroma codes are
+// 111.40 * (B' - Y') + 156 and 135.64 * (R' - Y') + 137. The picture is shown
+// with the whole luma range (R', G', B' of 1.402 give 255): the luma code is
+// the pixel value, and a chroma code step is worth 255 / 1.402 / 111.40 (or
+// / 135.64) of it. Results outside 0 to 255 are clamped.
+constexpr double Headroom = 1.402;
+constexpr double C1Scale = 255.0 / (111.40 * Headroom), C2Scale = 255.0 / (135.64 * Headroom);
+
 }  // namespace
 
 ResultCode DecodePhotoCd(TQFile& f, TQBitmap& bmp) {
@@ -58,11 +67,9 @@ ResultCode DecodePhotoCd(TQFile& f, TQBitmap& bmp) {
         c1 = (c1 + c1Half[size_t(next) * Width + size_t(x)] + 1) / 2;
         c2 = (c2 + c2Half[size_t(next) * Width + size_t(x)] + 1) / 2;
       }
-      // PhotoYCC to RGB: luma and chroma scaled from their 8-bit codes,
-      // chroma centred on 156 and 137.
-      const double l = 1.3584 * luma[x];
-      const double cb = 2.2179 * (c1 - 156);
-      const double cr = 1.8215 * (c2 - 137);
+      const double l = luma[x];
+      const double cb = C1Scale * (c1 - 156);
+      const double cr = C2Scale * (c2 - 137);
       bmp.SetPixel(x, y, PackARGB(Clamp(l + cr), Clamp(l - 0.194 * cb - 0.509 * cr), Clamp(l + cb), 255));
     }
   }

@@ -21,10 +21,27 @@ struct PngJob {
   png_infop Info = nullptr;
   std::vector<uint8_t> Image;     // one row, or every row when interlaced
   std::vector<png_bytep> Rows;
+  bool Interlaced = false;
+  bool Reading = false;           // the rows are being read
+  uint32_t RowsStored = 0;        // rows in Bmp (when not interlaced)
 };
+
+// What RunPng's setjmp returns when libpng gives up, or when the last row
+// is complete and libpng goes on reading.
+enum Jump { Failed = 1, RowsComplete = 2 };
+
+// After the last row libpng inflates the rest of the compressed stream to
+// check its end. That rest may be gigabytes of deflated zeros, a second of
+// work per gigabyte: once every row is there, no more data is handed out.
+bool AllRowsRead(png_structp png, const PngJob& job) {
+  if (!job.Reading) return false;
+  return job.Interlaced ? png_get_current_pass_number(png) >= 7
+                        : png_get_current_row_number(png) >= uint32_t(job.Bmp->Height);
+}
 
 void ReadFromMemory(png_structp png, png_bytep out, size_t count) {
   auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+  if (AllRowsRead(png, *job)) png_longjmp(png, RowsComplete);
   if (count > job->Data.size() - job->Pos) png_error(png, "truncated");
   std::memcpy(out, job->Data.data() + job->Pos, count);
   job->Pos += count;
@@ -32,7 +49,7 @@ void ReadFromMemory(png_structp png, png_bytep out, size_t count) {
 
 // libpng reports errors by longjmp back to RunPng's setjmp; nothing of C++
 // with a destructor lives in the frames it jumps over.
-[[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, Failed); }
 void OnWarning(png_structp, png_const_charp) {}
 
 // Rows arrive as B, G, R, A bytes: on a little-endian machine that is the
@@ -46,13 +63,29 @@ void StoreRow(TQBitmap& bmp, int y, const uint8_t* row) {
   }
 }
 
+// The rows libpng has delivered but StoreRow has not seen: every row of an
+// interlaced picture, or the last row of a plain one when reading stopped
+// inside libpng after it.
+void StoreRemainingRows(PngJob& job) {
+  const int height = job.Bmp->Height;
+  if (job.Interlaced) {
+    for (int y = 0; y < height; ++y) StoreRow(*job.Bmp, y, job.Rows[size_t(y)]);
+  } else if (job.RowsStored + 1 == uint32_t(height)) {
+    StoreRow(*job.Bmp, height - 1, job.Image.data());
+  }
+}
+
 // Only trivially destructible locals here: libpng may longjmp into it.
 bool RunPng(PngJob* job) {
-  if (setjmp(png_jmpbuf(job->Png))) return false;
+  switch (setjmp(png_jmpbuf(job->Png))) {
+    case 0: break;
+    case RowsComplete: StoreRemainingRows(*job); return true;
+    default: return false;
+  }
   png_structp png = job->Png;
   png_infop info = job->Info;
   png_set_read_fn(png, job, ReadFromMemory);
-  png_set_user_limits(png, uint32_t(MaxStandardPixels), uint32_t(MaxStandardPixels));
+  png_set_user_limits(png, uint32_t(MaxPictureSide), uint32_t(MaxPictureSide));
   png_set_chunk_malloc_max(png, 16u << 20);
   png_read_info(png, info);
 
@@ -73,19 +106,23 @@ bool RunPng(PngJob* job) {
 
   job->Bmp->SetSize(int(width), int(height));
   const size_t rowBytes = size_t(width) * 4;
-  if (passes > 1) {
+  job->Interlaced = passes > 1;
+  if (job->Interlaced) {
     job->Image.resize(rowBytes * height);
     job->Rows.resize(height);
     for (uint32_t y = 0; y < height; ++y) job->Rows[y] = job->Image.data() + rowBytes * y;
+    job->Reading = true;
     png_read_image(png, job->Rows.data());
-    for (uint32_t y = 0; y < height; ++y) StoreRow(*job->Bmp, int(y), job->Rows[y]);
   } else {
     job->Image.resize(rowBytes);
+    job->Reading = true;
     for (uint32_t y = 0; y < height; ++y) {
       png_read_row(png, job->Image.data(), nullptr);
       StoreRow(*job->Bmp, int(y), job->Image.data());
+      job->RowsStored = y + 1;
     }
   }
+  StoreRemainingRows(*job);
   return true;
 }
 
@@ -102,7 +139,15 @@ ResultCode DecodePng(ByteSpan data, TQBitmap& bmp) {
   if (data.size() < 33 || std::memcmp(data.data(), Signature, 8) != 0 ||
       std::memcmp(data.data() + 12, "IHDR", 4) != 0)
     return ResultUnsupported;
-  if (TooManyPixels(BE32(data.data() + 16), BE32(data.data() + 20))) return ResultTooLarge;
+  const uint32_t width = BE32(data.data() + 16), height = BE32(data.data() + 20);
+  if (const ResultCode code = CheckPictureSize(width, height)) return code;
+  const int depth = data[24], colorType = data[25];
+  const int channels = colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
+  // Each row as stored: a filter byte and the packed samples. The rows are
+  // deflated, which never gains more than 1032 to 1.
+  const int64_t needBytes = (int64_t(width) * channels * depth + 7) / 8 * height + height;
+  if (const ResultCode code = CheckPictureData(width, height, needBytes, int64_t(data.size()) - 33, 1032))
+    return code;
 
   PngJob job;
   job.Data = data;

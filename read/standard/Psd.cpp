@@ -45,7 +45,7 @@ ResultCode DecodePsd(TQFile& f, TQBitmap& bmp) {
   if (colour == 0 || channels < colour || channels > 56) return ResultUnsupported;
   if (mode == Bitmap ? depth != 1 : (depth != 8 && depth != 16)) return ResultUnsupported;
   if (width == 0 || height == 0) return ResultUnsupported;
-  if (TooManyPixels(width, height)) return ResultTooLarge;
+  if (const ResultCode code = CheckPictureSize(width, height)) return code;
 
   // Colour mode data: the palette of indexed pictures, planar R, G, B.
   const int64_t modeStart = f.Position() + 4;
@@ -59,9 +59,9 @@ ResultCode DecodePsd(TQFile& f, TQBitmap& bmp) {
   f.Seek(modeStart + modeLength);
 
   // Image resources: an indexed picture may name a transparent entry (1047).
-  const int64_t resStart = f.Position() + 4;
-  const int64_t resEnd = resStart + f.ReadDWordBE();
-  if (resEnd > f.Size()) return ResultUnsupported;
+  const uint32_t resLength = f.ReadDWordBE();
+  if (resLength > f.Remaining()) return ResultUnsupported;
+  const int64_t resEnd = f.Position() + resLength;
   while (f.Position() + 12 <= resEnd) {
     if (f.ReadString(4) != "8BIM") break;
     const int id = f.ReadWordBE();
@@ -79,10 +79,12 @@ ResultCode DecodePsd(TQFile& f, TQBitmap& bmp) {
 
   // Layer and mask information: only its layer count matters. A negative
   // count says the first extra channel holds the merged transparency.
-  int64_t layerLength = f.ReadDWordBE();
+  // The length is 64 bits in a large document: compared with what the file
+  // still holds before it is added to anything.
+  uint64_t layerLength = f.ReadDWordBE();
   if (large) layerLength = (layerLength << 32) | f.ReadDWordBE();
+  if (layerLength > uint64_t(f.Remaining())) return ResultUnsupported;
   const int64_t layerStart = f.Position();
-  if (layerLength < 0 || layerStart + layerLength > f.Size()) return ResultUnsupported;
   bool mergedAlpha = false;
   if (layerLength >= (large ? 10 : 6)) {
     if (large) f.Seek(layerStart + 8); else f.Seek(layerStart + 4);
@@ -96,7 +98,9 @@ ResultCode DecodePsd(TQFile& f, TQBitmap& bmp) {
   const size_t rowBytes = (size_t(width) * size_t(depth) + 7) / 8;
   const size_t planeBytes = rowBytes * height;
   // PackBits turns two bytes into at most 128.
-  if (CannotHold(f.Remaining(), int64_t(planeBytes) * wanted, compression == 1 ? 64 : 1)) return ResultUnsupported;
+  if (const ResultCode code = CheckPictureData(width, height, int64_t(planeBytes) * wanted, f.Remaining(),
+                                               compression == 1 ? 64 : 1))
+    return code;
   std::vector<std::vector<uint8_t>> planes(size_t(wanted), std::vector<uint8_t>(planeBytes, 0));
 
   if (compression == 0) {
@@ -104,7 +108,7 @@ ResultCode DecodePsd(TQFile& f, TQBitmap& bmp) {
   } else if (compression == 1) {
     // Every row's packed length first, for all channels, then the rows.
     const size_t rows = size_t(height) * size_t(channels);
-    if (int64_t(rows) * (large ? 4 : 2) > f.Remaining()) return ResultUnsupported;
+    if (int64_t(rows) * (large ? 4 : 2) > f.Remaining()) return ResultCantOpen;
     std::vector<uint32_t> lengths(rows);
     for (uint32_t& n : lengths) n = large ? f.ReadDWordBE() : f.ReadWordBE();
     int64_t at = f.Position();

@@ -56,10 +56,14 @@ ResultCode DecodeRla(TQFile& f, TQBitmap& bmp) {
   // Old files leave the bit counts 0, meaning 8.
   if ((channelBits != 0 && channelBits != 8) || (mattes > 0 && matteBits != 0 && matteBits != 8))
     return ResultUnsupported;
-  if (TooManyPixels(width, height)) return ResultTooLarge;
-  if (HeaderSize + int64_t(height) * 4 > f.Size()) return ResultUnsupported;
-  // A run of up to 128 bytes costs two bytes of the file.
-  if (CannotHold(f.Size(), int64_t(width) * height * (channels + mattes), 64)) return ResultUnsupported;
+  if (const ResultCode code = CheckPictureSize(width, height)) return code;
+  if (HeaderSize + int64_t(height) * 4 > f.Size()) return ResultCantOpen;
+  // The offset table may name the same line for every line: the file holds
+  // at least the table and one line, whose runs give up to 128 bytes for 2.
+  const int64_t lineBytes = int64_t(width) * (channels + mattes);
+  if (const ResultCode code =
+          CheckPictureData(width, height, lineBytes, f.Size() - HeaderSize - int64_t(height) * 4, 64))
+    return code;
 
   std::vector<uint32_t> offsets(static_cast<size_t>(height));
   f.Seek(HeaderSize);

@@ -28,19 +28,24 @@ ResultCode DecodeSgi(TQFile& f, TQBitmap& bmp) {
   ysize = std::max(ysize, 1);
   zsize = std::max(zsize, 1);
   if (xsize < 1) return ResultUnsupported;
-  if (TooManyPixels(xsize, ysize)) return ResultTooLarge;
-
   const int used = std::min(zsize, 4);
-  // A run of up to 127 samples costs two samples of the file.
-  if (CannotHold(f.Size(), int64_t(xsize) * ysize * used * bpc, storage ? 64 : 1)) return ResultUnsupported;
+  const int64_t rowBytes = int64_t(xsize) * bpc;
+  const int64_t tableBytes = storage == 1 ? int64_t(ysize) * zsize * 8 : 0;
+  if (512 + tableBytes > f.Size()) return ResultCantOpen;
+  // Plain rows are stored one after another. Run-length rows go through a
+  // table of offsets and lengths, which may name the same runs for every
+  // row: the file holds at least that table and one row, whose runs give
+  // up to 127 samples for two.
+  const ResultCode fits = storage == 1
+                              ? CheckPictureData(xsize, ysize, rowBytes, f.Size() - 512 - tableBytes, 64)
+                              : CheckPictureData(xsize, ysize, rowBytes * ysize * used, f.Size() - 512);
+  if (fits != ResultOk) return fits;
   bmp.SetSize(xsize, ysize);
   // Channels the picture does not have: gray fills green and blue, alpha is 255.
   std::vector<uint8_t> row(static_cast<size_t>(xsize));
   std::vector<uint32_t> starts;
   if (storage == 1) {
-    const size_t rows = size_t(ysize) * size_t(zsize);
-    if (int64_t(512 + rows * 8) > f.Size()) return ResultUnsupported;
-    starts.resize(rows);
+    starts.resize(size_t(ysize) * size_t(zsize));
     f.Seek(512);
     for (uint32_t& s : starts) s = f.ReadDWordBE();
   }

@@ -24,7 +24,7 @@ ResultCode AsDecoderCode(ResultCode code) {
 }  // namespace
 
 ResultCode ReadGif(const std::string&, TQFile& f, TQBitmap& bmp) {
-  return DecodeGif(From(f, f.Position()), bmp);
+  return AsDecoderCode(DecodeGif(From(f, f.Position()), bmp));
 }
 
 ResultCode StandardFormatFallback(const std::string& path, const std::string& extension, TQFile& f,

@@ -4,6 +4,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -56,6 +57,54 @@ struct TiffCloser {
   }
 };
 
+// Bytes of decoded picture one byte of a strip can give at most, by the
+// compression, for a plane whose rows are rowBytes long; 0 when the
+// compression has no useful bound (JPEG with arithmetic coding, ZSTD, LZMA,
+// JBIG, ...: such strips need only hold some bytes).
+int64_t BestRatio(uint16_t compression, int64_t rowBytes) {
+  switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;  // two bytes repeat one up to 128 times
+    // A 12-bit code names a string of at most 4096 bytes.
+    case COMPRESSION_LZW: return 2731;
+    // zlib's own limit: a deflate stream never expands more than 1032 to 1.
+    case COMPRESSION_ADOBE_DEFLATE: case COMPRESSION_DEFLATE: return 1032;
+    // Fax codes spend at least one bit on a row (a row like the one above).
+    case COMPRESSION_CCITTRLE: case COMPRESSION_CCITTRLEW: case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: return std::max<int64_t>(rowBytes, 1) * 8;
+    default: return 0;
+  }
+}
+
+// 0 when the strips (or tiles) of the first plane could hold the picture
+// they promise: each counts only with the part of it that lies inside the
+// file, at the best ratio of the compression. Strips of further planes are
+// not counted, so a file with a lost extra plane is still shown.
+ResultCode CheckStripData(TIFF* tif, uint32_t width, uint32_t height, int64_t fileSize) {
+  uint16_t compression = COMPRESSION_NONE, planar = PLANARCONFIG_CONTIG, samples = 1;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  const bool tiled = TIFFIsTiled(tif) != 0;
+  const uint32_t strips = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  const uint32_t planes = planar == PLANARCONFIG_SEPARATE ? std::max<uint32_t>(samples, 1) : 1;
+  const uint32_t firstPlane = strips / planes;
+  if (firstPlane == 0) return ResultCantOpen;
+  // What the first plane decodes to, as the compression sees it.
+  const uint64_t need = tiled ? TIFFTileSize64(tif) * firstPlane : TIFFVStripSize64(tif, height);
+  if (need == 0 || need > uint64_t(INT64_MAX)) return ResultCantOpen;
+  int64_t have = 0;
+  for (uint32_t i = 0; i < firstPlane; ++i) {
+    const uint64_t offset = TIFFGetStrileOffset(tif, i), count = TIFFGetStrileByteCount(tif, i);
+    if (offset >= uint64_t(fileSize)) continue;
+    have += int64_t(std::min<uint64_t>(count, uint64_t(fileSize) - offset));
+  }
+  if (have == 0) return ResultCantOpen;
+  const int64_t ratio = BestRatio(compression, int64_t(TIFFScanlineSize64(tif)));
+  if (ratio == 0) return ResultOk;
+  return CheckPictureData(width, height, int64_t(need), have, ratio);
+}
+
 // libtiff hands alpha back premultiplied; the buffer holds straight alpha.
 uint8_t Unpremultiply(uint32_t c, uint32_t a) {
   if (a == 0) return 0;
@@ -70,9 +119,9 @@ ResultCode DecodeTiff(ByteSpan data, TQBitmap& bmp) {
   if (!opts) return ResultUnsupported;
   TIFFOpenOptionsSetErrorHandlerExtR(opts, Quiet, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(opts, Quiet, nullptr);
-  // No single allocation inside libtiff beyond what a picture of the largest
-  // accepted size needs.
-  TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(MaxStandardPixels) * 4);
+  // No single allocation inside libtiff (a strip, a tile, a tag's values)
+  // beyond the buffer of the largest picture the memory guard lets through.
+  TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(MaxPicturePixels) * 4);
   TIFF* tif = TIFFClientOpenExt("memory", "r", &src, ReadProc, WriteProc, SeekProc, CloseProc,
                                 SizeProc, MapProc, UnmapProc, opts);
   TIFFOpenOptionsFree(opts);
@@ -83,9 +132,12 @@ ResultCode DecodeTiff(ByteSpan data, TQBitmap& bmp) {
   if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height))
     return ResultUnsupported;
   if (width == 0 || height == 0) return ResultUnsupported;
-  if (TooManyPixels(width, height)) return ResultTooLarge;
+  if (const ResultCode code = CheckPictureSize(width, height)) return code;
   char message[1024];
   if (!TIFFRGBAImageOK(tif, message)) return ResultUnsupported;
+  // Before the picture's buffers: a header in a small file may promise
+  // strips the file does not have.
+  if (const ResultCode code = CheckStripData(tif, width, height, int64_t(data.size()))) return code;
 
   std::vector<uint32_t> raster(size_t(width) * height);
   if (!TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 1))

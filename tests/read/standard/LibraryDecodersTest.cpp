@@ -33,6 +33,8 @@ const Variant Variants[] = {
     {"strips.tif", "-compress none ", false, 0},
     {"lzw.tiff", "-compress lzw ", false, 0},
     {"tiles.tif", "-compress zip -define tiff:tile-geometry=16x16 ", false, 0},
+    {"planes.tif", "-compress none -interlace plane ", false, 0},  // one plane per channel
+    {"jpeg.tif", "-compress jpeg -quality 90 ", false, 3},
     {"rgb16.tif", "-depth 16 ", false, 1},
     {"gray.tif", "-colorspace gray ", false, 0},
     {"bilevel.tif", "-monochrome -compress group4 ", false, 0},

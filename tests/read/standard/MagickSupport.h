@@ -1,5 +1,6 @@
 // Fixtures made at run time by ImageMagick and netpbm, and pixel comparisons
-// against their decodings. Tests that need a tool skip when it is missing.
+// against their decodings. Tests that need a tool skip when it is missing,
+// and fail instead when the environment variable CI is set.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,8 +19,13 @@ namespace lumeno::test {
 
 inline bool HaveTool(const std::string& name) { return !FindTool(name).empty(); }
 
-#define REQUIRE_TOOL(name) \
-  if (!::lumeno::test::HaveTool(name)) GTEST_SKIP() << name << " is not installed"
+#define REQUIRE_TOOL(name)                                                      \
+  do {                                                                          \
+    if (!::lumeno::test::HaveTool(name)) {                                      \
+      if (std::getenv("CI")) FAIL() << name << " is not installed (CI is set)"; \
+      GTEST_SKIP() << name << " is not installed";                              \
+    }                                                                           \
+  } while (0)
 
 // Runs a shell command line; true on exit status 0.
 inline bool Shell(const std::string& commandLine) { return RunCommand(commandLine).Status == 0; }
@@ -67,9 +73,12 @@ inline std::string PillowPython() {
   return {};
 }
 
-#define REQUIRE_PILLOW()                                                   \
-  const std::string pillow = ::lumeno::test::PillowPython();              \
-  if (pillow.empty()) GTEST_SKIP() << "python3 with Pillow is not installed"
+#define REQUIRE_PILLOW()                                                                 \
+  const std::string pillow = ::lumeno::test::PillowPython();                            \
+  if (pillow.empty()) {                                                                 \
+    if (std::getenv("CI")) FAIL() << "python3 with Pillow is not installed (CI is set)"; \
+    GTEST_SKIP() << "python3 with Pillow is not installed";                             \
+  }
 
 // The first frame of path as Pillow decodes it, as RGBA.
 inline TDisplayBitmap PillowPixels(const std::string& python, const std::string& path) {

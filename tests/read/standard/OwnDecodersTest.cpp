@@ -113,6 +113,28 @@ TEST(SgiDecoder, MatchesImageMagickForEveryChannelCountAndSampleSize) {
   }
 }
 
+TEST(SgiDecoder, RowsSharingTheirRunsOpen) {
+  // 2000 x 2000 gray with run-length rows: the table of offsets and lengths
+  // names the same 33 bytes of runs (127 samples of 77 each, then the rest)
+  // for every row, so the file is far smaller than its picture's runs.
+  constexpr int Side = 2000;
+  Bytes b;
+  Be16(b, 474);
+  Add(b, {1, 1});
+  Be16(b, 2), Be16(b, Side), Be16(b, Side), Be16(b, 1);
+  Pad(b, 512);
+  const uint32_t runs = 512 + Side * 8;
+  for (int y = 0; y < Side; ++y) Be32(b, runs);
+  for (int y = 0; y < Side; ++y) Be32(b, 33);
+  for (int left = Side; left > 0; left -= 127) Add(b, {std::min(left, 127), 77});
+  b.push_back(0);
+  ResultCode code = 99;
+  const TDisplayBitmap got = Fallback("x.bw", b, &code);
+  ASSERT_EQ(code, ResultOk);
+  ASSERT_EQ(got.Width, Side);
+  for (int at : {0, 999, Side - 1}) EXPECT_EQ(got.Pixel(at, Side - 1 - at), Opaque(77, 77, 77)) << at;
+}
+
 TEST(PsdDecoder, MatchesImageMagickAndPillowInEveryMode) {
   REQUIRE_TOOL("convert");
   TempDir dir;
@@ -269,6 +291,26 @@ TEST(CelDecoder, AnimatorProCelIsAOneFrameFlic) {
     for (int x = 0; x < 4; ++x) EXPECT_EQ(got.Pixel(x, y), want[y][x]) << x << "," << y;
 }
 
+TEST(CelDecoder, ACanvasDrawnAtTheDensestRunsOpens) {
+  // 1016 x 64, every line 8 runs of 127 pixels of colour 1 (17 bytes for
+  // 1016 pixels): near the 64 pixels per byte that no chunk can beat, and
+  // still accepted.
+  Bytes palette;
+  Le16(palette, 1);
+  Add(palette, {1, 1, 252, 0, 0});
+  Bytes lines;
+  for (int y = 0; y < 64; ++y) {
+    lines.push_back(8);
+    for (int run = 0; run < 8; ++run) Add(lines, {127, 1});
+  }
+  ResultCode code = 99;
+  const TDisplayBitmap got = Fallback("x.cel", Flic(0xAF12, 1016, 64, {Chunk(4, palette), Chunk(15, lines)}), &code);
+  ASSERT_EQ(code, ResultOk);
+  ASSERT_EQ(got.Width, 1016);
+  EXPECT_EQ(got.Pixel(0, 0), CelRed);
+  EXPECT_EQ(got.Pixel(1015, 63), CelRed);
+}
+
 TEST(CelDecoder, DeltaChunksDrawOntoABlackFirstFrame) {
   // An Animator 1 animation frame: 64-level palette, then a line delta:
   // start at line 1, one line, one packet skipping 1 column and copying 2.
@@ -304,42 +346,47 @@ TEST(CelDecoder, DeltaChunksDrawOntoABlackFirstFrame) {
 }
 
 TEST(PhotoCdDecoder, BasePictureOfAPack) {
-  // A hand-made pack: the base picture at 0x30000, all luma 100 and neutral
-  // chroma (156, 137): gray 1.3584 x 100.
+  // A hand-made pack: the base picture at 0x30000, all luma 100, chroma 30
+  // above its centre (156 for C1, 137 for C2) everywhere: B - Y is
+  // 30 x 255 / (1.402 x 111.40) = 48.98, R - Y 30 x 255 / (1.402 x 135.64)
+  // = 40.23, G - Y = -0.194 x 48.98 - 0.509 x 40.23.
   Bytes b(0x30000 + 768 * 512 * 3 / 2, 0);
   for (int pair = 0; pair < 256; ++pair) {
     uint8_t* p = b.data() + 0x30000 + size_t(pair) * 2304;
     std::fill(p, p + 1536, uint8_t(100));
-    std::fill(p + 1536, p + 1920, uint8_t(156));
-    std::fill(p + 1920, p + 2304, uint8_t(137));
+    std::fill(p + 1536, p + 1920, uint8_t(186));
+    std::fill(p + 1920, p + 2304, uint8_t(167));
   }
-  b[0x30000 + 2304 + 5] = 200;  // luma of row 2, column 5
+  b[0x30000 + 2304 + 5] = 240;  // luma of row 2, column 5: red and blue clamp
   const TDisplayBitmap got = Fallback("x.pcd", b);
   ASSERT_EQ(got.Width, 768);
   ASSERT_EQ(got.Height, 512);
-  EXPECT_EQ(got.Pixel(0, 0), Opaque(136, 136, 136));
-  EXPECT_EQ(got.Pixel(767, 511), Opaque(136, 136, 136));
-  EXPECT_EQ(got.Pixel(5, 2), Opaque(255, 255, 255));  // 271.7 clips
+  EXPECT_EQ(got.Pixel(0, 0), Opaque(140, 70, 149));
+  EXPECT_EQ(got.Pixel(767, 511), Opaque(140, 70, 149));
+  EXPECT_EQ(got.Pixel(5, 2), Opaque(255, 210, 255));
   ResultCode code = 99;
   Fallback("x.pcd", Bytes(b.begin(), b.end() - 1), &code);
   EXPECT_EQ(code, ResultUnsupported);  // too short for its base picture
 }
 
-TEST(PhotoCdDecoder, AgreesWithPillowOnAnImageMagickPack) {
+TEST(PhotoCdDecoder, AnImageMagickPackShowsItsSourcePicture) {
+  // ImageMagick's built-in photograph of a rose at the size of the base
+  // picture, made into a pack and read back, against the picture itself.
+  // The pack keeps chroma at half resolution and ImageMagick's writer clips
+  // strong colours, so the pictures are close, not equal: about 14 per
+  // channel on average. Taking reference white (luma code 182) for 255
+  // instead of the top code is 33 off, too bright and too saturated.
   REQUIRE_TOOL("convert");
-  REQUIRE_PILLOW();
   TempDir dir;
-  const std::string base = dir.File("base.png"), pcd = dir.File("x.pcd");
-  ASSERT_TRUE(MakeBasePicture(base));
-  ASSERT_TRUE(Shell("convert " + Quote(base) + " -resize 768x512! " + Quote(pcd)));
+  const std::string source = dir.File("rose.ppm"), pcd = dir.File("x.pcd");
+  ASSERT_TRUE(Shell("convert rose: -resize 768x512! -depth 8 " + Quote(source)));
+  ASSERT_TRUE(Shell("convert " + Quote(source) + " pcd:" + Quote(pcd)));
   ResultCode code = 99;
   const TDisplayBitmap got = OurPixels(pcd, &code);  // no table row: the fall-back shows it
   ASSERT_EQ(code, ResultOk);
   ASSERT_EQ(got.Width, 768);
   ASSERT_EQ(got.Height, 512);
-  // Both apply Kodak's PhotoYCC equations; they may differ in how chroma is
-  // spread over the pixels it covers.
-  EXPECT_LT(MeanDiff(got, PillowPixels(pillow, pcd)), 2.0);
+  EXPECT_LT(MeanDiff(got, MagickPixels(source)), 22.0);
 }
 
 // An RLA file with three colour channels and one matte; each line is given

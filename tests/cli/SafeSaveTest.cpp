@@ -96,9 +96,11 @@ TEST(SafeSave, KilledWhileWritingLeavesOnlyTheTarget) {
 
   const std::string target = (out / "t.bmp").string();
   std::mt19937 rng(std::random_device{}());
-  std::uniform_int_distribution<long> delay(0, std::max<long>(1, writing.count()));
+  // Kills aimed at the first half of the writing time; a busy machine may
+  // still let a run end first, so the trials go on until a few kills landed.
+  std::uniform_int_distribution<long> delay(0, std::max<long>(1, writing.count() / 2));
   int killed = 0;
-  for (int trial = 0; trial < 6; ++trial) {
+  for (int trial = 0; trial < 40 && killed < 4; ++trial) {
     WriteFileBytes(target, OldContent);
     const pid_t pid = StartConvert(input, target);
     if (AwaitWriting(pid, out, &status)) {

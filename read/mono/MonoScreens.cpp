@@ -2,7 +2,6 @@
 // character cells, interleaved lines, paired pixels, permuted bytes, sizes
 // taken from the file size, and two-plane gray.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <vector>
 
@@ -13,8 +12,7 @@ namespace lumeno {
 
 namespace {
 
-// The whole file, or size bytes from offset, as a byte array; bytes past the
-// end are 0.
+// size bytes from offset; bytes past the end of the file are 0.
 ByteArr BytesFrom(TQFile& f, int64_t offset, int size) {
   f.Seek(offset);
   return f.ReadBytes(size);

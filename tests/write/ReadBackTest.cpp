@@ -73,14 +73,13 @@ TQBitmap C64Meaning(const std::string& key, const TDisplayBitmap& picture) {
 // pixel: a writer and its reader that disagree on a piece's place, a
 // colour or the meaning of a bit show other pixels.
 TEST(ReadBack, EveryWrittenFileShowsThePixelsItsWriterMeant) {
+  // Monochrome writers whose readers show their pixels in black and white.
+  // The others (phone logos in green, Pagefox's gray level, the two-bit and
+  // double-height layouts) are checked with their readers' own colours in
+  // MonoReadBackTest.cpp.
   const struct { const char* Key; int W, H; } mono[] = {
-      {"PBM", 90, 64},   {"VBM", 90, 64},   {"DA4", 640, 800}, {"PG", 640, 400},
-      {"OTB", 248, 248}, {"NLM", 248, 248}, {"DRG", 320, 160}, {"DOO", 640, 400},
-      {"CUT", 96, 99},   {"PI3", 640, 400}, {"SKP", 320, 192}, {"KFX", 56, 60},
-      {"GFB", 640, 400}, {"MAX", 256, 192}, {"P41", 256, 192}, {"PSC", 640, 400},
-      {"GHG", 320, 200}, {"MBG", 512, 256}, {"PSA", 88, 52},   {"PSB", 48, 45},
-      {"BB4", 320, 256}, {"HGB", 512, 512}, {"NGG", 648, 480}, {"NOL", 648, 480},
-      {"BRU", 8, 8},     {"GP", 320, 192},
+      {"PBM", 90, 64},   {"DRG", 320, 160}, {"CUT", 96, 99}, {"PI3", 640, 400},
+      {"MBG", 512, 256}, {"GP", 320, 192},
   };
   // Bands of the four multicolour levels from white down to black at the
   // top, noise below: every bit pair and both hires colours occur, and the

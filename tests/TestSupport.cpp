@@ -10,7 +10,24 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "read/ReadImage.h"
+
 namespace lumeno::test {
+
+std::unique_ptr<TQBitmap> DecodeAs(const Bytes& bytes, const std::string& ext, ResultCode* code) {
+  TQFile f = TQFile::FromBytes(bytes);
+  std::unique_ptr<TQBitmap> bmp;
+  const ResultCode c = ReadImageStream("/no/such/folder/picture." + ext, "", f, bmp);
+  if (code) *code = c;
+  return bmp;
+}
+
+ResultCode CodeAs(const Bytes& bytes, const std::string& ext) {
+  ResultCode code;
+  DecodeAs(bytes, ext, &code);
+  return code;
+}
+
 
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "lumeno-test-XXXXXX").string();

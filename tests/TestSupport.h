@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/ByteStream.h"
 #include "core/ImageBuffer.h"
+#include "core/ResultCode.h"
 
 namespace lumeno::test {
 
@@ -51,6 +53,13 @@ CommandResult RunCommand(const std::string& commandLine);
 // Runs lumeno-cli with the given (already quoted where needed) arguments.
 CommandResult RunCli(const std::string& arguments);
 std::string Quote(const std::string& s);
+
+// bytes decoded through the read dispatcher as a file with extension ext in
+// a folder that does not exist (so no companion file is found); nullptr on
+// failure, with the result code in *code when code is given.
+std::unique_ptr<TQBitmap> DecodeAs(const Bytes& bytes, const std::string& ext,
+                                   ResultCode* code = nullptr);
+ResultCode CodeAs(const Bytes& bytes, const std::string& ext);
 
 // The path of a tool from the system, or empty when it is not installed.
 std::string FindTool(const std::string& name);

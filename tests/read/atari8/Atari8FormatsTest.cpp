@@ -57,19 +57,8 @@ int Bit(const Bytes& b, int64_t offset, int i) { return (At(b, offset + i / 8) >
 int Pair(const Bytes& b, int64_t offset, int i) { return (At(b, offset + i / 4) >> (6 - 2 * (i % 4))) & 3; }
 int Nibble(const Bytes& b, int64_t offset, int i) { return (At(b, offset + i / 2) >> (i % 2 ? 0 : 4)) & 15; }
 
-std::unique_ptr<TQBitmap> Decode(const Bytes& bytes, const std::string& ext, ResultCode* code = nullptr) {
-  TQFile f = TQFile::FromBytes(bytes);
-  std::unique_ptr<TQBitmap> bmp;
-  const ResultCode c = ReadImageStream("picture." + ext, "", f, bmp);
-  if (code) *code = c;
-  return bmp;
-}
-
-ResultCode CodeOf(const Bytes& bytes, const std::string& ext) {
-  ResultCode code;
-  Decode(bytes, ext, &code);
-  return code;
-}
+using test::CodeAs;
+using test::DecodeAs;
 
 using Model = std::function<uint32_t(const Bytes&, int x, int y)>;
 
@@ -79,7 +68,7 @@ void ExpectPicture(const Bytes& file, const std::string& ext, int width, int hei
                    const std::string& name) {
   SCOPED_TRACE(name);
   ResultCode code;
-  const auto bmp = Decode(file, ext, &code);
+  const auto bmp = DecodeAs(file, ext, &code);
   ASSERT_EQ(code, ResultOk);
   ASSERT_EQ(bmp->Width, width);
   ASSERT_EQ(bmp->Height, height);
@@ -294,10 +283,10 @@ TEST(Atari8Formats, PackedScreenUnpacksEveryKindOfRun) {
   Bytes wrongLead = file;
   wrongLead[0] = 3;
   const Bytes cut(file.begin(), file.end() - 10);
-  EXPECT_EQ(CodeOf(pack(7679), "CPR"), ResultCantOpen);
-  EXPECT_EQ(CodeOf(longer, "CPR"), ResultCantOpen);
-  EXPECT_EQ(CodeOf(wrongLead, "CPR"), ResultCantOpen);
-  EXPECT_EQ(CodeOf(cut, "CPR"), ResultCantOpen);
+  EXPECT_EQ(CodeAs(pack(7679), "CPR"), ResultCantOpen);
+  EXPECT_EQ(CodeAs(longer, "CPR"), ResultCantOpen);
+  EXPECT_EQ(CodeAs(wrongLead, "CPR"), ResultCantOpen);
+  EXPECT_EQ(CodeAs(cut, "CPR"), ResultCantOpen);
 }
 
 // ---- Sizes and leading bytes ---------------------------------------------------
@@ -341,7 +330,7 @@ TEST(Atari8Formats, SizesAndLeadingBytes) {
       {"SHP", sized(4383), ResultCantOpen}, {"WND", sized(3071), ResultCantOpen},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(CodeOf(c.File, c.Ext), c.Code) << c.Ext << " of " << c.File.size() << " bytes";
+    EXPECT_EQ(CodeAs(c.File, c.Ext), c.Code) << c.Ext << " of " << c.File.size() << " bytes";
 }
 
 TEST(Atari8Formats, ShortFilesReadZerosPastTheEnd) {
@@ -349,19 +338,19 @@ TEST(Atari8Formats, ShortFilesReadZerosPastTheEnd) {
   Bytes gr7(7684, 0);
   gr7[0] = 0x1B;  // values 0, 1, 2, 3
   gr7[7680] = 0x10, gr7[7681] = 0x24, gr7[7682] = 0x38, gr7[7683] = 0x9F;
-  auto bmp = Decode(gr7, "GR7");
+  auto bmp = DecodeAs(gr7, "GR7");
   ASSERT_TRUE(bmp);
   EXPECT_EQ(bmp->Height, 192);
   for (int x = 0; x < 4; ++x) EXPECT_EQ(bmp->GetPixel(x, 0), Palette(gr7[size_t(7680 + x)])) << x;
 
   // MIC of 3 bytes: the fixed registers, the missing rows value 0.
-  bmp = Decode({0x1B, 0, 0}, "MIC");
+  bmp = DecodeAs({0x1B, 0, 0}, "MIC");
   ASSERT_TRUE(bmp);
   for (int x = 0; x < 8; ++x) EXPECT_EQ(bmp->GetPixel(x, 0), Palette(4 * (x / 2))) << x;
   EXPECT_EQ(bmp->GetPixel(319, 191), Palette(0));
 
   // INP of 16000 bytes: the registers are missing and read 0.
-  bmp = Decode(Noise(16000, 5), "INP");
+  bmp = DecodeAs(Noise(16000, 5), "INP");
   ASSERT_TRUE(bmp);
   EXPECT_EQ(bmp->GetPixel(17, 33), Palette(0));
 
@@ -369,7 +358,7 @@ TEST(Atari8Formats, ShortFilesReadZerosPastTheEnd) {
   // (register 0), whatever the file's last byte holds.
   Bytes mgp(3845, 0xFF);
   mgp[3] = 0x46, mgp[2] = 0x88, mgp[5] = 9;
-  bmp = Decode(mgp, "MGP");
+  bmp = DecodeAs(mgp, "MGP");
   ASSERT_TRUE(bmp);
   for (int x = 152; x < 156; ++x) EXPECT_EQ(bmp->GetPixel(x, 95), Palette(0x88)) << x;
   for (int x = 156; x < 160; ++x) EXPECT_EQ(bmp->GetPixel(x, 95), Palette(0x46)) << x;
@@ -380,7 +369,7 @@ TEST(Atari8Formats, ShortFilesReadZerosPastTheEnd) {
 TEST(Atari8Formats, MicWithoutRegistersShowsFourGrays) {
   Bytes mic(7680, 0);
   mic[0] = 0x1B;
-  const auto bmp = Decode(mic, "MIC");
+  const auto bmp = DecodeAs(mic, "MIC");
   ASSERT_TRUE(bmp);
   const uint32_t expected[4] = {0xFF2D2D2D, 0xFF656565, 0xFF9D9D9D, 0xFFD5D5D5};
   for (int v = 0; v < 4; ++v) {
@@ -395,7 +384,7 @@ TEST(Atari8Formats, MgpRampRegister) {
   for (int y = 0; y < 96; ++y) mgp[size_t(6 + 40 * y)] = 0x1B;   // values 0, 1, 2, 3 on every row
   for (int ramp : {4, 0, 2}) {
     mgp[5] = uint8_t(ramp);
-    const auto bmp = Decode(mgp, "MGP");
+    const auto bmp = DecodeAs(mgp, "MGP");
     ASSERT_TRUE(bmp);
     const int fixed[4] = {0x46, 0x24, 0x38, 0x9F};
     for (int y : {0, 1, 95})
@@ -410,7 +399,7 @@ TEST(Atari8Formats, NineRegistersColumnOrderAndValuesWithoutRegister) {
   for (int i = 0; i < 9; ++i) g10[size_t(7680 + i)] = uint8_t(0x12 + 0x11 * i);
   g10[0] = 0x18;   // values 1 and 8 at columns 0 and 2
   g10[40] = 0x9F;  // values 80 and 81 of the row, 9 and 15: columns 1 and 3
-  const auto bmp = Decode(g10, "G10");
+  const auto bmp = DecodeAs(g10, "G10");
   ASSERT_TRUE(bmp);
   EXPECT_EQ(bmp->GetPixel(0, 0), Palette(0x23));
   EXPECT_EQ(bmp->GetPixel(2, 0), Palette(0x9A));
@@ -425,7 +414,7 @@ TEST(Atari8Formats, InterlacedFramesBlend) {
   inp[0] = 0x1B, inp[8000] = 0x1B;  // identical frames: values 0, 1, 2, 3
   inp[1] = 0x80, inp[8001] = 0x00;  // dark gray (entry 0) over white (entry 15)
   inp[2] = 0x40, inp[8002] = 0x00;  // entry 0x10 (5C2300) over white: halves round down
-  const auto bmp = Decode(inp, "INP");
+  const auto bmp = DecodeAs(inp, "INP");
   ASSERT_TRUE(bmp);
   for (int v = 0; v < 4; ++v) EXPECT_EQ(bmp->GetPixel(2 * v + 1, 0), Palette(inp[size_t(16000 + v)])) << v;
   EXPECT_EQ(bmp->GetPixel(8, 0), 0xFF969696u);
@@ -442,7 +431,7 @@ TEST(Atari8Formats, CharacterScreenFontNumbers) {
   all[2013 - 965] = 5;                     // screen cell 0
   all[2013 - 965 + 1] = 5 + 128;           // cell 1: the same character, inverse
   for (int r = 0; r < 5; ++r) all[size_t(2013 - 5 + r)] = uint8_t(0x21 + 0x22 * r);  // odd values
-  auto bmp = Decode(all, "ALL");
+  auto bmp = DecodeAs(all, "ALL");
   ASSERT_TRUE(bmp);
   EXPECT_EQ(bmp->Height, 193);
   const int normal[4] = {0x21 + 0x22 * 4, 0x21, 0x43, 0x65};
@@ -456,7 +445,7 @@ TEST(Atari8Formats, CharacterScreenFontNumbers) {
   for (int row : {0, 23}) {
     Bytes other = all;
     other[size_t(row)] = 1;
-    EXPECT_EQ(CodeOf(other, "ALL"), ResultCantOpen) << row;
+    EXPECT_EQ(CodeAs(other, "ALL"), ResultCantOpen) << row;
   }
 }
 
@@ -465,7 +454,7 @@ TEST(Atari8Formats, CharacterRowsInverseUsesTheFifthTable) {
   mch[1] = 0xFF;             // cell 0, line 0: four pixels of value 3
   mch[9] = 0x80, mch[10] = 0xFF;  // cell 1: inverse
   mch[10800 + 3 * 240] = 0x35, mch[10800 + 4 * 240] = 0x57;
-  const auto bmp = Decode(mch, "MCH");
+  const auto bmp = DecodeAs(mch, "MCH");
   ASSERT_TRUE(bmp);
   EXPECT_EQ(bmp->GetPixel(0, 0), Palette(0x34));
   EXPECT_EQ(bmp->GetPixel(4, 0), Palette(0x56));
@@ -478,7 +467,7 @@ TEST(Atari8Formats, ShapesDrawOnlySetBits) {
   missiles[0] = 0x24, missiles[1] = 0x36, missiles[2] = 0x48, missiles[3] = 0x5A;
   missiles[4] = 0x80;  // missile 3, left column
   missiles[5] = 0x01;  // missile 0, right column
-  const auto bmp = Decode(missiles, "4MI");
+  const auto bmp = DecodeAs(missiles, "4MI");
   ASSERT_TRUE(bmp);
   for (int y = 0; y < 240; ++y)
     for (int x = 0; x < 16; ++x) {
@@ -491,7 +480,7 @@ TEST(Atari8Formats, ShapesDrawOnlySetBits) {
   Bytes player(241, 0);
   player[0] = 0x76;
   player[1 + 7] = 0x80;
-  const auto pla = Decode(player, "PLA");
+  const auto pla = DecodeAs(player, "PLA");
   ASSERT_TRUE(pla);
   for (int x = 0; x < 8; ++x) EXPECT_EQ(pla->GetPixel(x, 7), x == 0 ? Palette(0x76) : Palette(0)) << x;
 }

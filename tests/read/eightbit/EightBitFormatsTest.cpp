@@ -19,19 +19,8 @@ namespace {
 constexpr uint32_t Rgb(int r, int g, int b) { return PackARGB(r, g, b, 255); }
 constexpr uint32_t Black = Rgb(0, 0, 0);
 
-std::unique_ptr<TQBitmap> Decode(const Bytes& bytes, const std::string& ext, ResultCode* code = nullptr) {
-  TQFile f = TQFile::FromBytes(bytes);
-  std::unique_ptr<TQBitmap> bmp;
-  const ResultCode c = ReadImageStream("picture." + ext, "", f, bmp);
-  if (code) *code = c;
-  return bmp;
-}
-
-ResultCode CodeOf(const Bytes& bytes, const std::string& ext) {
-  ResultCode code;
-  Decode(bytes, ext, &code);
-  return code;
-}
+using test::CodeAs;
+using test::DecodeAs;
 
 // ---- SAM Coupé mode 4 ----------------------------------------------------------
 
@@ -44,7 +33,7 @@ TEST(SamMode4, PixelsAndPaletteRegisters) {
   // Row 0: values 0, 1, ..., 15 from the left; row 191 ends with 15, 14.
   for (int i = 0; i < 8; ++i) file[size_t(i)] = uint8_t((2 * i) << 4 | (2 * i + 1));
   file[size_t(191 * 128 + 127)] = 0xFE;
-  const auto bmp = Decode(file, "SS4");
+  const auto bmp = DecodeAs(file, "SS4");
   ASSERT_TRUE(bmp);
   ASSERT_EQ(bmp->Width, 256);
   ASSERT_EQ(bmp->Height, 192);
@@ -58,9 +47,9 @@ TEST(SamMode4, PixelsAndPaletteRegisters) {
   EXPECT_EQ(bmp->GetPixel(255, 191), expected[14]);
   EXPECT_EQ(bmp->GetPixel(16, 0), expected[0]);
 
-  EXPECT_EQ(CodeOf(file, "SCS4"), ResultOk);
-  EXPECT_EQ(CodeOf(Bytes(24616, 0), "SS4"), ResultCantOpen);
-  EXPECT_EQ(CodeOf(Bytes(24618, 0), "SS4"), ResultCantOpen);
+  EXPECT_EQ(CodeAs(file, "SCS4"), ResultOk);
+  EXPECT_EQ(CodeAs(Bytes(24616, 0), "SS4"), ResultCantOpen);
+  EXPECT_EQ(CodeAs(Bytes(24618, 0), "SS4"), ResultCantOpen);
 }
 
 // ---- SGX sprite sheets ---------------------------------------------------------
@@ -89,7 +78,7 @@ TEST(SpriteSheet, CompactBlocksSideBySide) {
   Compact(file, 8, 8, 0x88);  // pixel 0 of each nibble pair: value 3
   Compact(file, 8, 8, 0x41);  // pixel 1 value 1, pixel 3 value 2
   Compact(file, 8, 8, 0x00);
-  const auto bmp = Decode(file, "SGX");
+  const auto bmp = DecodeAs(file, "SGX");
   ASSERT_TRUE(bmp);
   ASSERT_EQ(bmp->Width, 24);
   ASSERT_EQ(bmp->Height, 8);
@@ -111,7 +100,7 @@ TEST(SpriteSheet, ExtendedBlocks) {
   file.insert(file.end(), {0x1B, 0xE0});
   file.insert(file.end(), {0, 0, 0});  // the end
   Compact(file, 4, 4, 0xFF);           // not part of the sheet
-  const auto bmp = Decode(file, "SGX");
+  const auto bmp = DecodeAs(file, "SGX");
   ASSERT_TRUE(bmp);
   ASSERT_EQ(bmp->Width, 11);
   ASSERT_EQ(bmp->Height, 2);
@@ -151,7 +140,7 @@ TEST(SpriteSheet, RowMarkersStartNewRows) {
       for (size_t i = 0; i < c.Rows[r].size(); i += 3)
         Compact(file, c.Rows[r][i], c.Rows[r][i + 1], uint8_t(c.Rows[r][i + 2]));
     }
-    const auto bmp = Decode(file, "SGX");
+    const auto bmp = DecodeAs(file, "SGX");
     ASSERT_TRUE(bmp);
     ASSERT_EQ(bmp->Width, c.Width);
     ASSERT_EQ(bmp->Height, c.Height);
@@ -182,10 +171,10 @@ TEST(SpriteSheet, Refusals) {
   shortData.pop_back();
   Bytes huge = {64, 5, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
   Bytes endOnly = {0, 0, 0};
-  EXPECT_EQ(CodeOf(mode3, "SGX"), ResultCantOpen);
-  EXPECT_EQ(CodeOf(shortData, "SGX"), ResultCantOpen);
-  EXPECT_EQ(CodeOf(huge, "SGX"), ResultTooLarge);
-  EXPECT_EQ(CodeOf(endOnly, "SGX"), ResultCantOpen);
+  EXPECT_EQ(CodeAs(mode3, "SGX"), ResultCantOpen);
+  EXPECT_EQ(CodeAs(shortData, "SGX"), ResultCantOpen);
+  EXPECT_EQ(CodeAs(huge, "SGX"), ResultTooLarge);
+  EXPECT_EQ(CodeAs(endOnly, "SGX"), ResultCantOpen);
 }
 
 // ---- SXG -------------------------------------------------------------------------
@@ -212,7 +201,7 @@ TEST(SxgPicture, PaletteWordsAndPixels) {
       file.insert(file.end(), {0x01, 0x20, 0x34, 0x10});
     else
       file.insert(file.end(), {0, 1, 2, 3, 4, 1});
-    const auto bmp = Decode(file, "SXG");
+    const auto bmp = DecodeAs(file, "SXG");
     ASSERT_TRUE(bmp);
     ASSERT_EQ(bmp->Width, 3);
     ASSERT_EQ(bmp->Height, 2);
@@ -227,7 +216,7 @@ TEST(SxgPicture, PaletteSizes) {
   Bytes file = SxgHeader(0, 4, 1, 300);
   for (int i = 0; i < 300; ++i) Le16(file, 0x8000 | ((i % 32) * 0x421));
   file.insert(file.end(), {255, 31, 7, 0});
-  auto bmp = Decode(file, "SXG");
+  auto bmp = DecodeAs(file, "SXG");
   ASSERT_TRUE(bmp);
   EXPECT_EQ(bmp->GetPixel(0, 0), Rgb(248, 248, 248));  // entry 255: 31
   EXPECT_EQ(bmp->GetPixel(1, 0), Rgb(248, 248, 248));
@@ -237,7 +226,7 @@ TEST(SxgPicture, PaletteSizes) {
   file = SxgHeader(0, 2, 1, 2);
   Le16(file, 0xFFFF), Le16(file, 0xFFFF);
   file.insert(file.end(), {1, 2});
-  bmp = Decode(file, "SXG");
+  bmp = DecodeAs(file, "SXG");
   ASSERT_TRUE(bmp);
   EXPECT_EQ(bmp->GetPixel(0, 0), Rgb(248, 248, 248));
   EXPECT_EQ(bmp->GetPixel(1, 0), Black);
@@ -254,12 +243,12 @@ TEST(SxgPicture, Refusals) {
   Bytes noWidth = SxgHeader(0, 0, 2, 1);
   noWidth.insert(noWidth.end(), 2, 0);
   Bytes huge = SxgHeader(0, 65535, 65535, 1);
-  EXPECT_EQ(CodeOf(good, "SXG"), ResultOk);
-  EXPECT_EQ(CodeOf(badId, "SXG"), ResultCantOpen);
-  EXPECT_EQ(CodeOf(badFirst, "SXG"), ResultCantOpen);
-  EXPECT_EQ(CodeOf(shortPixels, "SXG"), ResultCantOpen);
-  EXPECT_EQ(CodeOf(noWidth, "SXG"), ResultCantOpen);
-  EXPECT_EQ(CodeOf(huge, "SXG"), ResultTooLarge);
+  EXPECT_EQ(CodeAs(good, "SXG"), ResultOk);
+  EXPECT_EQ(CodeAs(badId, "SXG"), ResultCantOpen);
+  EXPECT_EQ(CodeAs(badFirst, "SXG"), ResultCantOpen);
+  EXPECT_EQ(CodeAs(shortPixels, "SXG"), ResultCantOpen);
+  EXPECT_EQ(CodeAs(noWidth, "SXG"), ResultCantOpen);
+  EXPECT_EQ(CodeAs(huge, "SXG"), ResultTooLarge);
 }
 
 // ---- PAL swatches ----------------------------------------------------------------
@@ -289,7 +278,7 @@ Bytes PalFile(int lastEntry, int entries) {
 }
 
 TEST(PaletteSwatches, SixteenEntriesFillTheFirstRow) {
-  const auto bmp = Decode(PalFile(15, 16), "PAL");
+  const auto bmp = DecodeAs(PalFile(15, 16), "PAL");
   ASSERT_TRUE(bmp);
   ASSERT_EQ(bmp->Width, 321);
   ASSERT_EQ(bmp->Height, 321);
@@ -308,7 +297,7 @@ TEST(PaletteSwatches, SixteenEntriesFillTheFirstRow) {
 
 TEST(PaletteSwatches, RecordsAndEntriesBeyondTheSquares) {
   // 300 entries over several records; the 256 squares show entries 0 to 255.
-  const auto bmp = Decode(PalFile(299, 300), "PAL");
+  const auto bmp = DecodeAs(PalFile(299, 300), "PAL");
   ASSERT_TRUE(bmp);
   for (int e : {0, 76, 77, 78, 79, 162, 163, 164, 255})
     EXPECT_EQ(bmp->GetPixel(20 * (e % 16) + 10, 20 * (e / 16) + 10), EntryColor(e)) << e;
@@ -317,10 +306,10 @@ TEST(PaletteSwatches, RecordsAndEntriesBeyondTheSquares) {
   wrongTag[1] = 'X';
   Bytes wrongVersion = PalFile(0, 1);
   wrongVersion[6] = 9;
-  EXPECT_EQ(CodeOf(wrongTag, "PAL"), ResultCantOpen);
-  EXPECT_EQ(CodeOf(wrongVersion, "PAL"), ResultCantOpen);
+  EXPECT_EQ(CodeAs(wrongTag, "PAL"), ResultCantOpen);
+  EXPECT_EQ(CodeAs(wrongVersion, "PAL"), ResultCantOpen);
   // A header alone: one entry of zeros, read past the end.
-  const auto headerOnly = Decode(PalHeader(0), "PAL");
+  const auto headerOnly = DecodeAs(PalHeader(0), "PAL");
   ASSERT_TRUE(headerOnly);
   EXPECT_EQ(headerOnly->GetPixel(10, 10), Black);
 }

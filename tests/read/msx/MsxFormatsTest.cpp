@@ -64,19 +64,8 @@ void PutBytes(Bytes& b, size_t at, const Bytes& values) {
   std::copy(values.begin(), values.end(), b.begin() + ptrdiff_t(at));
 }
 
-std::unique_ptr<TQBitmap> Decode(const Bytes& bytes, const std::string& ext, ResultCode* code = nullptr) {
-  TQFile f = TQFile::FromBytes(bytes);
-  std::unique_ptr<TQBitmap> bmp;
-  const ResultCode c = ReadImageStream("/no/such/folder/picture." + ext, "", f, bmp);
-  if (code) *code = c;
-  return bmp;
-}
-
-ResultCode CodeOf(const Bytes& bytes, const std::string& ext) {
-  ResultCode code;
-  Decode(bytes, ext, &code);
-  return code;
-}
+using test::CodeAs;
+using test::DecodeAs;
 
 std::unique_ptr<TQBitmap> DecodeFile(const std::string& path, ResultCode* code = nullptr) {
   std::unique_ptr<TQBitmap> bmp;
@@ -135,33 +124,33 @@ TEST(MsxFormats, HeaderChecks) {
       {"one byte more, GL5", gl5Longer, "GL5", ResultCantOpen},
       {"four bytes, GL6", gl6Short, "GL6", ResultCantOpen},
   };
-  for (const Case& c : cases) EXPECT_EQ(CodeOf(c.File, c.Ext), c.Code) << c.Name;
+  for (const Case& c : cases) EXPECT_EQ(CodeAs(c.File, c.Ext), c.Code) << c.Name;
 }
 
 TEST(MsxFormats, SizeHeadersAreBoundedBeforeTheBufferIsSized) {
   // GL5: 6002 pixels wide, one row: the file holds it exactly.
   Bytes wide(4 + 3001, 0);
   wide[0] = uint8_t(6002 & 0xFF), wide[1] = uint8_t(6002 >> 8), wide[2] = 1;
-  EXPECT_EQ(CodeOf(wide, "GL5"), ResultTooLarge);
+  EXPECT_EQ(CodeAs(wide, "GL5"), ResultTooLarge);
   // GL6 doubles its rows: 1501 stored rows are 3002 picture rows.
   const Bytes tall = {4, 0, uint8_t(1501 & 0xFF), uint8_t(1501 >> 8), 0};
-  EXPECT_EQ(CodeOf(tall, "GL6"), ResultTooLarge);
+  EXPECT_EQ(CodeAs(tall, "GL6"), ResultTooLarge);
   const Bytes tallest = {4, 0, uint8_t(1500 & 0xFF), uint8_t(1500 >> 8), 0};
   ResultCode code;
-  auto bmp = Decode(tallest, "GL6", &code);
+  auto bmp = DecodeAs(tallest, "GL6", &code);
   ASSERT_EQ(code, ResultOk);
   EXPECT_EQ(bmp->Height, 3000);
   // An odd width stores width div 2 bytes a row: the last column has no
   // nibble of its own and shows entry 0 rather than the next row's first.
-  bmp = Decode(Bytes{3, 0, 2, 0, 0x12, 0x34}, "GL5", &code);
+  bmp = DecodeAs(Bytes{3, 0, 2, 0, 0x12, 0x34}, "GL5", &code);
   ASSERT_EQ(code, ResultOk);
   ASSERT_EQ(bmp->Width, 3);
   EXPECT_EQ(bmp->GetPixel(1, 0), MsxDefaultPalette[2]);
   EXPECT_EQ(bmp->GetPixel(2, 0), MsxDefaultPalette[0]);
   EXPECT_EQ(bmp->GetPixel(0, 1), MsxDefaultPalette[3]);
   // No pixels at all is no picture.
-  EXPECT_EQ(CodeOf(Bytes{0, 0, 5, 0}, "GL5"), ResultCantOpen);
-  EXPECT_EQ(CodeOf(Bytes{8, 0, 0, 0, 0}, "GL6"), ResultCantOpen);
+  EXPECT_EQ(CodeAs(Bytes{0, 0, 5, 0}, "GL5"), ResultCantOpen);
+  EXPECT_EQ(CodeAs(Bytes{8, 0, 0, 0, 0}, "GL6"), ResultCantOpen);
 }
 
 // ---- Palettes ------------------------------------------------------------
@@ -176,7 +165,7 @@ TEST(MsxFormats, PaletteSwatchesAndGrid) {
     Bytes file = pl;
     file.resize(size, 0x77);
     ResultCode code;
-    auto bmp = Decode(file, "PL5", &code);
+    auto bmp = DecodeAs(file, "PL5", &code);
     ASSERT_EQ(code, ResultOk) << size;
     ASSERT_EQ(bmp->Width, 321);
     ASSERT_EQ(bmp->Height, 161);
@@ -190,9 +179,9 @@ TEST(MsxFormats, PaletteSwatchesAndGrid) {
     for (int x : {0, 20, 100, 320}) EXPECT_EQ(bmp->GetPixel(x, 5), Black) << x;
     for (int y : {0, 20, 80, 160}) EXPECT_EQ(bmp->GetPixel(5, y), Black) << y;
   }
-  for (const char* ext : {"PL7", "PL8"}) EXPECT_EQ(CodeOf(pl, ext), ResultOk) << ext;
-  EXPECT_EQ(CodeOf(Bytes(255, 0), "PL5"), ResultCantOpen);
-  EXPECT_EQ(CodeOf(Bytes(258, 0), "PL5"), ResultCantOpen);
+  for (const char* ext : {"PL7", "PL8"}) EXPECT_EQ(CodeAs(pl, ext), ResultOk) << ext;
+  EXPECT_EQ(CodeAs(Bytes(255, 0), "PL5"), ResultCantOpen);
+  EXPECT_EQ(CodeAs(Bytes(258, 0), "PL5"), ResultCantOpen);
 }
 
 TEST(MsxFormats, ChannelScale) {
@@ -208,7 +197,7 @@ TEST(MsxFormats, Screen5NibblesAndItsOwnPalette) {
   PutVram(f, 0, {0x12, 0x3F});              // row 0: pixels 1, 2, 3, 15
   PutVram(f, 211 * 128 + 127, {0xA5});      // last row, last two pixels
   ResultCode code;
-  auto bmp = Decode(f, "SC5", &code);
+  auto bmp = DecodeAs(f, "SC5", &code);
   ASSERT_EQ(code, ResultOk);
   ASSERT_EQ(bmp->Width, 256);
   ASSERT_EQ(bmp->Height, 212);
@@ -230,11 +219,11 @@ TEST(MsxFormats, PaletteEntriesTheFileDoesNotHoldKeepTheDefaultColours) {
   PutBytes(threeEntries, 7 + 30336, Bytes(palette.begin(), palette.begin() + 5));
   PutVram(threeEntries, 0, {0x12});
 
-  auto bmp = Decode(pixelsOnly, "SC5");
+  auto bmp = DecodeAs(pixelsOnly, "SC5");
   ASSERT_TRUE(bmp);
   EXPECT_EQ(bmp->GetPixel(0, 0), MsxDefaultPalette[2]);
   EXPECT_EQ(bmp->GetPixel(1, 0), MsxDefaultPalette[15]);
-  bmp = Decode(threeEntries, "SC5");
+  bmp = DecodeAs(threeEntries, "SC5");
   ASSERT_TRUE(bmp);
   EXPECT_EQ(bmp->GetPixel(0, 0), PaletteColour(1));
   // Entry 2 has only its first byte in the file.
@@ -373,7 +362,7 @@ TEST(MsxFormats, Screen8FixedColours) {
   PutVram(f, 0, {0xFF, 0x03, 0xAE, 0x1C});
   PutVram(f, 256 * 212 - 1, {0x40});
   ResultCode code;
-  auto bmp = Decode(f, "SR8", &code);
+  auto bmp = DecodeAs(f, "SR8", &code);
   ASSERT_EQ(code, ResultOk);
   ASSERT_EQ(bmp->Width, 256);
   ASSERT_EQ(bmp->Height, 212);
@@ -415,7 +404,7 @@ TEST(MsxFormats, Screen12Yjk) {
     PutBytes(f, 7 + 4 * i, YjkGroup(cases[i].Y, cases[i].K, cases[i].J, 3));
   for (const char* ext : {"SCC", "SRS"}) {
     ResultCode code;
-    auto bmp = Decode(f, ext, &code);
+    auto bmp = DecodeAs(f, ext, &code);
     ASSERT_EQ(code, ResultOk) << ext;
     ASSERT_EQ(bmp->Width, 256);
     ASSERT_EQ(bmp->Height, 212);
@@ -437,7 +426,7 @@ TEST(MsxFormats, Screen10MixesPaletteColoursAndYjk) {
   // A whole YJK group with K = J = 0: Y = 2 x 5.
   PutVram(f, 4, {0x50, 0x50, 0x50, 0x50});
   ResultCode code;
-  auto bmp = Decode(f, "SCA", &code);
+  auto bmp = DecodeAs(f, "SCA", &code);
   ASSERT_EQ(code, ResultOk);
   EXPECT_EQ(bmp->GetPixel(0, 0), PaletteColour(9));
   // Y 14, K 10: red 14, green 24, blue 17.5 - 2.5 = 15.
@@ -461,7 +450,7 @@ TEST(MsxFormats, Screen2CellsInReadingOrder) {
   PutVram(f, 767 * 8 + 7, {0xFF});
   PutVram(f, 8192 + 767 * 8 + 7, {0xD0});
   ResultCode code;
-  auto bmp = Decode(f, "SC2", &code);
+  auto bmp = DecodeAs(f, "SC2", &code);
   ASSERT_EQ(code, ResultOk);
   ASSERT_EQ(bmp->Width, 256);
   ASSERT_EQ(bmp->Height, 192);
@@ -481,7 +470,7 @@ TEST(MsxFormats, Screen3BlocksRunDownEachColumnOfABand) {
   // Band 5, column 31, line 7: the last byte.
   PutVram(f, 1535, {0xF2});
   ResultCode code;
-  auto bmp = Decode(f, "SC3", &code);
+  auto bmp = DecodeAs(f, "SC3", &code);
   ASSERT_EQ(code, ResultOk);
   ASSERT_EQ(bmp->Width, 64);
   ASSERT_EQ(bmp->Height, 48);

@@ -80,4 +80,9 @@ std::string FindTool(const std::string& name) {
   return p;
 }
 
+bool UnderCi() {
+  const char* ci = std::getenv("CI");
+  return ci && *ci;
+}
+
 }  // namespace lumeno::test

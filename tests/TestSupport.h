@@ -54,4 +54,15 @@ std::string Quote(const std::string& s);
 // The path of a tool from the system, or empty when it is not installed.
 std::string FindTool(const std::string& name);
 
+// True when the environment variable CI is set (to anything but empty).
+bool UnderCi();
+
+// For a test that needs a peer tool (netpbm, ImageMagick, Pillow): without
+// it the test is skipped, except under CI, where a missing tool fails it.
+#define REQUIRE_PEER_TOOL(available, what)                                     \
+  if (!(available)) {                                                          \
+    if (::lumeno::test::UnderCi()) FAIL() << what << " is not installed";      \
+    GTEST_SKIP() << what << " is not installed";                               \
+  }
+
 }  // namespace lumeno::test

@@ -54,7 +54,7 @@ constexpr ReadRow Rows[] = {
     {21, "PZ1 CM", ReadRaster<RasterFormat::PZ1>, "Palette raster with size header"},
     {22, "CPR", NotYet, ""},
     {23, "CSV", NotYet, ""},
-    {24, "CUT", ReadCut, "Dr. Halo CUT (palette from .pal)"},
+    {24, "CUT", ReadCut, "Cut Creator (96 x 99) or Dr. Halo CUT (palette from .pal)"},
     {25, "CWG", ReadC64<C64Format::CWG>, "Create with Garfield (C64)"},
     {26, "DD", ReadC64<C64Format::DD>, "Doodle (C64)"},
     {27, "DDS", ReadDds, "DirectDraw Surface (DXT1, DXT3, DXT5)"},

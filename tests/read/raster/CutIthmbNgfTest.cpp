@@ -11,6 +11,7 @@
 #include "core/Common.h"
 #include "core/DisplayBitmap.h"
 #include "read/standard/StandardDecoders.h"
+#include "write/SaveImage.h"
 #include "write/standard/StandardEncoders.h"
 
 namespace lumeno::test {
@@ -61,6 +62,19 @@ TEST(Cut, AFileOf1188BytesIsAMonochromePictureWhateverItHolds) {
   EXPECT_EQ(d.At(1, 0), Black);
   EXPECT_EQ(d.At(95, 98), White);
   EXPECT_EQ(d.At(94, 98), Black);
+}
+
+TEST(Cut, TheMonochromeWriterAndReaderAgree) {
+  // Black left half, white right half, at the writer's own size.
+  TDisplayBitmap picture(96, 99);
+  for (int y = 0; y < 99; ++y)
+    for (int x = 0; x < 96; ++x) picture.Bits[size_t(y * 96 + x)] = x < 48 ? Black : White;
+  TempDir dir;
+  SaveByExtension(picture, dir.File("p.cut"));
+  const Decoded d = ReadPath(dir.File("p.cut"));
+  ASSERT_EQ(d.Code, ResultOk);
+  for (int y = 0; y < 99; ++y)
+    for (int x = 0; x < 96; ++x) ASSERT_EQ(d.At(x, y), x < 48 ? Black : White) << x << "," << y;
 }
 
 TEST(Cut, RunsWithoutAPaletteFileShowGrays) {

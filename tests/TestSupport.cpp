@@ -97,6 +97,9 @@ std::string FindTool(const std::string& name) {
   return p;
 }
 
-bool UnderCi() { return std::getenv("CI") != nullptr; }
+bool UnderCi() {
+  const char* ci = std::getenv("CI");
+  return ci && *ci;
+}
 
 }  // namespace lumeno::test

@@ -79,5 +79,11 @@ bool UnderCi();
   if (::lumeno::test::FindTool(name).empty()) {       \
     PEER_TOOL_MISSING(name);                          \
   }
+// The same for a peer that is not a single program (a Python module, a
+// format a tool may have been built without): available says whether it is.
+#define REQUIRE_PEER_AVAILABLE(available, what) \
+  if (!(available)) {                           \
+    PEER_TOOL_MISSING(what);                    \
+  }
 
 }  // namespace lumeno::test

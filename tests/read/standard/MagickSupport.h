@@ -19,13 +19,7 @@ namespace lumeno::test {
 
 inline bool HaveTool(const std::string& name) { return !FindTool(name).empty(); }
 
-#define REQUIRE_TOOL(name)                                                      \
-  do {                                                                          \
-    if (!::lumeno::test::HaveTool(name)) {                                      \
-      if (std::getenv("CI")) FAIL() << name << " is not installed (CI is set)"; \
-      GTEST_SKIP() << name << " is not installed";                              \
-    }                                                                           \
-  } while (0)
+#define REQUIRE_TOOL(name) REQUIRE_PEER_TOOL(name)
 
 // Runs a shell command line; true on exit status 0.
 inline bool Shell(const std::string& commandLine) { return RunCommand(commandLine).Status == 0; }
@@ -73,12 +67,9 @@ inline std::string PillowPython() {
   return {};
 }
 
-#define REQUIRE_PILLOW()                                                                 \
-  const std::string pillow = ::lumeno::test::PillowPython();                            \
-  if (pillow.empty()) {                                                                 \
-    if (std::getenv("CI")) FAIL() << "python3 with Pillow is not installed (CI is set)"; \
-    GTEST_SKIP() << "python3 with Pillow is not installed";                             \
-  }
+#define REQUIRE_PILLOW()                                     \
+  const std::string pillow = ::lumeno::test::PillowPython(); \
+  REQUIRE_PEER_AVAILABLE(!pillow.empty(), "python3 with Pillow")
 
 // The first frame of path as Pillow decodes it, as RGBA.
 inline TDisplayBitmap PillowPixels(const std::string& python, const std::string& path) {

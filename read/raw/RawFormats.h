@@ -1,0 +1,31 @@
+// Readers of pictures stored without any header: screen dumps and video
+// frames whose geometry follows from the file size alone. Each reader is a
+// table of file sizes (size -> layout, width, height) and a rule for the
+// sizes it does not list; one decoder fills the picture from offset 0.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/ByteStream.h"
+#include "core/ImageBuffer.h"
+#include "read/ReadImage.h"
+
+namespace lumeno {
+
+enum class HeaderlessFormat : uint8_t {
+  RAW,  // one-bit, gray or RGB screens; any other size is a gray square
+  YUV,  // U Y0 V Y1 video frames; any other size is a square
+  RWL,  // RWL, RWH: inverted gray screens of two sizes
+  DAP,  // 320 x 240 indices followed by the palette
+  Count
+};
+
+ResultCode ReadHeaderlessFormat(HeaderlessFormat format, TQFile& f, TQBitmap& bmp);
+
+template <HeaderlessFormat Format>
+ResultCode ReadHeaderless(const std::string& /*path*/, TQFile& f, TQBitmap& bmp) {
+  return ReadHeaderlessFormat(Format, f, bmp);
+}
+
+}  // namespace lumeno

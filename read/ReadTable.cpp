@@ -18,7 +18,6 @@
 #include "read/mono/MonoFormats.h"
 #include "read/msx/MsxFormats.h"
 #include "read/pc/TargaBitmap.h"
-#include "read/pnm/AnymapFormats.h"
 #include "read/pnm/PortableAnymap.h"
 #include "read/pnm/RadPicture.h"
 #include "read/pnm/VrmlTexture.h"

@@ -118,7 +118,7 @@ TEST(RasterPeerTools, GimpBrushReadAsPillowReadsIt) {
 }
 
 TEST(RasterPeerTools, PalmDatabaseWrittenByNetpbm) {
-  REQUIRE_PEER_TOOL(HaveTool("convert") && HaveTool("pamtopdbimg") && HaveTool("pdbimgtopam"),
+  REQUIRE_PEER_AVAILABLE(HaveTool("convert") && HaveTool("pamtopdbimg") && HaveTool("pdbimgtopam"),
                     "ImageMagick and netpbm");
   TempDir tmp;
   const std::string base = tmp.File("base.png"), pdb = tmp.File("x.pdb");

@@ -3,11 +3,15 @@
 // code when reading fails, 3 when writing fails.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/ByteStream.h"
+#include "core/DisplayBitmap.h"
 #include "core/ImageBuffer.h"
+#include "core/ResultCode.h"
 
 namespace lumeno::cli {
 
@@ -18,17 +22,47 @@ constexpr int ExitUsage = 2;
 constexpr int ExitWriteFailed = 3;
 constexpr int ExitReadFailedBase = 10;
 
+// "-" as a file name: standard input where a picture is read, standard
+// output where one is written.
+inline bool IsStandardStream(const std::string& path) { return path == "-"; }
+
 int CmdInfo(const Args& args);
 int CmdFormats(const Args& args);
 int CmdConvert(const Args& args);
 int CmdThumbnail(const Args& args);
 
+// The usage text, the same for --help (to stdout) and a wrong call (to stderr).
+void PrintUsage(std::FILE* to);
 // Writes the usage text to stderr and returns ExitUsage.
 int Usage();
+// Says what is wrong with the call, then the usage, on stderr; ExitUsage.
+int UsageError(const std::string& what);
 
-// Reads path into bmp. On failure prints the viewer's message (or the error
-// raised by the reader) to stderr and returns the exit status for it;
-// ExitOk on success.
-int ReadOrReport(const std::string& path, std::unique_ptr<lumeno::TQBitmap>& bmp);
+// Takes "-f EXT", "--format EXT" or "--format=EXT" at args[i] (moving i past
+// its value) into format, upper case without a leading dot. False when
+// args[i] is not that option; an option without a value sets bad.
+bool TakeFormatOption(const Args& args, size_t& i, std::string& format, bool& bad);
+
+// Reads path ("-": standard input) into bmp; format, when not empty, replaces
+// the file name's extension in choosing the reader.
+ResultCode ReadInput(const std::string& path, const std::string& format,
+                     std::unique_ptr<lumeno::TQBitmap>& bmp);
+
+// ReadInput, and on failure prints the viewer's message to stderr (after
+// the whole path and a colon when withPath is set: the message names only
+// the file) and returns the exit status for it; ExitOk on success.
+int ReadOrReport(const std::string& path, const std::string& format,
+                 std::unique_ptr<lumeno::TQBitmap>& bmp, bool withPath = false);
+
+// The save key for an output extension (lower or upper case, no dot):
+// .ppm is the colour anymap of the PNM writer, .pgm the gray one.
+std::string OutputKey(const std::string& ext);
+// True when a picture can be written under that key.
+bool CanWriteKey(const std::string& key);
+// The complete file for key; raises SaveError like EncodeByExtension.
+lumeno::ByteArr EncodeForKey(const std::string& key, const lumeno::TDisplayBitmap& picture);
+
+// Writes the bytes to standard output; false (errno set) when that fails.
+bool WriteStandardOutput(const lumeno::ByteArr& bytes);
 
 }  // namespace lumeno::cli

@@ -1,39 +1,104 @@
 // lumeno-cli: the converter, and the way scripts, tests and file managers use
 // the formats without the viewer.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
 #include "cli/Commands.h"
 
+#ifndef LUMENO_VERSION
+#define LUMENO_VERSION "unknown"
+#endif
+
 using namespace lumeno::cli;
 
-int lumeno::cli::Usage() {
+// The README's command-line section shows this text as it is; a test keeps
+// the two the same.
+void lumeno::cli::PrintUsage(std::FILE* to) {
   std::fputs(
-      "usage: lumeno-cli info FILE...\n"
-      "       lumeno-cli convert IN OUT\n"
-      "       lumeno-cli convert -o DIR -t EXT FILE...\n"
-      "       lumeno-cli thumbnail [-s N] IN OUT.png\n"
-      "       lumeno-cli formats [--markdown]\n",
-      stderr);
+      "usage: lumeno-cli info [--json] [-f EXT] FILE...\n"
+      "       lumeno-cli convert [-f EXT] IN OUT\n"
+      "       lumeno-cli convert [-f EXT] -t EXT IN -\n"
+      "       lumeno-cli convert [-r] [-f EXT] -o DIR -t EXT FILE|FOLDER...\n"
+      "       lumeno-cli thumbnail [-s N] [-f EXT] IN OUT.png\n"
+      "       lumeno-cli formats [--markdown]\n"
+      "       lumeno-cli --help | --version\n"
+      "\n"
+      "info       FILE<TAB>WIDTHxHEIGHT<TAB>EXT per readable file\n"
+      "convert    decode IN, save OUT by OUT's extension\n"
+      "thumbnail  a PNG that fits in N x N (default 256), never enlarged\n"
+      "formats    the readable and writable extensions\n"
+      "\n"
+      "--json     one JSON object per file (path, width, height, format, code,\n"
+      "           message), failed files included\n"
+      "-f EXT     the input's format, for standard input or a file whose\n"
+      "           extension is not its format (also --format EXT)\n"
+      "-          as IN: standard input; as OUT: standard output\n"
+      "-t EXT     the format written into DIR or to standard output\n"
+      "-o DIR     convert many files into DIR, progress on a terminal; a name\n"
+      "           this run has written already is numbered: a-1.png, a-2.png\n"
+      "-r         FOLDERs with their subfolders: every file of a known\n"
+      "           extension, kept at its place below DIR; files that fail are\n"
+      "           reported and skipped\n"
+      ".ppm .pgm  the binary colour and gray anymaps (P6 and P5 of netpbm)\n"
+      "\n"
+      "Exit status: 0 success; 2 bad usage; 10 + the result code when reading\n"
+      "fails (12 can't be opened, 30 file too big, 31 empty, 32 does not exist;\n"
+      "a batch gives that of its last failure); 3 when writing fails.\n",
+      to);
+}
+
+int lumeno::cli::Usage() {
+  PrintUsage(stderr);
   return ExitUsage;
 }
 
-int main(int argc, char** argv) {
+int lumeno::cli::UsageError(const std::string& what) {
+  std::fprintf(stderr, "lumeno-cli: %s\n", what.c_str());
+  return ExitUsage;
+}
+
+namespace {
+
+// Text written to stdout that never arrived (a full disk, a closed pipe) is
+// a failed write, not a success.
+int Finish(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "lumeno-cli: standard output: write error\n");
+    return status == ExitOk ? ExitWriteFailed : status;
+  }
+  return status;
+}
+
+int Run(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string command = argv[1];
   const Args args(argv + 2, argv + argc);
+  // --help anywhere before "--" (lumeno-cli convert --help) asks for the
+  // usage, not for a file of that name.
+  const auto options = std::find(args.begin(), args.end(), std::string("--"));
+  const bool help = command == "-h" || command == "--help" || command == "help" ||
+                    std::any_of(args.begin(), options, [](const std::string& a) { return a == "-h" || a == "--help"; });
+  if (help) {
+    PrintUsage(stdout);
+    return ExitOk;
+  }
+  if (command == "--version") {
+    std::printf("lumeno-cli (Lumeno Desktop) %s\n", LUMENO_VERSION);
+    return ExitOk;
+  }
   try {
     if (command == "info") return CmdInfo(args);
     if (command == "formats") return CmdFormats(args);
     if (command == "convert") return CmdConvert(args);
     if (command == "thumbnail") return CmdThumbnail(args);
-    if (command == "-h" || command == "--help" || command == "help") {
-      Usage();
-      return ExitOk;
-    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "lumeno-cli: %s\n", e.what());
     return ExitReadFailedBase + 2;
   }
   return Usage();
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return Finish(Run(argc, argv)); }

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <sstream>
 
 #include "TestSupport.h"
 #include "core/DisplayConversion.h"
@@ -196,8 +199,8 @@ TEST(CliThumbnail, FitsInTheSquareKeepingTheAspectRatioAndNeverEnlarges) {
       {"wide.png", "-s 1", 1, 1},
   };
   for (const Case& c : cases) {
-    // Thumbnailers hand over a temporary name: the output is PNG whatever it is called.
-    const std::string out = dir.File("thumb.tmp");
+    // Thumbnailers may hand over a temporary name without an extension.
+    const std::string out = dir.File("thumb");
     const CommandResult r = RunCli("thumbnail " + c.Size + " " + Quote(dir.File(c.In)) + " " + Quote(out));
     ASSERT_EQ(r.Status, 0) << c.In << " " << c.Size << ": " << r.Err;
     ASSERT_TRUE(IsPng(out));
@@ -219,6 +222,202 @@ TEST(CliThumbnail, TakesFileUrisAndRefusesBadSizes) {
     EXPECT_EQ(RunCli(std::string("thumbnail ") + bad + " " + Quote(dir.File("a picture.png")) + " " +
                      Quote(dir.File("u.png"))).Status, 2) << bad;
   EXPECT_EQ(RunCli("thumbnail " + Quote(dir.File("none.png")) + " " + Quote(dir.File("u.png"))).Status, 32);
+}
+
+// A Koala Painter file (load address, bitmap, screen, colour, background):
+// any bytes of this length are a picture.
+Bytes KoalaFile() {
+  Bytes b = {0x00, 0x60};
+  for (int i = 0; i < 10001; ++i) b.push_back(uint8_t(i * 7 + i / 320));
+  return b;
+}
+
+std::vector<int> Numbers(const std::string& text) {
+  std::vector<int> v;
+  std::istringstream in(text);
+  for (std::string word; in >> word;)
+    if (std::isdigit(static_cast<unsigned char>(word[0]))) v.push_back(std::stoi(word));
+  return v;
+}
+
+TEST(CliConvert, RecursiveKeepsTheFolderStructureAndSkipsWhatFails) {
+  TempDir dir;
+  namespace fs = std::filesystem;
+  const std::string in = dir.File("in");
+  for (const char* d : {"in/sub/deeper", "in/x.png", "in/empty"}) fs::create_directories(dir.File(d));
+  WritePng(dir.File("in/a.png"), Gradient(8, 6));
+  WriteFileBytes(dir.File("in/sub/deeper/c.koa"), KoalaFile());
+  WritePng(dir.File("in/x.png/d.png"), Gradient(5, 4));  // a folder named like a picture is a folder
+  WritePng(dir.File("in/sub/e.png"), Gradient(7, 7));
+  WritePng(dir.File("in/sub/e.bmp.png"), Gradient(2, 2));
+  const std::string gif = dir.File("in/sub/e.gif");  // another "e" beside it
+  ASSERT_EQ(RunCli("convert " + Quote(dir.File("in/a.png")) + " " + Quote(gif)).Status, 0);
+  WriteFileBytes(dir.File("in/sub/bad.koa"), {1, 2, 3});  // malformed
+  fs::create_symlink("nowhere.png", dir.File("in/sub/gone.png"));  // dangling
+  fs::create_directory_symlink("..", dir.File("in/sub/loop"));  // never followed
+  WriteFileBytes(dir.File("in/notes.txt"), {'h', 'i'});  // no picture: left out
+  WritePng(dir.File("single.png"), Gradient(3, 9));
+
+  // The output folder inside the input: a second run must not descend into
+  // the first run's outputs.
+  const std::string out = dir.File("in/out");
+  const std::string command =
+      "convert -r -o " + Quote(out) + " -t ppm " + Quote(in) + " " + Quote(dir.File("single.png"));
+  for (int run = 0; run < 2; ++run) {
+    const CommandResult r = RunCli(command);
+    EXPECT_EQ(r.Status, 32) << r.Err;  // that of the last failure, gone.png
+    EXPECT_NE(r.Err.find(dir.File("in/sub/bad.koa") + ": Image \"bad.koa\" can't be opened\n"),
+              std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find(dir.File("in/sub/gone.png") + ": File \"gone.png\" does not exist\n"),
+              std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("lumeno-cli: 2 of 9 files failed\n"), std::string::npos) << r.Err;
+    const struct { const char* Name; int Width; } outputs[] = {
+        {"a.ppm", 8},          {"single.ppm", 3},       {"sub/deeper/c.ppm", 320},
+        {"x.png/d.ppm", 5},    {"sub/e.ppm", 8},        {"sub/e-1.ppm", 7},
+        {"sub/e.bmp.ppm", 2}};
+    std::set<std::string> expected;
+    for (const auto& o : outputs) {
+      EXPECT_EQ(Decode(out + "/" + o.Name).Width, o.Width) << o.Name;
+      expected.insert(o.Name);
+    }
+    std::set<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(out))
+      if (e.is_regular_file()) found.insert(fs::relative(e.path(), out).string());
+    EXPECT_EQ(found, expected) << "run " << run;
+  }
+  EXPECT_FALSE(fs::exists(out + "/empty"));  // folders are made only for outputs
+
+  // -f takes every file of the folders, whatever its extension.
+  fs::create_directories(dir.File("raw/deep"));
+  WriteFileBytes(dir.File("raw/deep/c.bin"), KoalaFile());
+  const CommandResult raw =
+      RunCli("convert -r -f koa -o " + Quote(dir.File("rawout")) + " -t png " + Quote(dir.File("raw")));
+  EXPECT_EQ(raw.Status, 0) << raw.Err;
+  EXPECT_EQ(Decode(dir.File("rawout/deep/c.png")).Bits, Decode(dir.File("in/sub/deeper/c.koa")).Bits);
+
+  // -r is a batch option.
+  EXPECT_EQ(RunCli("convert -r " + Quote(in) + " " + Quote(dir.File("o.png"))).Status, 2);
+}
+
+TEST(CliConvert, DashIsStandardInputAndStandardOutput) {
+  TempDir dir;
+  const std::string koa = dir.File("in.koa");
+  WriteFileBytes(koa, KoalaFile());
+  const TDisplayBitmap picture = Decode(koa);
+  ASSERT_EQ(picture.Width, 320);
+
+  // The format of standard input comes from -f; without it only the
+  // signatures of the common formats tell.
+  for (const char* option : {"-f KOA", "-f .koa", "--format koa", "--format=KLA"}) {
+    const std::string out = dir.File("from-stdin.png");
+    std::filesystem::remove(out);
+    const CommandResult r = RunCli(std::string("convert ") + option + " - " + Quote(out) + " < " + Quote(koa));
+    ASSERT_EQ(r.Status, 0) << option << ": " << r.Err;
+    EXPECT_EQ(Decode(out).Bits, picture.Bits) << option;
+  }
+  WritePng(dir.File("g.png"), Gradient(6, 5));
+  const CommandResult sniffed = RunCli("info - < " + Quote(dir.File("g.png")));
+  EXPECT_EQ(sniffed.Status, 0) << sniffed.Err;
+  EXPECT_EQ(sniffed.Out, "-\t6x5\t\n");
+
+  // Standard output: the bytes of the named format, nothing else, and no
+  // file named "-".
+  const std::string cd = "cd " + Quote(dir.Path().string()) + " && " + Quote(LUMENO_CLI);
+  const CommandResult png = RunCommand(cd + " convert in.koa -t png -");
+  ASSERT_EQ(png.Status, 0) << png.Err;
+  WriteFileBytes(dir.File("stdout.png"), Bytes(png.Out.begin(), png.Out.end()));
+  EXPECT_EQ(Decode(dir.File("stdout.png")).Bits, picture.Bits);
+  const CommandResult thumb = RunCommand(cd + " thumbnail -s 64 in.koa -");
+  ASSERT_EQ(thumb.Status, 0) << thumb.Err;
+  WriteFileBytes(dir.File("thumb.png"), Bytes(thumb.Out.begin(), thumb.Out.end()));
+  EXPECT_EQ(Decode(dir.File("thumb.png")).Width, 64);
+  EXPECT_EQ(Decode(dir.File("thumb.png")).Height, 40);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("-")));
+
+  WriteFileBytes(dir.File("bad.koa"), {1, 2, 3});
+  struct Case { std::string Args; int Status; std::string Err; };
+  const Case failures[] = {
+      {"info - < /dev/null", 31, "File \"-\" is empty\n"},
+      {"convert -f koa - " + Quote(dir.File("x.png")) + " < " + Quote(dir.File("bad.koa")), 12,
+       "Image \"-\" can't be opened\n"},
+      {"convert " + Quote(koa) + " -", 2, "lumeno-cli: standard output needs -t EXT, the format to write\n"},
+      {"convert -t png " + Quote(koa) + " " + Quote(dir.File("o.gif")), 2,
+       "lumeno-cli: -t is for -o DIR or standard output; " + dir.File("o.gif") + "'s extension names its format\n"},
+      {"convert -f xyz - " + Quote(dir.File("x.png")), 2, "lumeno-cli: cannot read .xyz files\n"},
+      {"convert -o " + Quote(dir.File("o")) + " -t png - < " + Quote(koa), 2,
+       "lumeno-cli: standard input cannot be part of a batch; convert it on its own\n"},
+  };
+  for (const Case& c : failures) {
+    const CommandResult r = RunCli(c.Args);
+    EXPECT_EQ(r.Status, c.Status) << c.Args;
+    EXPECT_EQ(r.Err, c.Err) << c.Args;
+    EXPECT_EQ(r.Out, "") << c.Args;
+  }
+}
+
+// The stream read by another program: standard input to standard output
+// into ImageMagick's reader of standard input.
+TEST(CliConvert, PipesIntoAnotherProgram) {
+  REQUIRE_PEER_TOOL("identify");
+  TempDir dir;
+  WriteFileBytes(dir.File("in.koa"), KoalaFile());
+  const CommandResult r = RunCommand(Quote(LUMENO_CLI) + " convert -f koa -t png - - < " +
+                                     Quote(dir.File("in.koa")) + " | identify -");
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(r.Out.find(" PNG 320x200 "), std::string::npos) << r.Out;
+}
+
+// .ppm and .pgm are netpbm's binary anymaps, read here by netpbm itself and
+// compared pixel by pixel; .pgm holds (red + green + blue) div 3.
+TEST(CliConvert, PpmAndPgmAreTheBinaryAnymapsNetpbmReads) {
+  REQUIRE_PEER_TOOL("pnmtoplainpnm");
+  TempDir dir;
+  const TDisplayBitmap picture = Gradient(16, 12);
+  WritePng(dir.File("in.png"), picture);
+  for (const char* out : {"out.ppm", "out.PGM", "-t ppm -", "-t .pgm -"}) {
+    const bool toStdout = std::string(out).back() == '-';
+    const bool gray = std::string(out).find_first_of("gG") != std::string::npos;
+    const std::string outPath = toStdout ? "-" : dir.File(out);
+    const std::string cli = Quote(LUMENO_CLI) + " convert " + Quote(dir.File("in.png")) + " " +
+                            (toStdout ? std::string(out) : Quote(outPath));
+    const CommandResult r =
+        RunCommand(toStdout ? cli + " | pnmtoplainpnm" : cli + " && pnmtoplainpnm " + Quote(outPath));
+    ASSERT_EQ(r.Status, 0) << out << ": " << r.Err;
+    ASSERT_EQ(r.Out.substr(0, 2), gray ? "P2" : "P3") << out;
+    const std::vector<int> v = Numbers(r.Out.substr(2));
+    ASSERT_EQ(v.size(), 3u + size_t(picture.Width * picture.Height) * (gray ? 1 : 3)) << out;
+    EXPECT_EQ(v[0], 16);
+    EXPECT_EQ(v[1], 12);
+    EXPECT_EQ(v[2], 255);
+    std::vector<int> expected;
+    for (const uint32_t p : picture.Bits) {
+      const int red = int(p >> 16 & 255), green = int(p >> 8 & 255), blue = int(p & 255);
+      if (gray) expected.push_back((red + green + blue) / 3);
+      else expected.insert(expected.end(), {red, green, blue});
+    }
+    EXPECT_EQ(std::vector<int>(v.begin() + 3, v.end()), expected) << out;
+  }
+  // The program reads its own .ppm back to the same pixels.
+  EXPECT_EQ(Decode(dir.File("out.ppm")).Bits, picture.Bits);
+  // A batch names its outputs .ppm too.
+  ASSERT_EQ(RunCli("convert -o " + Quote(dir.File("o")) + " -t PPM " + Quote(dir.File("in.png"))).Status, 0);
+  EXPECT_EQ(Decode(dir.File("o/in.ppm")).Bits, picture.Bits);
+}
+
+TEST(CliThumbnail, RefusesAnOutputThatIsNotPng) {
+  TempDir dir;
+  WriteFileBytes(dir.File("in.koa"), KoalaFile());
+  struct Case { const char* Out; const char* Hint; };
+  for (const Case c : {Case{"out.jpg", " (convert writes .jpg files)"}, Case{"out.tmp", ""}}) {
+    const CommandResult r = RunCli("thumbnail " + Quote(dir.File("in.koa")) + " " + Quote(dir.File(c.Out)));
+    EXPECT_EQ(r.Status, 2) << c.Out;
+    EXPECT_EQ(r.Err, "lumeno-cli: thumbnail writes PNG: " + dir.File(c.Out) +
+                         " must end in .png, or be - for standard output" + c.Hint + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File(c.Out))) << c.Out;
+  }
+  const CommandResult upper = RunCli("thumbnail " + Quote(dir.File("in.koa")) + " " + Quote(dir.File("T.PNG")));
+  EXPECT_EQ(upper.Status, 0) << upper.Err;
+  EXPECT_TRUE(IsPng(dir.File("T.PNG")));
 }
 
 }  // namespace

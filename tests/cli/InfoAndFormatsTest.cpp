@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <regex>
+#include <vector>
 
 #include "TestSupport.h"
 #include "read/ReadImage.h"
@@ -33,11 +37,96 @@ TEST(CliInfo, FailuresExitWithTenPlusTheCodeAndTheViewersMessage) {
   }
 }
 
-TEST(CliUsage, BadUsageExitsTwo) {
-  EXPECT_EQ(RunCli("").Status, 2);
-  EXPECT_EQ(RunCli("info").Status, 2);
-  EXPECT_EQ(RunCli("frobnicate x").Status, 2);
-  EXPECT_EQ(RunCli("formats --bogus").Status, 2);
+// A wrong call: the usage on stderr, nothing on stdout, status 2. Asked
+// for: the same usage on stdout, status 0.
+TEST(CliUsage, HelpAndVersionOnStandardOutputAWrongCallsUsageOnStandardError) {
+  const CommandResult help = RunCli("--help");
+  ASSERT_EQ(help.Status, 0);
+  EXPECT_EQ(help.Err, "");
+  EXPECT_EQ(help.Out.rfind("usage: lumeno-cli info", 0), 0u) << help.Out;
+  for (const char* asked : {"-h", "help", "convert --help", "thumbnail -s 9 -h"}) {
+    const CommandResult r = RunCli(asked);
+    EXPECT_EQ(r.Status, 0) << asked;
+    EXPECT_EQ(r.Out, help.Out) << asked;
+  }
+  const CommandResult version = RunCli("--version");
+  EXPECT_EQ(version.Status, 0);
+  EXPECT_EQ(version.Err, "");
+  EXPECT_TRUE(std::regex_match(version.Out, std::regex("lumeno-cli \\(Lumeno Desktop\\) [0-9]+(\\.[0-9]+)+\n")))
+      << version.Out;
+
+  for (const char* wrong : {"", "info", "frobnicate x", "formats --bogus", "convert a", "info --jsn a"}) {
+    const CommandResult r = RunCli(wrong);
+    EXPECT_EQ(r.Status, 2) << wrong;
+    EXPECT_EQ(r.Out, "") << wrong;
+    EXPECT_EQ(r.Err, help.Out) << wrong;
+  }
+  // After "--" a name is a file, even "--help".
+  EXPECT_EQ(RunCli("info -- --help").Status, 32);
+
+  // Output that never arrives is a failure.
+  if (std::filesystem::exists("/dev/full")) {
+    EXPECT_EQ(RunCommand("sh -c " + Quote(Quote(LUMENO_CLI) + " --help >/dev/full")).Status, 3);
+  }
+}
+
+// The README shows the usage text exactly as the program prints it.
+TEST(CliUsage, TheReadmeShowsTheHelpText) {
+  const std::vector<uint8_t> bytes = ReadFileBytes(LUMENO_SOURCE_DIR "/README.md");
+  const std::string readme(bytes.begin(), bytes.end());
+  const size_t section = readme.find("\n## Command line\n");
+  ASSERT_NE(section, std::string::npos);
+  const size_t next = readme.find("\n## ", section + 1);
+  const std::string text = readme.substr(section, next - section);
+  EXPECT_NE(text.find("```\n" + RunCli("--help").Out + "```\n"), std::string::npos)
+      << "README.md's command-line section differs from lumeno-cli --help";
+}
+
+// --json: one object per line and file, failed files included, read back by
+// Python's json module. File names are bytes: quotes, backslashes, control
+// characters, non-ASCII text and bytes that are not UTF-8 all come back
+// exactly (the last through the \udcXX escapes Python's file-name functions
+// understand).
+TEST(CliInfo, JsonIsOneObjectPerFileThatPythonReadsBack) {
+  REQUIRE_PEER_TOOL("python3");
+  TempDir dir;
+  lumeno::test::Bytes koala = {0x00, 0x60};
+  koala.resize(10003, 0x5A);
+  const std::string names[] = {"plain.koa", "q\"uote\\back.koa", "tab\tnew\nline\x01.koa",
+                               "\xC3\xBCnic\xE2\x80\xA8ode.koa", "bad\xFF\xC3(\xED\xA0\x80.koa"};
+  std::string args;
+  for (const std::string& n : names) {
+    WriteFileBytes(dir.File(n), koala);
+    args += " " + Quote(n);
+  }
+  WriteFileBytes(dir.File("empty.koa"), {});
+  args += " empty.koa missing.gif";
+  const std::string script =
+      "import json, os, sys\n"
+      "text = sys.stdin.buffer.read().decode('utf-8')\n"
+      "for line in text.split('\\n')[:-1]:\n"
+      "    o = json.loads(line)\n"
+      "    f = lambda s: os.fsencode(s).hex()\n"
+      "    print(','.join(o), f(o['path']), o['width'], o['height'], o['format'], o['code'],\n"
+      "          f(o['message']), sep='|')\n";
+  const CommandResult r = RunCommand("cd " + Quote(dir.Path().string()) + " && { " + Quote(LUMENO_CLI) +
+                                     " info --json" + args + "; echo $? >status; } | python3 -c " +
+                                     Quote(script));
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const std::vector<uint8_t> status = ReadFileBytes(dir.File("status"));
+  EXPECT_EQ(std::string(status.begin(), status.end()), "32\n");  // the last failure's
+  auto hex = [](const std::string& s) {
+    std::string h;
+    char b[3];
+    for (unsigned char c : s) std::snprintf(b, sizeof b, "%02x", c), h += b;
+    return h;
+  };
+  std::string expected;
+  const std::string keys = "path,width,height,format,code,message|";
+  for (const std::string& n : names) expected += keys + hex(n) + "|320|200|KOA|0|\n";
+  expected += keys + hex("empty.koa") + "|None|None|KOA|21|" + hex("File \"empty.koa\" is empty") + "\n";
+  expected += keys + hex("missing.gif") + "|None|None|GIF|22|" + hex("File \"missing.gif\" does not exist") + "\n";
+  EXPECT_EQ(r.Out, expected);
 }
 
 TEST(CliFormats, ListsEveryExtensionOfTheReadTable) {

@@ -1,0 +1,108 @@
+// Reading the pictures named on the command line: files through the read
+// dispatcher, "-" from standard input under the same size caps.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "cli/Commands.h"
+#include "read/ReadImage.h"
+#include "read/ReadTable.h"
+
+namespace lumeno::cli {
+
+namespace {
+
+// The whole of standard input, up to limit + 1 bytes: one byte more than
+// the cap tells a stream that is too long without reading all of it.
+bool ReadStandardInput(int64_t limit, ByteArr& bytes) {
+  bytes.clear();
+  uint8_t chunk[65536];
+  while (int64_t(bytes.size()) <= limit) {
+    const size_t want = size_t(std::min<int64_t>(sizeof chunk, limit + 1 - int64_t(bytes.size())));
+    const ssize_t got = ::read(STDIN_FILENO, chunk, want);
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  return true;
+}
+
+ResultCode ReadStandardInputPicture(const std::string& format, std::unique_ptr<TQBitmap>& bmp) {
+  // The same caps as for a file: the standard decoders take larger files
+  // than the program's own readers.
+  const int64_t cap = FindStandardDecoder(format) ? MaxStandardFileSize : MaxFileSize;
+  ByteArr bytes;
+  try {
+    if (!ReadStandardInput(cap, bytes)) return ResultCantOpen;
+  } catch (const std::bad_alloc&) {
+    return ResultFileTooBig;
+  }
+  if (bytes.empty()) return ResultEmpty;
+  if (int64_t(bytes.size()) > cap) return ResultFileTooBig;
+  TQFile f = TQFile::FromBytes(bytes);
+  bytes = ByteArr();
+  // The readers get "-" as the path: no companion file is found beside it,
+  // and the extension comes from format alone (none: only the fall-backs
+  // and the signature test run).
+  return ReadImageStream("-", format, f, bmp);
+}
+
+// True when some reader takes the extension.
+bool CanReadFormat(const std::string& upperExt) {
+  const ReadRow* row = FindReadRow(upperExt);
+  return (row && row->Reads()) || FindStandardDecoder(upperExt);
+}
+
+}  // namespace
+
+bool TakeFormatOption(const Args& args, size_t& i, std::string& format, bool& bad) {
+  std::string value;
+  const std::string& a = args[i];
+  if (a == "-f" || a == "--format") {
+    if (i + 1 >= args.size()) {
+      bad = true;
+      return true;
+    }
+    value = args[++i];
+  } else if (a.rfind("--format=", 0) == 0) {
+    value = a.substr(9);
+  } else {
+    return false;
+  }
+  if (!value.empty() && value[0] == '.') value.erase(0, 1);
+  format = UpperAscii(value);
+  if (format.empty()) {
+    std::fprintf(stderr, "lumeno-cli: %s needs a format, for example -f KOA\n", a.c_str());
+    bad = true;
+  } else if (!CanReadFormat(format)) {
+    std::fprintf(stderr, "lumeno-cli: cannot read .%s files\n", value.c_str());
+    bad = true;
+  }
+  return true;
+}
+
+ResultCode ReadInput(const std::string& path, const std::string& format,
+                     std::unique_ptr<TQBitmap>& bmp) {
+  bmp.reset();
+  if (IsStandardStream(path)) return ReadStandardInputPicture(format, bmp);
+  return ReadImageFile(path, format, bmp);
+}
+
+int ReadOrReport(const std::string& path, const std::string& format,
+                 std::unique_ptr<TQBitmap>& bmp, bool withPath) {
+  const ResultCode code = ReadInput(path, format, bmp);
+  if (code != ResultOk) {
+    if (withPath) std::fprintf(stderr, "%s: ", path.c_str());
+    std::fprintf(stderr, "%s\n", ResultMessage(code, path).c_str());
+    return ExitReadFailedBase + code;
+  }
+  return ExitOk;
+}
+
+}  // namespace lumeno::cli

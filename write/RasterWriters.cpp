@@ -1,6 +1,7 @@
 #include "write/RasterWriters.h"
 
 #include <array>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 

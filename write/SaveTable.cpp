@@ -1,21 +1,21 @@
 // The extension table of the save dispatcher: the four common formats, which
 // the standard encoders write, then every key the program writes itself, in
 // the order the dispatcher tests them. The keys are distinct, so the order
-// only keeps the list easy to compare. Rows whose writer is not built yet
-// hold nullptr and are refused like an unknown key.
+// only keeps the list easy to compare. A row without a writer (nullptr) is
+// refused like an unknown key.
 #include "write/SaveTable.h"
 
 #include <array>
 
 #include "write/C64Writers.h"
 #include "write/MonoWriters.h"
+#include "write/RasterWriters.h"
+#include "write/TextWriters.h"
 #include "write/standard/StandardEncoders.h"
 
 namespace lumeno {
 
 namespace {
-
-constexpr WriterFn NotYet = nullptr;
 
 // A standard encoder in the writer's shape: it needs no scratch buffer.
 template <void (*Encode)(const TDisplayBitmap&, TQFile&)>
@@ -35,10 +35,10 @@ constexpr std::array<SaveRow, 5 + 82> Rows = {{
     {0, "PNG", WriteStandard<SavePNG>, "PNG - Portable Network Graphics", Standard},
     {0, "GIF", WriteStandard<SaveGIF>, "GIF - CompuServe GIF", Standard},
     // The program's own writers.
-    {1, "PNM", NotYet, ""},
-    {2, "HRZ", NotYet, ""},
+    {1, "PNM", WriteRaster<"PNM">, "PNM - Portable Image"},
+    {2, "HRZ", WriteRaster<"HRZ">, "HRZ - Slowscan"},
     {3, "PBM", WriteMono<"PBM">, "PBM - Portable Bitmmap"},
-    {4, "PGM", NotYet, ""},
+    {4, "PGM", WriteRaster<"PGM">, "PGM - Portable Grayscale"},
     {5, "DA4", WriteMono<"DA4">, "DA4 - PaintShop"},
     {6, "PG", WriteMono<"PG">, "PG - Pagefox"},
     {7, "OTB", WriteMono<"OTB">, "OTB - On-the-air Bitmap"},
@@ -46,18 +46,18 @@ constexpr std::array<SaveRow, 5 + 82> Rows = {{
     {9, "MON", WriteC64<"MON">, ""},
     {10, "ISH", WriteC64<"ISH">, "ISH - Image System"},
     {11, "KOA", WriteC64<"KOA">, "KOA - Koala Painter"},
-    {12, "HTM", NotYet, ""},
-    {13, "CSV", NotYet, ""},
-    {14, "PCX", NotYet, ""},
-    {15, "TXT", NotYet, ""},
-    {16, "WRL", NotYet, ""},
-    {17, "XBM", NotYet, ""},
-    {18, "RWL", NotYet, ""},
+    {12, "HTM", WriteHtmlTable, "HTM - HTML Table"},
+    {13, "CSV", WriteGrayCsv, "CSV - Comma Separated Grayscale"},
+    {14, "PCX", WriteRaster<"PCX">, "PCX - ZSoft Publisher Paintbrush"},
+    {15, "TXT", WriteAsciiArt, "TXT - ASCII Art"},
+    {16, "WRL", WriteVrmlTexture, "WRL - VRML v2.0 Texture"},
+    {17, "XBM", WriteXBitmap, "XBM - X-Bitmap"},
+    {18, "RWL", WriteRaster<"RWL">, "RWL - IMG Scan"},
     {19, "BRU", WriteMono<"BRU">, "BRU - DEGAS Elite brush"},
-    {20, "B_W", NotYet, ""},
-    {21, "VOLLABEL", NotYet, ""},
-    {22, "GR9", NotYet, ""},
-    {23, "LUM", NotYet, ""},
+    {20, "B_W", WriteRaster<"B_W">, "B_W - ImageLab"},
+    {21, "VOLLABEL", WriteRaster<"VOLLABEL">, ""},
+    {22, "GR9", WriteRaster<"GR9">, ""},
+    {23, "LUM", WriteRaster<"LUM">, ""},
     {24, "DRG", WriteMono<"DRG">, "DRG - Atari CAD"},
     {25, "DOO", WriteMono<"DOO">, "DOO - Doodle"},
     {26, "CUT", WriteMono<"CUT">, "CUT - Cut Creator"},
@@ -85,19 +85,19 @@ constexpr std::array<SaveRow, 5 + 82> Rows = {{
     {48, "BB4", WriteMono<"BB4">, "BB4 - Mode 4"},
     {49, "NGG", WriteMono<"NGG">, "NGG - Nokia Group Graphics"},
     {50, "NOL", WriteMono<"NOL">, "NOL - Nokia Operator Logo"},
-    {51, "AAI", NotYet, ""},
-    {52, "AVS", NotYet, ""},
-    {53, "IIM", NotYet, ""},
-    {54, "MTV", NotYet, ""},
-    {55, "VST", NotYet, ""},
-    {56, "IPI", NotYet, ""},
-    {57, "565", NotYet, ""},
-    {58, "XGA", NotYet, ""},
-    {59, "PAT", NotYet, ""},
-    {60, "PSD", NotYet, ""},
-    {61, "DIS", NotYet, ""},
-    {62, "RAD", NotYet, ""},
-    {63, "GBR", NotYet, ""},
+    {51, "AAI", WriteRaster<"AAI">, "AAI - Dune Image"},
+    {52, "AVS", WriteRaster<"AVS">, "AVS - Stardent AVS X"},
+    {53, "IIM", WriteRaster<"IIM">, "IIM - InShape IIM"},
+    {54, "MTV", WriteRaster<"MTV">, "MTV - MTB Ray-Tracer"},
+    {55, "VST", WriteRaster<"VST">, "VST - Vista"},
+    {56, "IPI", WriteRaster<"IPI">, "IPI - IPI"},
+    {57, "565", WriteRaster<"565">, "565 - OLPC 565"},
+    {58, "XGA", WriteRaster<"XGA">, "XGA - Atari Falcon XGA"},
+    {59, "PAT", WriteRaster<"PAT">, "PAT - Gimp Pattern"},
+    {60, "PSD", WriteRaster<"PSD">, "PSD - Adobe Photoshop"},
+    {61, "DIS", WriteRaster<"DIS">, "DIS - DKB Ray-Tracer"},
+    {62, "RAD", WriteRaster<"RAD">, "RAD - Bio-Rad"},
+    {63, "GBR", WriteRaster<"GBR">, "GBR - Gimp Brush"},
     {64, "A64", WriteC64<"A64">, ""},
     {65, "CDU", WriteC64<"CDU">, "CDU - CDU-Paint"},
     {66, "CHE", WriteC64<"CHE">, ""},

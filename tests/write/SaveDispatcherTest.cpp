@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "WriteTestSupport.h"
 #include "write/C64Writers.h"
 #include "write/MonoWriters.h"
+#include "write/RasterWriters.h"
 #include "write/SaveImage.h"
 #include "write/standard/StandardEncoders.h"
 
@@ -47,11 +49,17 @@ TEST(SaveTable, EightyTwoOwnKeysInOrderBesideTheStandardEncoders) {
   }
   EXPECT_EQ(own, 82);
   EXPECT_EQ(standard, (std::set<std::string_view>{"BMP", "JPG", "JPEG", "PNG", "GIF"}));
-  // Every member of the two families has its row, and only they have writers.
+  // Every member of the families has its row, and every row a writer.
   for (auto key : MonoKeys()) EXPECT_TRUE(CanSaveExtension(std::string(key))) << key;
   for (auto key : C64Keys()) EXPECT_TRUE(CanSaveExtension(std::string(key))) << key;
-  EXPECT_EQ(writers, 26 + 29);
+  for (auto key : RasterKeys()) EXPECT_TRUE(CanSaveExtension(std::string(key))) << key;
+  for (auto key : {"HTM", "CSV", "TXT", "WRL", "XBM"}) EXPECT_TRUE(CanSaveExtension(key)) << key;
+  EXPECT_EQ(MonoKeys().size() + C64Keys().size() + RasterKeys().size() + 5, 82u);
+  EXPECT_EQ(writers, 82);
   EXPECT_EQ(FindSaveRow("KOA")->Description, "KOA - Koala Painter");
+  EXPECT_EQ(FindSaveRow("PCX")->Description, "PCX - ZSoft Publisher Paintbrush");
+  EXPECT_EQ(FindSaveRow("WRL")->Description, "WRL - VRML v2.0 Texture");
+  EXPECT_EQ(FindSaveRow("VOLLABEL")->Description, "");
   EXPECT_EQ(FindSaveRow("PNG")->Description, "PNG - Portable Network Graphics");
 }
 
@@ -75,13 +83,13 @@ TEST(SaveTable, StandardRowsWriteThroughTheStandardEncoders) {
 }
 
 // Keys no writer handles are refused before the target is touched: unknown
-// keys, keys in another case or with the dot, keys whose writer is not built.
+// keys and keys in another case or with the dot.
 TEST(SaveByExtension, RefusesKeysWithoutWriter) {
   TempDir dir;
   const std::string existing = dir.File("keep.out");
   WriteFileBytes(existing, OldContent);
   const TDisplayBitmap picture = Solid(4, 4, White);
-  for (const char* key : {"XYZ", "koa", ".KOA", "", "KOA ", "PNM", "TXT"}) {
+  for (const char* key : {"XYZ", "koa", ".KOA", "", "KOA ", "pnm", "Txt"}) {
     EXPECT_FALSE(CanSaveExtension(key)) << key;
     EXPECT_THROW(SaveByExtension(existing, key, picture), SaveError) << key;
     EXPECT_THROW(SaveByExtension(dir.File("new.out"), key, picture), SaveError) << key;
@@ -255,6 +263,32 @@ TEST(SaveByExtension, FullDiskLeavesTheOldFile) {
     }
   }
   UseUnnamedFiles(true);
+}
+
+// The raster and text writers go through the same safe save: a write that
+// fails half-way (a file-size limit below every file they make of a 2 x 2
+// picture) and a picture a format cannot hold (PSD beyond 30000 pixels a
+// side, ASCII art of more lines than the buffer's guard allows) both leave
+// the old file byte for byte.
+TEST(SaveByExtension, RasterAndTextWritersLeaveTheOldFileOnFailure) {
+  std::vector<std::string> keys;
+  for (auto key : RasterKeys()) keys.emplace_back(key);
+  for (auto key : {"HTM", "CSV", "TXT", "WRL", "XBM"}) keys.emplace_back(key);
+  TempDir dir;
+  for (const std::string& key : keys) WriteFileBytes(dir.File("old." + key), OldContent);
+  const int code = InChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{12, 12};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (SaveExpectingError(dir.File("old." + keys[i]), "File too large") != 0) return int(i) + 1;
+    return 0;
+  });
+  EXPECT_EQ(code, 0) << "the save of " << (code > 0 ? keys[size_t(code - 1)] : "") << " did not fail as expected";
+  EXPECT_THROW(SaveByExtension(Solid(30001, 1, White), dir.File("old.PSD")), SaveError);
+  EXPECT_THROW(SaveByExtension(Solid(1, 65535, White), dir.File("old.TXT")), SaveError);
+  for (const std::string& key : keys) EXPECT_EQ(ReadFileBytes(dir.File("old." + key)), OldContent) << key;
+  EXPECT_EQ(size_t(std::distance(fs::directory_iterator(dir.Path()), {})), keys.size());
 }
 
 // A file the user may not write is not replaced, although the folder would

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "read/ReadImage.h"
+#include "core/FileNames.h"
 
 namespace lumeno {
 

@@ -202,7 +202,9 @@ void ExpectSamePixels(const Netpbm& n, const TDisplayBitmap& p, const std::strin
 
 TEST(ReadBack, NetpbmReadsPbmAndPi3) {
   const std::string pbmtopgm = FindTool("pbmtopgm"), pi3topbm = FindTool("pi3topbm");
-  if (pbmtopgm.empty() || pi3topbm.empty()) GTEST_SKIP() << "netpbm is not installed";
+  if (pbmtopgm.empty() || pi3topbm.empty()) {
+    PEER_TOOL_MISSING("netpbm");
+  }
   TempDir dir;
   for (const auto& size : {std::pair{13, 7}, std::pair{16, 2}, std::pair{1, 1}}) {
     const TDisplayBitmap p = Checks(size.first, size.second);

@@ -12,6 +12,8 @@
 #include "read/amiga/IffReader.h"
 #include "read/atari8/Atari8Formats.h"
 #include "read/atarist/AtariStFormats.h"
+#include "read/atarist/FalconFormats.h"
+#include "read/atarist/MultiVariantFormats.h"
 #include "read/c64/C64Formats.h"
 #include "read/dds/DdsReader.h"
 #include "read/eightbit/EightBitFormats.h"
@@ -150,8 +152,8 @@ constexpr ReadRow Rows[] = {
     {111, "PI", ReadC64<C64Format::PI>, "Blazing Paddles (C64)"},
     {112, "PI2", ReadDegasMedium, "Degas, medium resolution (Atari ST)"},
     {113, "PI3", ReadDegasHigh, "Degas, high resolution (Atari ST)"},
-    {114, "PIC", NotYet, ""},
-    {115, "PIX", NotYet, ""},
+    {114, "PIC", ReadPicPicture, "Monochrome, gray or IFF PIC picture (Atari ST)"},
+    {115, "PIX", ReadPixtContainer, "PIXT bit-plane container (Atari ST)"},
     {116, "PLA", ReadAtari8Shape<Atari8Shape::Player>, "Player shape (Atari 8-bit)"},
     {117, "PMG", ReadC64<C64Format::PMG>, "Paint Magic (C64)"},
     {118, "RPPM RPGM RPBM PPM PBM PGM PNM", ReadAnymap, "Portable anymap (bitmap, graymap, pixmap)"},
@@ -165,7 +167,7 @@ constexpr ReadRow Rows[] = {
     {126, "BW RGBA SGI RGB", StandardOnly, "SGI image", WholeStream<DecodeSgi>},
     {127, "RP", ReadC64<C64Format::RP>, "Rainbow Painter (C64)"},
     {128, "RPM", ReadC64<C64Format::RPM>, "Run Paint (C64)"},
-    {129, "ART", NotYet, ""},
+    {129, "ART", ReadArtPicture, "ART picture (Atari ST, Atari 8-bit or C64 hires)"},
     {130, "SAR", ReadC64<C64Format::SAR>, "Saracen Paint (C64)"},
     {131, "SCT", NotYet, ""},
     {132, "SHC", ReadAtari8Screen<Atari8Screen::SHC>, "Two-plane gray screen"},
@@ -183,7 +185,7 @@ constexpr ReadRow Rows[] = {
     {144, "WND", ReadAtari8Window, "Four-colour window (Atari 8-bit)"},
     {145, "WRL", ReadWrl, "VRML pixel texture"},
     {146, "XBM", ReadXbm, "X bitmap"},
-    {147, "XGA", NotYet, ""},
+    {147, "XGA", ReadFalconScreen, "High-colour screen (Atari Falcon)"},
     {148, "XWD", NotYet, ""},
     {149, "SYS BMP", ReadWindowsBitmap, "Windows bitmap"},
     {150, "PG GB BS BIN", ReadPagefox, "Pagefox (C64)"},
@@ -221,12 +223,12 @@ constexpr ReadRow Rows[] = {
     {182, "PI1", ReadDegasLow, "Degas, low resolution (Atari ST)"},
     {183, "PC2", ReadDegasPackedMedium, "Degas Elite compressed, medium resolution (Atari ST)"},
     {184, "PC3", ReadDegasPackedHigh, "Degas Elite compressed, high resolution (Atari ST)"},
-    {185, "ICN", NotYet, ""},
+    {185, "ICN", ReadTaggedMonoIcon, "Tagged monochrome picture (Atari ST)"},
     {186, "SGX", ReadSpriteSheet, "Sprite sheet"},
     {187, "HS2", ReadMono<MonoLayout::HS2>, "HS2 monochrome picture"},
     {188, "HPI", ReadC64<C64Format::HPI>, "HPI inverted hires bitmap (C64)"},
-    {189, "GOD", NotYet, ""},
-    {190, "FTC", NotYet, ""},
+    {189, "GOD", ReadFalconGod, "High-colour picture with header (Atari Falcon)"},
+    {190, "FTC", ReadFalconFtc, "High-colour picture, 384 x 240 (Atari Falcon)"},
     {191, "HGB", ReadFutureOsWallpaper, "FutureOS wallpaper (Amstrad CPC)"},
     {192, "PAL", ReadPaletteSwatches, "Palette swatches"},
     {193, "DU2", ReadBlendMedium, "Blend picture, medium resolution (Atari STE)"},

@@ -69,6 +69,9 @@ DumpHeader ReadVersion7(TQFile& f, int64_t headerSize) {
   return h;
 }
 
+// A 16-bit colour component to 8 bits, rounded.
+int Scale16(uint32_t v) { return int((v * 255 + 32767) / 65535); }
+
 // The colour map by pixel value, for pictures of up to 8 bits; without a
 // map the values are gray levels.
 std::array<uint32_t, 256> ColourTable(TQFile& f, const DumpHeader& h) {
@@ -83,7 +86,7 @@ std::array<uint32_t, 256> ColourTable(TQFile& f, const DumpHeader& h) {
   const int64_t entries = std::min(h.Colours, f.Remaining() / ColourEntryBytes);
   for (int64_t i = 0; i < entries; ++i) {
     const uint32_t pixel = f.ReadDWordBE();
-    const int r = f.ReadWordBE() >> 8, g = f.ReadWordBE() >> 8, b = f.ReadWordBE() >> 8;
+    const int r = Scale16(f.ReadWordBE()), g = Scale16(f.ReadWordBE()), b = Scale16(f.ReadWordBE());
     f.ReadWordBE();  // flags, pad
     if (pixel < 256) table[pixel] = PackARGB(r, g, b, 255);
   }

@@ -71,7 +71,10 @@ constexpr uint32_t Red = 0xFFFF0000, Green = 0xFF00FF00, Blue = 0xFF0000FF, Whit
 // Blue, green, red bytes: red, green / blue, white in file order.
 const Bytes FourPixels = {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255};
 
-TEST(Targa, RowsRunBottomUpUnlessDescriptorBit5) {
+// Descriptor bit 5 puts the first stored row at the top, bit 4 the first
+// stored pixel of a row at the right; both hold for run-length data too,
+// whose packets here run across the row boundary.
+TEST(Targa, RowsRunBottomUpUnlessDescriptorBit5AndRightToLeftWithBit4) {
   struct Case {
     int Descriptor;
     uint32_t TopLeft, TopRight, BottomLeft, BottomRight;
@@ -82,16 +85,43 @@ TEST(Targa, RowsRunBottomUpUnlessDescriptorBit5) {
       {0x10, White, Blue, Green, Red},  // bit 4: pixels right to left
       {0x30, Green, Red, White, Blue},
   };
-  for (const Case& c : cases) {
-    TgaHead h;
-    h.Descriptor = c.Descriptor;
-    const Decoded d = Read(Targa(h, FourPixels), "TGA");
-    ASSERT_EQ(d.Code, ResultOk);
-    EXPECT_EQ(d.At(0, 0), c.TopLeft) << c.Descriptor;
-    EXPECT_EQ(d.At(1, 0), c.TopRight) << c.Descriptor;
-    EXPECT_EQ(d.At(0, 1), c.BottomLeft) << c.Descriptor;
-    EXPECT_EQ(d.At(1, 1), c.BottomRight) << c.Descriptor;
-  }
+  Bytes packed = {0x02};  // a literal of three pixels, then the fourth alone
+  packed.insert(packed.end(), FourPixels.begin(), FourPixels.begin() + 9);
+  packed.push_back(0x00);
+  packed.insert(packed.end(), FourPixels.begin() + 9, FourPixels.end());
+  for (const bool rle : {false, true})
+    for (const Case& c : cases) {
+      TgaHead h;
+      h.Descriptor = c.Descriptor;
+      h.Type = rle ? 10 : 2;
+      const Decoded d = Read(Targa(h, rle ? packed : FourPixels), "TGA");
+      ASSERT_EQ(d.Code, ResultOk);
+      EXPECT_EQ(d.At(0, 0), c.TopLeft) << c.Descriptor << " " << rle;
+      EXPECT_EQ(d.At(1, 0), c.TopRight) << c.Descriptor << " " << rle;
+      EXPECT_EQ(d.At(0, 1), c.BottomLeft) << c.Descriptor << " " << rle;
+      EXPECT_EQ(d.At(1, 1), c.BottomRight) << c.Descriptor << " " << rle;
+    }
+}
+
+// ImageMagick writes every origin when told to, storing the same rows and
+// only changing the descriptor; its decoding turned upright is the oracle.
+TEST(Targa, MatchesImageMagickInEveryOrigin) {
+  REQUIRE_PEER_TOOL("convert");
+  TempDir dir;
+  const std::string base = dir.File("base.png"), alpha = dir.File("alpha.png");
+  ASSERT_TRUE(MakeBasePicture(base));
+  ASSERT_TRUE(MakeBasePicture(alpha, true));
+  for (const std::string& source : {base, alpha})
+    for (const char* origin : {"TopLeft", "TopRight", "BottomLeft", "BottomRight"})
+      for (const char* packing : {"None", "RLE"}) {
+        const std::string tga = dir.File(std::string(origin) + packing + ".tga");
+        ASSERT_TRUE(Shell("convert " + Quote(source) + " -compress " + packing + " -orient " + origin + " " +
+                          Quote(tga)));
+        ResultCode code = 99;
+        const TDisplayBitmap ours = OurPixels(tga, &code);
+        ASSERT_EQ(code, ResultOk) << tga;
+        EXPECT_EQ(MaxDiff(ours, MagickPixels(tga, "-auto-orient")), 0) << source << " " << origin << " " << packing;
+      }
 }
 
 TEST(Targa, ImageIdIsSkippedAndEveryExtensionAndThePrefixedFormReadTheSame) {

@@ -74,6 +74,7 @@ TForm1::TForm1(const QStringList& arguments, const QString& settingsPath, QWidge
   CreateGrid();
   CreateOverlays();
   CreateKeysPanel();
+  CreateRegisterPanel();
   CreateMenus();
   connect(ImgView321, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { PopupMenu2->popup(ImgView321->mapToGlobal(pos)); });

@@ -28,6 +28,7 @@
 class QAction;
 class QFileDialog;
 class QLabel;
+class QListWidget;
 class QMenu;
 class QPainter;
 
@@ -134,6 +135,12 @@ class TForm1 : public QWidget {
   TPanel* AboutPanel = nullptr;
   TPanel* KeysPanel = nullptr;
   TFlatButton* Panel9 = nullptr;   // "OK" of the shortcuts overlay
+  // The register panel (RegisterPanel.cpp): the extensions' check list,
+  // its count label and the "REGISTER" and "CANCEL" buttons.
+  QListWidget* CheckListBox1 = nullptr;
+  QLabel* Label7 = nullptr;
+  TFlatButton* Panel3 = nullptr;
+  TFlatButton* Panel4 = nullptr;
   QFileDialog* OpenDialog1 = nullptr;
 
   QMenu* PopupMenu1 = nullptr;
@@ -223,6 +230,16 @@ class TForm1 : public QWidget {
   void Keyboardshortcuts1Click();
   void Panel9Click();
 
+  // ---- file type registration (RegisterPanel.cpp)
+  void Registerformats1Click();
+  void Panel3Click();
+  void Panel4Click();
+  void RegisterExt();
+  // The program the registered types open; empty: the running program.
+  QString RegisterProgramPath;
+  // How often RegisterExt has told the desktop that file types changed.
+  int ShellNotifications = 0;
+
   // ---- zoom, full screen, keys
   void AdjustZoom();
   void DoZoom();
@@ -259,6 +276,7 @@ class TForm1 : public QWidget {
   void CreateStatusBar();
   void CreateOverlays();
   void CreateKeysPanel();
+  void CreateRegisterPanel();
   void CreateMenus();
   void CreateGrid();
   void UpdateGridCounts();

@@ -49,7 +49,7 @@ void TForm1::CreateMenus() {
   Countusedcolors1 = AddItem(PopupMenu1, "Countusedcolors1", "Count used colors", false);
   CreateScreenSaver1 = AddItem(PopupMenu1, "CreateScreenSaver1", "Create Screen Saver", false);
   PopupMenu1->addSeparator();
-  Registerformats1 = AddItem(PopupMenu1, "Registerformats1", "Register formats", false);
+  Registerformats1 = AddItem(PopupMenu1, "Registerformats1", "Register formats", true);
   Statusbar1 = AddItem(PopupMenu1, "Statusbar1", "Statusbar", true);
   Statusbar1->setCheckable(true);
   Keyboardshortcuts1 = AddItem(PopupMenu1, "Keyboardshortcuts1", "Keyboard shortcuts", true);
@@ -66,6 +66,7 @@ void TForm1::CreateMenus() {
     Statusbar1Click();
   });
   connect(Keyboardshortcuts1, &QAction::triggered, this, &TForm1::Keyboardshortcuts1Click);
+  connect(Registerformats1, &QAction::triggered, this, &TForm1::Registerformats1Click);
   connect(Browseimages1, &QAction::triggered, this, [this] {
     Browseimages1->setChecked(!Browseimages1->isChecked());
     Browseimages1Click();

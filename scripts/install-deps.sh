@@ -13,6 +13,9 @@ PACKAGES=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
   # viewer
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
+  # desktop integration: MIME and desktop databases, their query tools,
+  # launching entries as the desktop does, manual pages
+  shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl libglib2.0-bin man-db
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing

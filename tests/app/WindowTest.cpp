@@ -467,7 +467,7 @@ class WindowTest : public QObject {
     for (const QMenu* menu : {form->PopupMenu1, form->PopupMenu2})
       for (const QAction* action : menu->actions())
         if (!action->isSeparator() && action->isEnabled()) enabled << action->text();
-    QCOMPARE(enabled, QStringList({"Statusbar", "Keyboard shortcuts", "Browse images", "< Prev",
+    QCOMPARE(enabled, QStringList({"Register formats", "Statusbar", "Keyboard shortcuts", "Browse images", "< Prev",
                                    "Next >", "Zoom In", "Zoom Out", "FullScreen"}));
   }
 

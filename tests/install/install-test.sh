@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks what a desktop and
+# another program find there: the desktop entry, the manual pages, the MIME
+# package, the thumbnailer run as a file manager runs it, and the format
+# library through find_package(Lumeno).
+#   install-test.sh BUILD-DIR
+# Tools that are missing make the test skip (exit 77), unless CI is set.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+prefix="$tmp/prefix root"   # a prefix with a space on purpose
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+need() {
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      [ -n "${CI:-}" ] && fail "$tool is not installed (required when CI is set)"
+      echo "SKIP: $tool is not installed"; exit 77
+    fi
+  done
+}
+need desktop-file-validate man update-mime-database ppmtopi1
+# Debian's python3 carries PIL (python3-pil); another python3 on the PATH may not.
+py=/usr/bin/python3
+[ -x "$py" ] || py=$(command -v python3) || need python3
+"$py" -c 'import PIL' 2>/dev/null || {
+  [ -n "${CI:-}" ] && fail "python3-pil is not installed (required when CI is set)"
+  echo "SKIP: python3-pil is not installed"; exit 77; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+for f in bin/lumeno-cli share/applications/lumeno.desktop \
+         share/icons/hicolor/scalable/apps/lumeno.svg share/mime/packages/lumeno.xml \
+         share/thumbnailers/lumeno.thumbnailer share/man/man1/lumeno.1 \
+         share/man/man1/lumeno-cli.1 include/lumeno/read/ReadImage.h \
+         include/lumeno/core/ImageBuffer.h lib/cmake/Lumeno/LumenoConfig.cmake; do
+  [ -f "$prefix/$f" ] || fail "$f was not installed"
+done
+if [ -f "$build/app/lumeno" ]; then
+  [ -x "$prefix/bin/lumeno" ] || fail "bin/lumeno was not installed"
+fi
+
+# The desktop entry.
+desktop-file-validate "$prefix/share/applications/lumeno.desktop" || fail "desktop entry rejected"
+grep -q '^MimeType=.*image/x-lumeno-koa;' "$prefix/share/applications/lumeno.desktop" ||
+  fail "the desktop entry does not open Koala pictures"
+
+# Both manual pages render without warnings and name the exit codes.
+for page in lumeno lumeno-cli; do
+  out=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$prefix/share/man/man1/$page.1" 2>"$tmp/man.err") ||
+    fail "man -l $page.1 failed"
+  [ ! -s "$tmp/man.err" ] || { cat "$tmp/man.err" >&2; fail "$page.1 gives warnings"; }
+  grep -q "EXIT STATUS" <<<"$out" || fail "$page.1 has no exit status section"
+done
+man -l "$prefix/share/man/man1/lumeno-cli.1" 2>/dev/null | grep -q "does not exist" ||
+  fail "lumeno-cli.1 does not list the read failures"
+
+# The MIME package builds a database that knows the program's types.
+update-mime-database "$prefix/share/mime" 2>/dev/null
+grep -q '^image/x-lumeno-koa:\*\.koa$' "$prefix/share/mime/globs" || fail "no glob for .koa"
+
+# Pictures: a Koala written by lumeno-cli, a Degas by netpbm, a small and a
+# large PNG.
+export PATH="$prefix/bin:$PATH"
+"$py" - "$tmp" <<'PY'
+import sys
+from PIL import Image
+d = sys.argv[1]
+def ramp(w, h):
+    im = Image.new("RGB", (w, h))
+    im.putdata([(x * 255 // w, y * 255 // h, 90) for y in range(h) for x in range(w)])
+    return im
+ramp(320, 200).save(d + "/source.png")
+ramp(60, 40).save(d + "/small.png")
+ramp(900, 300).save(d + "/large.png")
+ramp(320, 200).convert("P", palette=Image.ADAPTIVE, colors=16).convert("RGB").save(d + "/degas.ppm")
+PY
+lumeno-cli convert "$tmp/source.png" "$tmp/picture.koa"
+ppmtopi1 "$tmp/degas.ppm" > "$tmp/picture.pi1" 2>/dev/null
+
+# The thumbnailer's command line, as a file manager expands it.
+exec_line=$(sed -n 's/^Exec=//p' "$prefix/share/thumbnailers/lumeno.thumbnailer")
+[ "$exec_line" = "lumeno-cli thumbnail -s %s %i %o" ] || fail "thumbnailer runs: $exec_line"
+grep -q '^MimeType=.*image/x-lumeno-koa;.*image/x-lumeno-pi1;' \
+  "$prefix/share/thumbnailers/lumeno.thumbnailer" || fail "thumbnailer types"
+size_of() { "$py" -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); print("%dx%d" % im.size)' "$1"; }
+check() {  # input size expected
+  local in=$1 s=$2 want=$3
+  local out="$tmp/thumb-$s-$(basename "$1").png"
+  local cmd=${exec_line//%s/$s}
+  cmd=${cmd//%i/\'$in\'}
+  cmd=${cmd//%o/\'$out\'}
+  eval "$cmd" || fail "$cmd failed"
+  got=$(size_of "$out")
+  [ "$got" = "$want" ] || fail "$(basename "$in") at $s: $got, expected $want"
+}
+check "$tmp/picture.koa" 128 128x80
+check "$tmp/picture.koa" 256 256x160
+check "$tmp/picture.pi1" 128 128x80
+check "$tmp/picture.pi1" 256 256x160
+check "$tmp/large.png" 128 128x43
+check "$tmp/large.png" 256 256x85
+check "$tmp/small.png" 256 60x40      # never enlarged
+
+# Another program reads a Koala picture through find_package(Lumeno).
+mkdir -p "$tmp/consumer"
+cat > "$tmp/consumer/CMakeLists.txt" <<'CM'
+cmake_minimum_required(VERSION 3.22)
+project(consumer CXX)
+set(CMAKE_CXX_STANDARD 20)
+find_package(Lumeno REQUIRED)
+add_executable(consumer main.cpp)
+target_link_libraries(consumer PRIVATE Lumeno::formats)
+CM
+cat > "$tmp/consumer/main.cpp" <<'CPP'
+#include <cstdio>
+#include <memory>
+#include "read/ReadImage.h"
+int main(int argc, char** argv) {
+  std::unique_ptr<lumeno::TQBitmap> bmp;
+  const lumeno::ResultCode code = lumeno::ReadImageFile(argv[1], "", bmp);
+  if (code != 0) return 10 + int(code);
+  std::printf("%dx%d %08x\n", bmp->Width, bmp->Height, unsigned(bmp->GetPixel(0, 0)));
+  return 0;
+}
+CPP
+cmake -S "$tmp/consumer" -B "$tmp/consumer/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null ||
+  fail "find_package(Lumeno) failed"
+cmake --build "$tmp/consumer/build" >/dev/null || fail "the consumer does not build"
+got=$("$tmp/consumer/build/consumer" "$tmp/picture.koa") || fail "the consumer cannot read the Koala picture"
+want=$(lumeno-cli info "$tmp/picture.koa" | cut -f2)
+[ "${got%% *}" = "$want" ] || fail "consumer read $got, lumeno-cli says $want"
+echo "install test passed"

@@ -156,14 +156,7 @@ class SaveAsTest : public QObject {
     TReports reports;
     QTemporaryDir dir;
     auto form = ShownForm(dir);
-    bool asked = false;
-    OnNextModal([&](QWidget* modal) {
-      asked = true;
-      modal->close();
-    }, 10);
-    QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
-    QTest::qWait(300);
-    QVERIFY(!asked);
+    QVERIFY(!OpensModal([&] { QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier); }));
     QVERIFY(!form->SaveAs(dir.filePath("p.png")));
     // After a picture failed to open the view is cleared: nothing to save.
     form->OpenImage(WriteBytes(dir.filePath("bad.png"), "not a picture"), true);

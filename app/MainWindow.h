@@ -7,7 +7,8 @@
 // window commands), OpenPath.cpp (opening pictures, dropped files, the open
 // dialog), ZoomAndKeys.cpp (zoom ladder, full screen, keys, wheel),
 // Menus.cpp, KeysPanel.cpp, Settings.cpp, FolderList.cpp (the listed folder
-// and stepping through it) and ThumbBrowser.cpp (the thumbnail grid).
+// and stepping through it), ThumbBrowser.cpp (the thumbnail grid), SaveAs.cpp
+// (the Save dialog) and PictureTools.cpp (clipboard, delete, colour count).
 #pragma once
 
 #include <QPoint>
@@ -142,6 +143,7 @@ class TForm1 : public QWidget {
   TFlatButton* Panel3 = nullptr;
   TFlatButton* Panel4 = nullptr;
   QFileDialog* OpenDialog1 = nullptr;
+  QFileDialog* SaveDialog1 = nullptr;
 
   QMenu* PopupMenu1 = nullptr;
   QAction* ScanImage1 = nullptr;
@@ -215,6 +217,23 @@ class TForm1 : public QWidget {
   void DGMouseMove(QPoint viewportPos);
   // Lays out the grid beside the view after the view's width changed.
   void ImgView321Resize();
+
+  // ---- save as (SaveAs.cpp)
+  // Asks for a file name; empty when the dialog was cancelled.
+  QString RunSaveDialog();
+  // Writes the shown picture to fileName in the format its extension names;
+  // a failure is reported with the system's text and leaves an existing file
+  // whole. Nothing is written while no picture is shown.
+  bool SaveAs(const QString& fileName);
+
+  // ---- clipboard, delete, colour count (PictureTools.cpp)
+  // Copy and the colour count work on the shown picture and do nothing while
+  // none is shown. Paste shows the clipboard's picture, if any. Delete moves
+  // the current file to the Trash after asking, then shows the next picture.
+  void CopyToClipboard();
+  void PasteFromClipboard();
+  void DeleteFile();
+  void Countusedcolors1Click();
 
   // ---- layout and window commands
   void Resizer();

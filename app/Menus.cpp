@@ -46,7 +46,7 @@ void TForm1::CreateMenus() {
   WebsiteScreenshot1 = AddItem(PopupMenu1, "WebsiteScreenshot1", "Website Screenshot", false);
   YoutubeScreenshot1 = AddItem(PopupMenu1, "YoutubeScreenshot1", "Youtube Screenshot", false);
   PopupMenu1->addSeparator();
-  Countusedcolors1 = AddItem(PopupMenu1, "Countusedcolors1", "Count used colors", false);
+  Countusedcolors1 = AddItem(PopupMenu1, "Countusedcolors1", "Count used colors", true);
   CreateScreenSaver1 = AddItem(PopupMenu1, "CreateScreenSaver1", "Create Screen Saver", false);
   PopupMenu1->addSeparator();
   Registerformats1 = AddItem(PopupMenu1, "Registerformats1", "Register formats", true);
@@ -67,6 +67,7 @@ void TForm1::CreateMenus() {
   });
   connect(Keyboardshortcuts1, &QAction::triggered, this, &TForm1::Keyboardshortcuts1Click);
   connect(Registerformats1, &QAction::triggered, this, &TForm1::Registerformats1Click);
+  connect(Countusedcolors1, &QAction::triggered, this, &TForm1::Countusedcolors1Click);
   connect(Browseimages1, &QAction::triggered, this, [this] {
     Browseimages1->setChecked(!Browseimages1->isChecked());
     Browseimages1Click();
@@ -78,10 +79,10 @@ void TForm1::CreateMenus() {
   Prev1 = AddItem(PopupMenu2, "Prev1", "< Prev", true);
   Next1 = AddItem(PopupMenu2, "Next1", "Next >", true);
   PopupMenu2->addSeparator();
-  CopytoClipboard1 = AddItem(PopupMenu2, "CopytoClipboard1", "Copy to Clipboard", false);
-  PastefromClipboard1 = AddItem(PopupMenu2, "PastefromClipboard1", "Paste from Clipboard", false);
+  CopytoClipboard1 = AddItem(PopupMenu2, "CopytoClipboard1", "Copy to Clipboard", true);
+  PastefromClipboard1 = AddItem(PopupMenu2, "PastefromClipboard1", "Paste from Clipboard", true);
   PopupMenu2->addSeparator();
-  Delete1 = AddItem(PopupMenu2, "Delete1", "Delete", false);
+  Delete1 = AddItem(PopupMenu2, "Delete1", "Delete", true);
   PopupMenu2->addSeparator();
   ZoomIn1 = AddItem(PopupMenu2, "ZoomIn1", "Zoom In", true);
   ZoomOut1 = AddItem(PopupMenu2, "ZoomOut1", "Zoom Out", true);
@@ -91,6 +92,9 @@ void TForm1::CreateMenus() {
 
   connect(Prev1, &QAction::triggered, this, &TForm1::PrevImage);
   connect(Next1, &QAction::triggered, this, &TForm1::NextImage);
+  connect(CopytoClipboard1, &QAction::triggered, this, &TForm1::CopyToClipboard);
+  connect(PastefromClipboard1, &QAction::triggered, this, &TForm1::PasteFromClipboard);
+  connect(Delete1, &QAction::triggered, this, &TForm1::DeleteFile);
   connect(ZoomIn1, &QAction::triggered, this, &TForm1::ZoomIn);
   connect(ZoomOut1, &QAction::triggered, this, &TForm1::ZoomOut);
   connect(FullScreen1, &QAction::triggered, this, [this] {

@@ -153,8 +153,6 @@ void TForm1::Image5Click() {
   OpenChosenFile(chosen.first());
 }
 
-void TForm1::Image4Click() { emit Image4Clicked(); }
-
 void TForm1::FormShow() {
   if (!StartFileGiven) return;
   // The argument may be relative to the working folder; the window keeps

@@ -255,8 +255,17 @@ class ZoomTest : public QObject {
     QTest::mouseClick(form->Image4, Qt::LeftButton);
     QCOMPARE(save.count(), 2);
     form->ShowBuffer(Buffer(4, 4), "/x/p.png", "PNG");
+    // With a picture shown the click opens the Save dialog: cancel it.
+    bool asked = false;
+    QTimer::singleShot(100, form.get(), [&] {
+      if (QWidget* dialog = QApplication::activeModalWidget()) {
+        asked = true;
+        dialog->close();
+      }
+    });
     QTest::mouseClick(form->Image4, Qt::LeftButton);
     QCOMPARE(save.count(), 3);
+    QVERIFY(asked);
   }
 
   void steppingKeysWaitForAFolderList() {

@@ -26,12 +26,13 @@ void WriteStandard(const TDisplayBitmap& picture, TQBitmap& /*buffer*/, TQFile& 
 constexpr bool Standard = true;
 
 // clang-format off
-constexpr std::array<SaveRow, 5 + 82> Rows = {{
-    // The standard encoders. .jpeg is written as JPEG too; the Save dialog
-    // offers only .jpg, so the row has no description.
+constexpr std::array<SaveRow, 6 + 82> Rows = {{
+    // The standard encoders. .jpeg and .jpe are written as JPEG too; the Save dialog
+    // offers only .jpg, so those rows have no description.
     {0, "BMP", WriteStandard<SaveBMP>, "BMP - Windows Bitmap", Standard},
     {0, "JPG", WriteStandard<SaveJPG>, "JPG - JPEG/JFIF", Standard},
     {0, "JPEG", WriteStandard<SaveJPG>, "", Standard},
+    {0, "JPE", WriteStandard<SaveJPG>, "", Standard},
     {0, "PNG", WriteStandard<SavePNG>, "PNG - Portable Network Graphics", Standard},
     {0, "GIF", WriteStandard<SaveGIF>, "GIF - CompuServe GIF", Standard},
     // The program's own writers.

@@ -48,7 +48,7 @@ TEST(SaveTable, EightyTwoOwnKeysInOrderBesideTheStandardEncoders) {
     writers += row.Writer != nullptr;
   }
   EXPECT_EQ(own, 82);
-  EXPECT_EQ(standard, (std::set<std::string_view>{"BMP", "JPG", "JPEG", "PNG", "GIF"}));
+  EXPECT_EQ(standard, (std::set<std::string_view>{"BMP", "JPG", "JPEG", "JPE", "PNG", "GIF"}));
   // Every member of the families has its row, and every row a writer.
   for (auto key : MonoKeys()) EXPECT_TRUE(CanSaveExtension(std::string(key))) << key;
   for (auto key : C64Keys()) EXPECT_TRUE(CanSaveExtension(std::string(key))) << key;
@@ -68,7 +68,7 @@ TEST(SaveTable, EightyTwoOwnKeysInOrderBesideTheStandardEncoders) {
 TEST(SaveTable, StandardRowsWriteThroughTheStandardEncoders) {
   const TDisplayBitmap picture = Noise(13, 9, 3);
   const struct { const char* Key; void (*Encode)(const TDisplayBitmap&, TQFile&); } rows[] = {
-      {"BMP", SaveBMP}, {"JPG", SaveJPG}, {"JPEG", SaveJPG}, {"PNG", SavePNG}, {"GIF", SaveGIF}};
+      {"BMP", SaveBMP}, {"JPG", SaveJPG}, {"JPEG", SaveJPG}, {"JPE", SaveJPG}, {"PNG", SavePNG}, {"GIF", SaveGIF}};
   TempDir dir;
   for (const auto& r : rows) {
     TQFile direct(TQFile::MemoryPath, "w");

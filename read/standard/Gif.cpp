@@ -71,10 +71,18 @@ ResultCode DecodeGif(ByteSpan data, TQBitmap& bmp) {
     if (const ResultCode code = CheckPictureSize(canvasW, canvasH)) return code;
     // The frame's pixels come from LZW codes of at most 12 bits, each naming
     // a string of at most 4096 pixels. The canvas around the frame costs
-    // nothing in the file and is bounded by the guard alone.
+    // nothing in the file, but a logical screen far beyond anything the
+    // file's codes could fill is a damaged header, not a picture: up to a
+    // megapixel it is taken as it comes, beyond that it is held to the same
+    // ratio as the frame.
     const int64_t framePixels = int64_t(d.Width) * d.Height;
     const int64_t left = int64_t(src.Data.size() - src.Pos);
     if (const ResultCode code = CheckPictureData(canvasW, canvasH, framePixels, left, 2731)) return code;
+    constexpr int64_t FreeCanvas = int64_t(1) << 20;
+    const int64_t canvasPixels = canvasW * canvasH;
+    if (canvasPixels > FreeCanvas && canvasPixels > framePixels &&
+        CheckPictureData(canvasW, canvasH, canvasPixels, left, 2731) != ResultOk)
+      return ResultCantOpen;
 
     // A file without any colour table leaves the colours to the viewer: a
     // gray ramp over the index range.

@@ -218,6 +218,12 @@ TEST(HostileInput, HeadersPromisingMoreThanTheFileHoldsAreRefusedBeforeDecoding)
   gif.insert(gif.end(), {0, 0, 0, ','});
   Le16(gif, 0), Le16(gif, 0), Le16(gif, 8000), Le16(gif, 8000);
   gif.insert(gif.end(), {0, 8, 3, 0, 0, 0, 0, ';'});
+  // A one-pixel frame on a logical screen of 8000 x 8000.
+  Bytes gifScreen = {'G', 'I', 'F', '8', '9', 'a'};
+  Le16(gifScreen, 8000), Le16(gifScreen, 8000);
+  gifScreen.insert(gifScreen.end(), {0, 0, 0, ','});
+  Le16(gifScreen, 0), Le16(gifScreen, 0), Le16(gifScreen, 1), Le16(gifScreen, 1);
+  gifScreen.insert(gifScreen.end(), {0, 2, 2, 0x44, 0x01, 0, ';'});
 
   const struct {
     const char* Name;
@@ -233,6 +239,7 @@ TEST(HostileInput, HeadersPromisingMoreThanTheFileHoldsAreRefusedBeforeDecoding)
       {"flic", "cel", flic},
       {"png", "png", png},
       {"gif", "gif", gif},
+      {"gif screen", "gif", gifScreen},
       // TIFF: one strip of 1 byte; a strip that starts beyond the end; a
       // strip that would need more than PackBits, LZW or deflate can give;
       // one tile; a compression without a bound whose data is not there.

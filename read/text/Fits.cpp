@@ -24,7 +24,9 @@ namespace {
 
 constexpr int CardSize = 80;
 constexpr int BlockSize = 2880;
-constexpr int MaxCards = 100;
+// Large headers run to many blocks; the END card is looked for in the first
+// hundred.
+constexpr int MaxCards = 100 * BlockSize / CardSize;
 
 struct TFitsCard {
   std::string Name;

@@ -1,5 +1,8 @@
-// The RAD picture: shared-exponent RGB pixels (RGBE) behind a three-line
-// text header whose last line gives the resolution.
+// The RAD picture: shared-exponent RGB pixels (RGBE) behind a text header.
+// Radiance writes "#?RADIANCE", header lines up to an empty line, then the
+// resolution line and run-length encoded scan lines; the short form of this
+// program's own files is two header lines and the resolution line over flat
+// pixels.
 #pragma once
 
 #include <string>

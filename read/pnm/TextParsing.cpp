@@ -1,5 +1,6 @@
 #include "read/pnm/TextParsing.h"
 
+#include <charconv>
 #include <cstdint>
 
 #include "core/Common.h"
@@ -19,6 +20,22 @@ int DecimalToInt(const std::string& text) {
     if (value > INT32_MAX) throw ConversionError("'" + text + "' is out of range");
   }
   return int(negative ? -value : value);
+}
+
+double DecimalToDouble(const std::string& text) {
+  // from_chars takes no leading '+' but would take "inf" and "nan": only
+  // digits, a point, an exponent and signs are let through to it.
+  for (const char c : text)
+    if (!IsDigit(uint8_t(c)) && c != '.' && c != 'e' && c != 'E' && c != '+' && c != '-')
+      throw ConversionError("'" + text + "' is not a valid floating point value");
+  const size_t i = text.size() > 1 && text[0] == '+' && text[1] != '-' ? 1 : 0;
+  double value = 0;
+  const char* first = text.data() + i;
+  const char* last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
+  if (first == last || error != std::errc() || end != last)
+    throw ConversionError("'" + text + "' is not a valid floating point value");
+  return value;
 }
 
 std::vector<std::string> SplitItems(const std::string& text) {

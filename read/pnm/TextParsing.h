@@ -26,6 +26,11 @@ inline int HexDigit(uint8_t c) {
 // read dispatcher reports as a file that cannot be opened.
 int DecimalToInt(const std::string& text);
 
+// A decimal fraction in text form ("-1.0", "3.2768E+04", "7"): optional sign,
+// digits with an optional point, optional exponent. Anything else raises
+// ConversionError like DecimalToInt.
+double DecimalToDouble(const std::string& text);
+
 // Splits text at runs of spaces and tabs.
 std::vector<std::string> SplitItems(const std::string& text);
 

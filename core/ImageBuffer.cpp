@@ -22,6 +22,11 @@ ResultCode CheckPictureData(int64_t width, int64_t height, int64_t needBytes, in
   return fromFile > haveBytes ? ResultCantOpen : ResultOk;
 }
 
+ResultCode CheckHeaderPicture(int64_t width, int64_t height, int64_t needBytes, int64_t haveBytes) {
+  if (width < 1 || height < 1) return ResultCantOpen;
+  return CheckPictureData(width, height, needBytes, haveBytes, CutShortRatio);
+}
+
 void TQBitmap::SetSize(int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);

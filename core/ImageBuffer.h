@@ -45,6 +45,18 @@ ResultCode CheckPictureSize(int64_t width, int64_t height);
 ResultCode CheckPictureData(int64_t width, int64_t height, int64_t needBytes, int64_t haveBytes,
                             int64_t bestRatio = 1);
 
+// Pictures whose size comes from header fields may be cut short and still
+// show what they hold, the missing bytes reading as 0. One holding less than
+// an eighth of its data is taken for a damaged header rather than allocated
+// in full.
+constexpr int64_t CutShortRatio = 8;
+
+// The test for such a picture: a side below 1 is a damaged header (2); data
+// (needBytes) more than CutShortRatio times what follows the header
+// (haveBytes) is refused (2) before anything is allocated; beyond the memory
+// guard the answer is 4.
+ResultCode CheckHeaderPicture(int64_t width, int64_t height, int64_t needBytes, int64_t haveBytes);
+
 // Raised by SetSize beyond the guard: a reader sized a buffer without asking
 // CheckPictureSize first. The read dispatcher reports it as ResultTooLarge.
 class PictureTooLarge : public std::length_error {

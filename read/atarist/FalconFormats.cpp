@@ -30,9 +30,6 @@ ResultCode ReadDump(TQFile& f, TQBitmap& bmp, std::span<const FalconDump> dumps)
 
 constexpr uint16_t GodTag = 1024;
 constexpr int64_t GodHeaderSize = 6;
-// A GOD file cut short still shows what it holds; one that holds less than
-// an eighth of its picture is taken for a damaged header.
-constexpr int64_t CutShortRatio = 8;
 
 }  // namespace
 
@@ -62,9 +59,8 @@ ResultCode ReadFalconGod(const std::string&, TQFile& f, TQBitmap& bmp) {
   if (f.ReadWordBE() != GodTag) return ResultCantOpen;
   const int width = f.ReadWordBE();
   const int height = f.ReadWordBE();
-  if (width < 1 || height < 1) return ResultCantOpen;
-  if (const ResultCode code = CheckPictureData(width, height, int64_t(width) * height * 2,
-                                               f.Size() - GodHeaderSize, CutShortRatio))
+  if (const ResultCode code =
+          CheckHeaderPicture(width, height, int64_t(width) * height * 2, f.Size() - GodHeaderSize))
     return code;
   bmp.SetSize(width, height);
   f.Seek(GodHeaderSize);

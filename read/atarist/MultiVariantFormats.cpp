@@ -22,16 +22,6 @@ constexpr uint32_t White = 0xFFFFFFFFu;
 const std::vector<uint32_t> ClearIsWhite = {White, Black};
 const std::vector<uint32_t> ClearIsBlack = {Black, White};
 
-// Pictures whose size comes from a header may be cut short and still show
-// what they hold; one holding less than an eighth of its picture is taken
-// for a damaged header rather than allocated in full.
-constexpr int64_t CutShortRatio = 8;
-
-ResultCode CheckHeaderPicture(int64_t width, int64_t height, int64_t needBytes, int64_t haveBytes) {
-  if (width < 1 || height < 1) return ResultCantOpen;
-  return CheckPictureData(width, height, needBytes, haveBytes, CutShortRatio);
-}
-
 // ---- ART ----------------------------------------------------------------
 
 // A C64 hires picture behind a 2-byte load address: the bitmap, then the

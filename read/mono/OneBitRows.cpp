@@ -39,10 +39,5 @@ ByteArr CellsToRows(const ByteArr& cells, int bytesPerRow, int height) {
   return rows;
 }
 
-ResultCode CheckHeaderPicture(int64_t width, int64_t height, int64_t needBytes, int64_t haveBytes) {
-  if (width < 1 || height < 1) return ResultCantOpen;
-  constexpr int64_t CutShortRatio = 8;
-  return CheckPictureData(width, height, needBytes, haveBytes, CutShortRatio);
-}
 
 }  // namespace lumeno

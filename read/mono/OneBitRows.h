@@ -45,11 +45,5 @@ bool HasTagAt(TQFile& f, int64_t at, std::string_view tag);
 // per cell column). Bytes the cells do not hold are 0.
 ByteArr CellsToRows(const ByteArr& cells, int bytesPerRow, int height);
 
-// The test for a picture whose size comes from header fields and whose file
-// may be cut short. A side of 0 is a damaged header (2); a header that asks
-// for more than eight times the data that follows it (haveBytes) describes a
-// file that is not there, not one cut short, and is refused (2) before
-// anything is allocated; beyond the memory guard the answer is 4.
-ResultCode CheckHeaderPicture(int64_t width, int64_t height, int64_t needBytes, int64_t haveBytes);
 
 }  // namespace lumeno

@@ -105,7 +105,7 @@ ResultCode ReadAnymap(const std::string&, TQFile& f, TQBitmap& bmp) {
   // raster merely cut short is shown, its missing samples reading as 0.
   const int64_t rowSamples = type.Bitmap && !type.Plain ? (int64_t(width) + 7) / 8 * 8
                                                         : int64_t(width) * type.Channels;
-  if (const ResultCode code = CheckPictureData(width, height, rowSamples * height, f.Size(), 8);
+  if (const ResultCode code = CheckPictureData(width, height, rowSamples * height, f.Size(), CutShortRatio);
       code != ResultOk)
     return code;
 

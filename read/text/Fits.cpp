@@ -92,7 +92,7 @@ ResultCode ReadFits(const std::string&, TQFile& f, TQBitmap& bmp) {
   if (const ResultCode code = CheckPictureSize(width, height); code != ResultOk) return code;
   const int64_t planeBytes = int64_t(width) * height * sampleBytes;
   if (const ResultCode code =
-          CheckPictureData(width, height, planeBytes * planes, f.Size() - dataStart, CutRasterRatio);
+          CheckPictureData(width, height, planeBytes * planes, f.Size() - dataStart, CutShortRatio);
       code != ResultOk)
     return code;
 

@@ -126,7 +126,7 @@ ResultCode ReadPfm(const std::string&, TQFile& f, TQBitmap& bmp) {
   if (width < 1 || height < 1) return ResultCantOpen;
   if (const ResultCode code = CheckPictureSize(width, height); code != ResultOk) return code;
   const int64_t rowBytes = int64_t(width) * channels * 4;
-  if (const ResultCode code = CheckPictureData(width, height, rowBytes * height, f.Remaining(), CutRasterRatio);
+  if (const ResultCode code = CheckPictureData(width, height, rowBytes * height, f.Remaining(), CutShortRatio);
       code != ResultOk)
     return code;
 

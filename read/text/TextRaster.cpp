@@ -49,7 +49,7 @@ ResultCode CheckRaster(const TSampleRaster& r, int64_t fileSize, int maxSide) {
   if (r.Width < 1 || r.Height < 1) return ResultCantOpen;
   if (r.Width > maxSide || r.Height > maxSide) return ResultTooLarge;
   if (const ResultCode code = CheckPictureSize(r.Width, r.Height); code != ResultOk) return code;
-  return CheckPictureData(r.Width, r.Height, RasterBytes(r), fileSize - r.Start, CutRasterRatio);
+  return CheckPictureData(r.Width, r.Height, RasterBytes(r), fileSize - r.Start, CutShortRatio);
 }
 
 void DrawSampleRaster(TQFile& f, const TSampleRaster& r, TQBitmap& bmp) {

@@ -46,10 +46,6 @@ struct TSampleRaster {
 // Bytes the raster occupies in the file.
 int64_t RasterBytes(const TSampleRaster& r);
 
-// Every byte of a raster is stored as is, so a header asking for more than
-// this many times what the file holds describes a file that is not there; a
-// raster merely cut short shows, its missing samples read as 0.
-constexpr int64_t CutRasterRatio = 8;
 
 // Refuses sides below 1 (2), beyond maxSide (4) and what the memory guard or
 // the file's bytes cannot hold; 0 when the raster may be drawn.

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "read/mono/OneBitRows.h"
+#include "core/ImageBuffer.h"
 #include "read/workstation/WorkstationFormats.h"
 
 namespace lumeno {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "read/mono/OneBitRows.h"
+#include "core/ImageBuffer.h"
 #include "read/workstation/WorkstationFormats.h"
 
 namespace lumeno {

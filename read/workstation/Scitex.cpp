@@ -4,7 +4,7 @@
 // of width bytes: red, green, blue.
 #include <cstdint>
 
-#include "read/mono/OneBitRows.h"
+#include "core/ImageBuffer.h"
 #include "read/pnm/TextParsing.h"
 #include "read/workstation/WorkstationFormats.h"
 

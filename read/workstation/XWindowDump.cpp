@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "read/mono/OneBitRows.h"
+#include "core/ImageBuffer.h"
 #include "read/pc/ChannelMask.h"
 #include "read/workstation/WorkstationFormats.h"
 

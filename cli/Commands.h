@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,17 @@ int UsageError(const std::string& what);
 // its value) into format, upper case without a leading dot. False when
 // args[i] is not that option; an option without a value sets bad.
 bool TakeFormatOption(const Args& args, size_t& i, std::string& format, bool& bad);
+
+// What a command's own option reader made of args[i].
+enum class OwnOption { No, Taken, Bad };
+using OwnOptionReader = std::function<OwnOption(const Args& args, size_t& i)>;
+
+// Splits a command's arguments into files and options, the same way for
+// every command: its own options first (own may move i past a value), then
+// the input format, then "--" (everything after it is a file); any other
+// word starting with "-" (but "-" itself, standard input or output) is a
+// wrong call. ExitOk, or the status to end with (the reason is printed).
+int SplitArguments(const Args& args, std::string& format, Args& files, const OwnOptionReader& own);
 
 // Reads path ("-": standard input) into bmp; format, when not empty, replaces
 // the file name's extension in choosing the reader.

@@ -261,24 +261,18 @@ int CmdConvert(const Args& args) {
   BatchOptions opt;
   std::string type;
   Args files;
-  for (size_t i = 0; i < args.size(); ++i) {
-    bool badFormat = false;
-    if ((args[i] == "-o" || args[i] == "-t") && i + 1 < args.size()) {
-      (args[i] == "-o" ? opt.Dir : type) = args[i + 1];
+  const int split = SplitArguments(args, opt.Format, files, [&](const Args& a, size_t& i) {
+    if ((a[i] == "-o" || a[i] == "-t") && i + 1 < a.size()) {
+      (a[i] == "-o" ? opt.Dir : type) = a[i + 1];
       ++i;
-    } else if (args[i] == "-r" || args[i] == "--recursive") {
+    } else if (a[i] == "-r" || a[i] == "--recursive") {
       opt.Recursive = true;
-    } else if (TakeFormatOption(args, i, opt.Format, badFormat)) {
-      if (badFormat) return ExitUsage;
-    } else if (args[i] == "--") {
-      files.insert(files.end(), args.begin() + ptrdiff_t(i) + 1, args.end());
-      break;
-    } else if (args[i].size() > 1 && args[i][0] == '-') {
-      return Usage();
     } else {
-      files.push_back(args[i]);
+      return OwnOption::No;
     }
-  }
+    return OwnOption::Taken;
+  });
+  if (split != ExitOk) return split;
   std::string ext = Lower(type);
   if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
 
@@ -312,25 +306,16 @@ int CmdThumbnail(const Args& args) {
   int size = 256;
   std::string format;
   Args files;
-  for (size_t i = 0; i < args.size(); ++i) {
-    bool badFormat = false;
-    if (args[i] == "-s" && i + 1 < args.size()) {
-      char* end = nullptr;
-      const long v = std::strtol(args[i + 1].c_str(), &end, 10);
-      if (!end || *end != '\0' || v < 1 || v > 4096) return Usage();
-      size = int(v);
-      ++i;
-    } else if (TakeFormatOption(args, i, format, badFormat)) {
-      if (badFormat) return ExitUsage;
-    } else if (args[i] == "--") {
-      files.insert(files.end(), args.begin() + ptrdiff_t(i) + 1, args.end());
-      break;
-    } else if (args[i].size() > 1 && args[i][0] == '-') {
-      return Usage();
-    } else {
-      files.push_back(args[i]);
-    }
-  }
+  const int split = SplitArguments(args, format, files, [&](const Args& a, size_t& i) {
+    if (a[i] != "-s" || i + 1 >= a.size()) return OwnOption::No;
+    char* end = nullptr;
+    const long v = std::strtol(a[i + 1].c_str(), &end, 10);
+    if (!end || *end != '\0' || v < 1 || v > 4096) return OwnOption::Bad;
+    size = int(v);
+    ++i;
+    return OwnOption::Taken;
+  });
+  if (split != ExitOk) return split;
   if (files.size() != 2) return Usage();
   const std::string out = PathFromArgument(files[1]);
   const std::string outExt = UpperExtension(out);

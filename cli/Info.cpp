@@ -80,21 +80,12 @@ int CmdInfo(const Args& args) {
   bool json = false;
   std::string format;
   Args files;
-  for (size_t i = 0; i < args.size(); ++i) {
-    bool badFormat = false;
-    if (args[i] == "--json") {
-      json = true;
-    } else if (TakeFormatOption(args, i, format, badFormat)) {
-      if (badFormat) return ExitUsage;
-    } else if (args[i] == "--") {
-      files.insert(files.end(), args.begin() + ptrdiff_t(i) + 1, args.end());
-      break;
-    } else if (args[i].size() > 1 && args[i][0] == '-') {
-      return Usage();
-    } else {
-      files.push_back(args[i]);
-    }
-  }
+  const int split = SplitArguments(args, format, files, [&](const Args& a, size_t& i) {
+    if (a[i] != "--json") return OwnOption::No;
+    json = true;
+    return OwnOption::Taken;
+  });
+  if (split != ExitOk) return split;
   if (files.empty()) return Usage();
   int status = ExitOk;
   for (const std::string& path : files) {

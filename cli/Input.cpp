@@ -61,6 +61,26 @@ bool CanReadFormat(const std::string& upperExt) {
 
 }  // namespace
 
+int SplitArguments(const Args& args, std::string& format, Args& files, const OwnOptionReader& own) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const OwnOption mine = own ? own(args, i) : OwnOption::No;
+    if (mine == OwnOption::Bad) return Usage();
+    if (mine == OwnOption::Taken) continue;
+    bool badFormat = false;
+    if (TakeFormatOption(args, i, format, badFormat)) {
+      if (badFormat) return ExitUsage;
+    } else if (args[i] == "--") {
+      files.insert(files.end(), args.begin() + ptrdiff_t(i) + 1, args.end());
+      break;
+    } else if (args[i].size() > 1 && args[i][0] == '-') {
+      return Usage();
+    } else {
+      files.push_back(args[i]);
+    }
+  }
+  return ExitOk;
+}
+
 bool TakeFormatOption(const Args& args, size_t& i, std::string& format, bool& bad) {
   std::string value;
   const std::string& a = args[i];

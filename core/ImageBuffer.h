@@ -70,6 +70,14 @@ class TQBitmap {
   int32_t Height = 1;
   std::vector<uint32_t> Pixels = std::vector<uint32_t>(1, 0);
 
+  // Shape of one decoded pixel on the machine that showed the picture, as
+  // width : height. 1 : 1 is square; Atari ST medium resolution is 1 : 2
+  // (640 x 200 pixels filled a 4:3 screen, each one twice as tall as wide).
+  // Readers set it; the viewer may scale by it at display time. It never
+  // changes the pixels that are saved or converted.
+  int32_t AspectX = 1;
+  int32_t AspectY = 1;
+
   TQBitmap() = default;
   TQBitmap(int width, int height) { SetSize(width, height); }
 

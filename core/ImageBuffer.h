@@ -106,6 +106,17 @@ class TQBitmap {
     SetPixel(x, y, PackARGB(red, green, blue, alpha));
   }
 
+  // Row access for code that produces or consumes whole rows: GetRow copies
+  // row y (Width pixels) into out, PutRow stores Width pixels from in. A row
+  // outside the picture reads as the nearest edge row and is dropped on store.
+  void GetRow(int y, uint32_t* out) const {
+    for (int x = 0; x < Width; ++x) out[x] = GetPixel(x, y);
+  }
+  void PutRow(int y, const uint32_t* in) {
+    if (unsigned(y) >= unsigned(Height)) return;
+    for (int x = 0; x < Width; ++x) SetPixel(x, y, in[x]);
+  }
+
   // Replaces red, green and blue by 255 minus the value; alpha stays.
   void Invert();
 

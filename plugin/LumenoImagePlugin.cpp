@@ -91,13 +91,20 @@ bool LumenoImageHandler::Decode() const {
     return false;
   }
   try {
+    // Up to one byte more than the cap: that byte tells a stream that is
+    // too long without reading all of it.
     ByteArr bytes;
+    if (!d->isSequential()) bytes.reserve(size_t(std::max<qint64>(d->size() - d->pos(), 0)));
     char chunk[65536];
     while (int64_t(bytes.size()) <= cap) {
       const qint64 want = std::min<qint64>(qint64(sizeof chunk), cap + 1 - int64_t(bytes.size()));
       const qint64 got = d->read(chunk, want);
       if (got < 0) return false;
-      if (got == 0 && !d->waitForReadyRead(0)) break;
+      if (got == 0) {
+        // A file or buffer has ended; a pipe or socket may still deliver.
+        if (!d->isSequential() || !d->waitForReadyRead(30000)) break;
+        continue;
+      }
       bytes.insert(bytes.end(), chunk, chunk + got);
     }
     if (bytes.empty()) {

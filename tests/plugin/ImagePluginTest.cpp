@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -91,6 +92,29 @@ void Cli(const QStringList& args) {
 
 QImage Argb(const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); }
 
+// A stream that cannot seek nor tell its size, as a pipe: the handler must
+// read it to its end and know it by what it has peeked at.
+class SequentialBytes : public QIODevice {
+ public:
+  explicit SequentialBytes(QByteArray bytes) : Data(std::move(bytes)) { open(ReadOnly); }
+  bool isSequential() const override { return true; }
+  qint64 bytesAvailable() const override { return Data.size() - At + QIODevice::bytesAvailable(); }
+
+ protected:
+  qint64 readData(char* out, qint64 max) override {
+    // A few bytes at a time, as a pipe delivers them.
+    const qint64 n = std::min<qint64>({max, Data.size() - At, 4000});
+    std::copy_n(Data.constData() + At, n, out);
+    At += n;
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  QByteArray Data;
+  qint64 At = 0;
+};
+
 }  // namespace
 
 class ImagePluginTest : public QObject {
@@ -153,7 +177,8 @@ class ImagePluginTest : public QObject {
   }
 
   void readsFromAnyDevice() {
-    // By the format the program names, and by the IFF signature alone.
+    // By the format the program names, and by the IFF signature alone; from
+    // a buffer and from a stream.
     const Bytes iff = Ilbm(100, 60, 4);
     const QImage byFile(File("picture.iff"));
     for (const QByteArray& format : {QByteArray("iff"), QByteArray("lbm"), QByteArray()}) {
@@ -163,12 +188,13 @@ class ImagePluginTest : public QObject {
       QImageReader reader(&buffer, format);
       QCOMPARE(reader.read(), byFile);
     }
-    QBuffer koala;
+    SequentialBytes iffStream(iff);
+    QCOMPARE(QImageReader(&iffStream).read(), byFile);
+
     QFile koa(File("picture.koa"));
     QVERIFY(koa.open(QIODevice::ReadOnly));
-    koala.setData(koa.readAll());
-    QVERIFY(koala.open(QIODevice::ReadOnly));
-    QCOMPARE(QImageReader(&koala, "koa").read(), QImage(File("picture.koa")));
+    SequentialBytes koalaStream(koa.readAll());
+    QCOMPARE(QImageReader(&koalaStream, "koa").read(), QImage(File("picture.koa")));
   }
 
   void leavesQtsOwnFormatsToQt() {

@@ -69,7 +69,6 @@ bool LumenoImageHandler::canRead() const {
 
 bool LumenoImageHandler::Decode() const {
   Decoded = true;
-  Code = ResultCantOpen;
   QIODevice* d = device();
   if (!d || !d->isReadable()) return false;
 
@@ -86,10 +85,7 @@ bool LumenoImageHandler::Decode() const {
   // The same caps as for a file on disk, checked before anything is read
   // where the device knows its size.
   const int64_t cap = FindStandardDecoder(ext) ? MaxStandardFileSize : MaxFileSize;
-  if (!d->isSequential() && d->size() - d->pos() > cap) {
-    Code = ResultFileTooBig;
-    return false;
-  }
+  if (!d->isSequential() && d->size() - d->pos() > cap) return false;
   try {
     // Up to one byte more than the cap: that byte tells a stream that is
     // too long without reading all of it.
@@ -107,21 +103,16 @@ bool LumenoImageHandler::Decode() const {
       }
       bytes.insert(bytes.end(), chunk, chunk + got);
     }
-    if (bytes.empty()) {
-      Code = ResultEmpty;
-      return false;
-    }
-    if (int64_t(bytes.size()) > cap) {
-      Code = ResultFileTooBig;
-      return false;
-    }
+    if (bytes.empty() || int64_t(bytes.size()) > cap) return false;
     TQFile f = TQFile::FromBytes(bytes);
     bytes = ByteArr();
-    Code = ReadImageStream(path, ext, f, Picture);
+    // The dispatcher's result code has no counterpart in Qt: a picture or
+    // none.
+    return ReadImageStream(path, ext, f, Picture) == ResultOk;
   } catch (const std::bad_alloc&) {
-    Code = ResultFileTooBig;
+    Picture.reset();
+    return false;
   }
-  return Code == ResultOk;
 }
 
 bool LumenoImageHandler::read(QImage* image) {
@@ -132,10 +123,8 @@ bool LumenoImageHandler::read(QImage* image) {
   // applied here, before the picture Qt receives is allocated.
   std::unique_ptr<TQBitmap> picture = std::move(Picture);
   QImage out;
-  if (!allocateImage(QSize(picture->Width, picture->Height), QImage::Format_ARGB32, &out)) {
-    Code = ResultTooLarge;
+  if (!allocateImage(QSize(picture->Width, picture->Height), QImage::Format_ARGB32, &out))
     return false;
-  }
   // TQBitmap's pixels are 32-bit ARGB values, the same as Format_ARGB32's.
   for (int y = 0; y < picture->Height; ++y)
     picture->GetRow(y, reinterpret_cast<uint32_t*>(out.scanLine(y)));

@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "core/ImageBuffer.h"
-#include "core/ResultCode.h"
 
 namespace lumeno {
 
@@ -29,7 +28,6 @@ class LumenoImageHandler : public QImageIOHandler {
   bool Decode() const;
 
   mutable bool Decoded = false;
-  mutable ResultCode Code = ResultOk;
   mutable std::unique_ptr<TQBitmap> Picture;
 };
 

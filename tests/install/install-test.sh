@@ -2,7 +2,8 @@
 # Installs the build into a temporary prefix and checks what a desktop and
 # another program find there: the desktop entry, the manual pages, the MIME
 # package, the thumbnailer run as a file manager runs it, and the format
-# library through find_package(Lumeno).
+# library through find_package(Lumeno), and the Qt image-format plug-in where
+# Qt programs look for it.
 #   install-test.sh BUILD-DIR
 # Tools that are missing make the test skip (exit 77), unless CI is set.
 set -euo pipefail
@@ -39,6 +40,13 @@ for f in bin/lumeno-cli share/applications/lumeno.desktop \
 done
 if [ -f "$build/app/lumeno" ]; then
   [ -x "$prefix/bin/lumeno" ] || fail "bin/lumeno was not installed"
+fi
+# The plug-in goes into Qt's imageformats folder, taken below the prefix.
+plugin_dir=$(sed -n 's/^LUMENO_QT_PLUGIN_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+if [ -n "$plugin_dir" ]; then
+  case $plugin_dir in /*) plugin_root=$plugin_dir ;; *) plugin_root="$prefix/$plugin_dir" ;; esac
+  [ -f "$plugin_root/lumeno.so" ] || fail "the Qt plug-in is not in $plugin_dir"
+  case $plugin_root in */imageformats) ;; *) fail "$plugin_dir is not an imageformats folder" ;; esac
 fi
 
 # The desktop entry.
@@ -112,7 +120,29 @@ set(CMAKE_CXX_STANDARD 20)
 find_package(Lumeno REQUIRED)
 add_executable(consumer main.cpp)
 target_link_libraries(consumer PRIVATE Lumeno::formats)
+# A Qt program that knows nothing of the formats: QImageReader and plug-ins.
+find_package(Qt6 COMPONENTS Gui)
+if(Qt6_FOUND)
+  add_executable(qtreader qtreader.cpp)
+  target_link_libraries(qtreader PRIVATE Qt6::Gui)
+endif()
 CM
+cat > "$tmp/consumer/qtreader.cpp" <<'CPP'
+#include <QCoreApplication>
+#include <QImageReader>
+#include <cstdio>
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QImageReader reader(QString::fromLocal8Bit(argv[1]));
+  const QImage image = reader.read();
+  if (image.isNull()) {
+    std::fprintf(stderr, "%s\n", qPrintable(reader.errorString()));
+    return 1;
+  }
+  std::printf("%dx%d\n", image.width(), image.height());
+  return 0;
+}
+CPP
 cat > "$tmp/consumer/main.cpp" <<'CPP'
 #include <cstdio>
 #include <memory>
@@ -131,4 +161,12 @@ cmake --build "$tmp/consumer/build" >/dev/null || fail "the consumer does not bu
 got=$("$tmp/consumer/build/consumer" "$tmp/picture.koa") || fail "the consumer cannot read the Koala picture"
 want=$(lumeno-cli info "$tmp/picture.koa" | cut -f2)
 [ "${got%% *}" = "$want" ] || fail "consumer read $got, lumeno-cli says $want"
+
+# A Qt program opens the Koala picture through the installed plug-in, found
+# where Qt looks for plug-ins below the prefix.
+if [ -n "$plugin_dir" ] && [ -x "$tmp/consumer/build/qtreader" ]; then
+  got=$(QT_PLUGIN_PATH=$(dirname "$plugin_root") "$tmp/consumer/build/qtreader" "$tmp/picture.koa") ||
+    fail "a Qt program cannot read the Koala picture through the installed plug-in"
+  [ "$got" = "$want" ] || fail "the Qt program read $got, lumeno-cli says $want"
+fi
 echo "install test passed"

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 
+#include <algorithm>
+
 #include "app/MainWindow.h"
 #include "app/Widgets.h"
 
@@ -115,7 +117,7 @@ void TForm1::CreateAboutPanel() {
   Label6->setObjectName("Label6");
   Label6->setFont(WindowFont(14));
   SetTextColor(Label6, LinkColor);
-  Label6->setGeometry(margin, Panel6->y(), Panel8->x() - 12 - margin, Panel6->height());
+  Label6->move(margin, Panel6->y());
 
   connect(Panel6, &TFlatButton::clicked, this, &TForm1::Panel6Click);
   connect(Panel8, &TFlatButton::clicked, this, &TForm1::Panel8Click);
@@ -127,6 +129,9 @@ void TForm1::CreateAboutPanel() {
 void TForm1::About1Click() {
   const QUrl site(LoadWebSettings(SettingsPath).SiteAddress);
   Label6->setText(site.host().isEmpty() ? site.toDisplayString() : site.host());
+  // Only the text reacts to the mouse, not the free space beside it.
+  Label6->resize(std::min(Label6->sizeHint().width(), Panel8->x() - 12 - Label6->x()),
+                 Panel6->height());
   Resizer();
   RegisterPanel->hide();
   KeysPanel->hide();

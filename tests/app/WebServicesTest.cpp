@@ -724,6 +724,33 @@ class WebServicesTest : public QObject {
     QCOMPARE(form->CurrentFile, QString("/pics/before.png"));
   }
 
+  void aScreenThatReadsBlackGivesAMessageInsteadOfAPicture() {
+    if (QGuiApplication::platformName() != "xcb") QSKIP("needs an X server");
+    TRecorder recorder;
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    // Where the screen behind the window is black to the last pixel, the
+    // capture cannot be told from one that the display system refused.
+    form->hide();
+    QTest::qWait(200);
+    const QImage desktop = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    bool black = true;
+    for (int y = 0; y < desktop.height() && black; ++y)
+      for (int x = 0; x < desktop.width() && black; ++x)
+        black = (desktop.pixel(x, y) & 0xFFFFFF) == 0;
+    if (!black) QSKIP("the screen of this X server is not black");
+    form->ShowBuffer(Before(), "/pics/before.png", "PNG");
+    const TDisplayBitmap before = form->ImgView321->Bitmap();
+    auto seen = AnswerNextBox(QMessageBox::Ok);
+    form->DesktopScreenshot1Click();
+    QVERIFY(seen->Shown);
+    QVERIFY(seen->Text.contains("cannot be captured"));
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->ImgView321->Bitmap().Bits, before.Bits);
+  }
+
   void theAboutPanel() {
     TRecorder recorder;
     QTemporaryDir dir;

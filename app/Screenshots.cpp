@@ -36,8 +36,8 @@ constexpr int HideSettleMs = 150;
 const char* ProtocolText = "Unsupported protocol. Supported are https:// and http://";
 const char* DecodeFailureText = "Eror";
 const char* NoCaptureText =
-    "The desktop cannot be captured on this display system: screenshots of the screen are "
-    "not allowed to programs here";
+    "The desktop cannot be captured here: this display system does not let programs read "
+    "the screen";
 
 // Lets the event loop run for ms milliseconds.
 void Settle(int ms) {

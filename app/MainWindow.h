@@ -32,6 +32,7 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QPainter;
+class QPlainTextEdit;
 
 namespace lumeno {
 
@@ -40,6 +41,7 @@ class TFlatButton;
 class TGrip;
 class TImageButton;
 class TImageView;
+class TLinkLabel;
 class TPanel;
 
 // Where the settings file lives: the LumenoD.ini beside the executable when
@@ -259,6 +261,32 @@ class TForm1 : public QWidget {
   // How often RegisterExt has told the desktop that file types changed.
   int ShellNotifications = 0;
 
+  // ---- screenshots, web services, screen saver, About (Screenshots.cpp,
+  // WebServices.cpp, ScreenSaver.cpp, AboutPanel.cpp)
+  void DesktopScreenshot1Click();
+  // Hides the window, captures the primary screen into the view and shows
+  // the window again; false, after saying so, where the screen cannot be read.
+  bool GrabScreenshot();
+  // The menu commands ask for an address; these take it.
+  void WebsiteScreenshot1Click();
+  void WebsiteScreenshot(const QString& address);
+  void YoutubeScreenshot1Click();
+  void YoutubeScreenshot(const QString& address);
+  void CreateScreenSaver1Click();
+  void Website1Click();
+  void About1Click();
+  void Panel6Click();
+  void Panel8Click();  // the update check
+  void Label6Click();
+  void Label6MouseEnter();
+  void Label6MouseLeave();
+  QLabel* Label3 = nullptr;            // the version
+  QPlainTextEdit* Memo1 = nullptr;     // the terms of use
+  TLinkLabel* Label6 = nullptr;        // the maker's web address
+  TFlatButton* Panel6 = nullptr;       // "OK"
+  TFlatButton* Panel8 = nullptr;       // "UPDATE?"
+  QFileDialog* SaveDialog2 = nullptr;  // the screen saver's Save dialog
+
   // ---- zoom, full screen, keys
   void AdjustZoom();
   void DoZoom();
@@ -307,6 +335,10 @@ class TForm1 : public QWidget {
   void FormShow();
   void FormDestroy();
   void UpdateMaximizeButton();
+  // The About panel's controls and the menu items of the online commands.
+  void CreateOnlineCommands();
+  void CreateAboutPanel();
+  void ShowWebPicture(const QByteArray& answer, const char* ext);
 
   // Moving the window by its bars and sizing it by its grips. The window
   // manager does it when it can; otherwise the window follows the mouse.

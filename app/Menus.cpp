@@ -58,6 +58,7 @@ void TForm1::CreateMenus() {
   PopupMenu1->addSeparator();
   Website1 = AddItem(PopupMenu1, "Website1", "Website", false);
   About1 = AddItem(PopupMenu1, "About1", "About", false);
+  CreateOnlineCommands();
 
   // The handlers toggle the check marks themselves, so that calling them
   // directly and choosing the item behave alike: undo the menu's own toggle.

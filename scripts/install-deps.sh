@@ -13,6 +13,8 @@ PACKAGES=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
   # viewer
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
+  # the trust store that https certificates of the web services are checked against
+  ca-certificates
   # desktop integration: MIME and desktop databases, their query tools,
   # launching entries as the desktop does, manual pages
   shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl libglib2.0-bin man-db

@@ -467,8 +467,11 @@ class WindowTest : public QObject {
     for (const QMenu* menu : {form->PopupMenu1, form->PopupMenu2})
       for (const QAction* action : menu->actions())
         if (!action->isSeparator() && action->isEnabled()) enabled << action->text();
-    QCOMPARE(enabled, QStringList({"Count used colors", "Register formats", "Statusbar",
-                                   "Keyboard shortcuts", "Browse images", "< Prev", "Next >",
+    QCOMPARE(enabled, QStringList({"Desktop Screenshot", "Website Screenshot",
+                                   "Youtube Screenshot", "Count used colors",
+                                   "Create Screen Saver", "Register formats", "Statusbar",
+                                   "Keyboard shortcuts", "Browse images", "Website", "About",
+                                   "< Prev", "Next >",
                                    "Copy to Clipboard", "Paste from Clipboard", "Delete",
                                    "Zoom In", "Zoom Out", "FullScreen"}));
   }

@@ -239,6 +239,9 @@ class TForm1 : public QWidget {
 
   // ---- view choices (ViewChoices.cpp)
   TViewChoices ViewChoices;
+  // True while the view shows the picture decoded from CurrentFile (not a
+  // pasted one): only that one is decoded anew when a decoding choice changes.
+  bool ShowsCurrentFile = false;
   QMenu* ViewChoices1 = nullptr;
   QAction* PixelAspect1 = nullptr;
   QAction* EnlargeSmall1 = nullptr;

@@ -85,6 +85,7 @@ bool TForm1::OpenImage(const QString& path, bool showMessages) {
 void TForm1::ShowBuffer(const TQBitmap& buffer, const QString& path, const QString& formatText) {
   ImgView321->AssignBitmap(BufferToBitmap(buffer), buffer.AspectX, buffer.AspectY);
   ShowDetails(path, formatText);
+  ShowsCurrentFile = true;
 }
 
 void TForm1::ShowDetails(const QString& path, const QString& formatText) {
@@ -103,6 +104,7 @@ void TForm1::ShowDetails(const QString& path, const QString& formatText) {
 void TForm1::ClearImage(const QString& message) {
   ImgView321->FillBitmap(0xFF000000);
   Image4->setEnabled(false);
+  ShowsCurrentFile = false;
   const bool wasHidden = StatusPanel->isHidden();
   StatusPanel->show();
   Statusbar1->setChecked(true);

@@ -161,7 +161,7 @@ void TForm1::SetBlendInterlaced(bool on) {
 void TForm1::DecodeAgain() {
   // Only a picture shown from its file can be decoded anew; a pasted one
   // stays. A file that no longer opens leaves the view as it is.
-  if (CurrentFile.isEmpty() || !Image4->isEnabled()) return;
+  if (CurrentFile.isEmpty() || !ShowsCurrentFile) return;
   const int zoom = ZoomIndex;
   if (OpenImage(CurrentFile, false) && ZoomIndex != zoom) {
     ZoomIndex = zoom;

@@ -2,6 +2,8 @@
 // picture is drawn; the C64 palette and blending change how it is decoded.
 // By default every picture is shown exactly as without them.
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
@@ -284,6 +286,16 @@ class ViewChoicesTest : public QObject {
     QVERIFY(form->ImgView321->Bitmap().Bits != blended.Bits);
     form->SetBlendInterlaced(true);
     QCOMPARE(form->ImgView321->Bitmap().Bits, blended.Bits);
+
+    // A pasted picture is not replaced by the file decoded anew.
+    QImage pasted(40, 30, QImage::Format_RGB32);
+    pasted.fill(QColor(10, 200, 30));
+    QGuiApplication::clipboard()->setImage(pasted);
+    form->PasteFromClipboard();
+    QCOMPARE(form->ImgView321->Bitmap().Width, 40);
+    form->SetBlendInterlaced(false);
+    QCOMPARE(form->ImgView321->Bitmap().Width, 40);
+    QCOMPARE(form->ImgView321->Bitmap().Pixel(0, 0), 0xFF0AC81Eu);
   }
 
   void thumbnailsFollowTheAspect() {

@@ -1,4 +1,5 @@
 #include "app/ImageView.h"
+#include "app/ViewChoices.h"
 
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -49,8 +50,11 @@ TImageView::TImageView(QWidget* parent) : QAbstractScrollArea(parent) {
   verticalScrollBar()->setSingleStep(24);
 }
 
-void TImageView::AssignBitmap(TDisplayBitmap&& bitmap) {
+void TImageView::AssignBitmap(TDisplayBitmap&& bitmap, int aspectX, int aspectY) {
   FBitmap = std::move(bitmap);
+  FAspectX = aspectX;
+  FAspectY = aspectY;
+  UpdateStretch();
   // A new picture is shown from its centre.
   FCentre = QPointF(FBitmap.Width / 2.0, FBitmap.Height / 2.0);
   FOpaqueCopy = AllOpaque(FBitmap) ? TDisplayBitmap() : OpaqueCopy(FBitmap);
@@ -79,20 +83,41 @@ void TImageView::SetScale(double scale) {
   viewport()->update();
 }
 
+void TImageView::UpdateStretch() {
+  const TPixelStretch stretch =
+      FAspectShown ? PixelStretch(FAspectX, FAspectY) : TPixelStretch{1.0, 1.0};
+  FStretchX = stretch.X;
+  FStretchY = stretch.Y;
+}
+
+void TImageView::SetPixelAspectShown(bool on) {
+  if (on == FAspectShown) return;
+  FCentre = CentrePoint(viewport()->size());
+  FAspectShown = on;
+  UpdateStretch();
+  FReducedValid = false;
+  FReduced = TDisplayBitmap();
+  UpdateScrollBars();
+  CentreOn(FCentre);
+  viewport()->update();
+}
+
 QPointF TImageView::CentrePoint(QSize vp) const {
   const QSize s = ScaledSize();
   const double x = s.width() < vp.width() ? s.width() / 2.0
                                           : horizontalScrollBar()->value() + vp.width() / 2.0;
   const double y = s.height() < vp.height() ? s.height() / 2.0
                                             : verticalScrollBar()->value() + vp.height() / 2.0;
-  return {x / FScale, y / FScale};
+  return {x / (FScale * FStretchX), y / (FScale * FStretchY)};
 }
 
 void TImageView::CentreOn(QPointF point) {
   const QSize vp = viewport()->size();
   FCentring = true;
-  horizontalScrollBar()->setValue(int(std::lround(point.x() * FScale - vp.width() / 2.0)));
-  verticalScrollBar()->setValue(int(std::lround(point.y() * FScale - vp.height() / 2.0)));
+  horizontalScrollBar()->setValue(
+      int(std::lround(point.x() * FScale * FStretchX - vp.width() / 2.0)));
+  verticalScrollBar()->setValue(
+      int(std::lround(point.y() * FScale * FStretchY - vp.height() / 2.0)));
   FCentring = false;
 }
 
@@ -119,8 +144,8 @@ void TImageView::SetDrawMode(TDrawMode mode) {
 
 QSize TImageView::ScaledSize() const {
   if (FBitmap.Empty()) return {0, 0};
-  auto side = [this](int n) { return std::max(1, int(std::lround(n * FScale))); };
-  return {side(FBitmap.Width), side(FBitmap.Height)};
+  auto side = [](int n, double scale) { return std::max(1, int(std::lround(n * scale))); };
+  return {side(FBitmap.Width, FScale * FStretchX), side(FBitmap.Height, FScale * FStretchY)};
 }
 
 QRect TImageView::PictureRect() const {
@@ -211,11 +236,13 @@ void TImageView::paintEvent(QPaintEvent* event) {
   // The visible part in the coordinates of the scaled picture.
   const QRect part = visible.translated(-picture.topLeft());
 
-  if (FScale < 1.0) {
+  if (picture.size() == QSize(FBitmap.Width, FBitmap.Height)) {
+    painter.drawImage(visible.topLeft(), Wrap(DrawSource()), part);
+  } else if (FScale < 1.0) {
+    // The reduced picture is computed once; a pixel aspect stretches one
+    // axis by a small factor at most, so it stays about the bitmap's size.
     const TDisplayBitmap& reduced = Reduced();
     painter.drawImage(visible.topLeft(), Wrap(reduced), part);
-  } else if (FScale == 1.0) {
-    painter.drawImage(visible.topLeft(), Wrap(DrawSource()), part);
   } else {
     const TDisplayBitmap region = ResampleRegion(DrawSource(), picture.width(), picture.height(),
                                                  FKernel, part.x(), part.y(), part.width(),

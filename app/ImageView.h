@@ -31,8 +31,10 @@ class TImageView : public QAbstractScrollArea {
 
   const TDisplayBitmap& Bitmap() const { return FBitmap; }
   // Takes over the picture with the drawing settings of a fresh bitmap:
-  // opaque drawing and nearest-neighbour resampling. The scale is kept.
-  void AssignBitmap(TDisplayBitmap&& bitmap);
+  // opaque drawing and nearest-neighbour resampling. aspectX : aspectY is
+  // the shape of its pixels (width : height; 1 : 2 for pixels twice as tall
+  // as wide), used while the pixel aspect is shown. The scale is kept.
+  void AssignBitmap(TDisplayBitmap&& bitmap, int aspectX = 1, int aspectY = 1);
   // Fills the picture with one colour; its size stays.
   void FillBitmap(uint32_t color);
 
@@ -40,13 +42,23 @@ class TImageView : public QAbstractScrollArea {
   // Keeps the picture point at the centre of the view where it was.
   void SetScale(double scale);
 
+  // With the pixel aspect shown, the picture is stretched along the longer
+  // side of its pixels when drawn, on top of the scale; the bitmap stays as
+  // it is. Off (square pixels) in a fresh view.
+  bool PixelAspectShown() const { return FAspectShown; }
+  void SetPixelAspectShown(bool on);
+
   ResampleKernel Resampler() const { return FKernel; }
   void SetResampler(ResampleKernel kernel);
 
   TDrawMode DrawMode() const { return FDrawMode; }
   void SetDrawMode(TDrawMode mode);
 
-  // Size of the picture on screen at the current scale.
+  // The stretch of each axis that the pixel aspect gives (1 for the other).
+  double StretchX() const { return FStretchX; }
+  double StretchY() const { return FStretchY; }
+
+  // Size of the picture on screen at the current scale and pixel aspect.
   QSize ScaledSize() const;
   // Where the scaled picture lies in viewport coordinates.
   QRect PictureRect() const;
@@ -67,6 +79,7 @@ class TImageView : public QAbstractScrollArea {
 
  private:
   void PictureChanged();
+  void UpdateStretch();
   // The picture point, in source pixels, under the centre of a viewport of
   // the given size at the present scroll position; and scrolling so that a
   // picture point comes under the centre. The view keeps its centre point
@@ -83,6 +96,9 @@ class TImageView : public QAbstractScrollArea {
   TDisplayBitmap FBitmap;
   TDisplayBitmap FOpaqueCopy;  // empty when every pixel is opaque already
   double FScale = 1.0;
+  bool FAspectShown = false;
+  int FAspectX = 1, FAspectY = 1;
+  double FStretchX = 1.0, FStretchY = 1.0;
   // Until the first picture arrives the view is set up for smooth blended
   // drawing; a picture brings its own settings (AssignBitmap).
   ResampleKernel FKernel = ResampleKernel::Mitchell;

@@ -23,6 +23,7 @@
 
 #include <vector>
 
+#include "app/ViewChoices.h"
 #include "core/DisplayBitmap.h"
 #include "core/ImageBuffer.h"
 
@@ -33,6 +34,7 @@ class QListWidget;
 class QMenu;
 class QPainter;
 class QPlainTextEdit;
+class QSettings;
 
 namespace lumeno {
 
@@ -237,6 +239,23 @@ class TForm1 : public QWidget {
   void DeleteFile();
   void Countusedcolors1Click();
 
+  // ---- view choices (ViewChoices.cpp)
+  TViewChoices ViewChoices;
+  // True while the view shows the picture decoded from CurrentFile (not a
+  // pasted one): only that one is decoded anew when a decoding choice changes.
+  bool ShowsCurrentFile = false;
+  QMenu* ViewChoices1 = nullptr;
+  QAction* PixelAspect1 = nullptr;
+  QAction* EnlargeSmall1 = nullptr;
+  QMenu* C64Palette1 = nullptr;  // one checkable item per palette
+  QAction* BlendInterlaced1 = nullptr;
+  void SetPixelAspect(bool on);
+  void SetEnlargeSmall(bool on);
+  void SetC64Palette(C64PaletteChoice choice);
+  void SetBlendInterlaced(bool on);
+  // The thumbnail of a decoded picture as the view choices show it.
+  TDisplayBitmap MakeThumbnail(const TQBitmap& buffer) const;
+
   // ---- layout and window commands
   void Resizer();
   void LoadSettings();
@@ -325,6 +344,14 @@ class TForm1 : public QWidget {
   void CreateKeysPanel();
   void CreateRegisterPanel();
   void CreateMenus();
+  void CreateViewChoicesMenu();
+  void LoadViewChoices(const QSettings& ini);
+  void SaveViewChoices(QSettings& ini) const;
+  void UpdateViewChoicesMenu();
+  // After a decoding choice changed: the shown file decoded anew, and the
+  // thumbnails made anew.
+  void DecodeAgain();
+  void RemakeThumbs();
   void CreateGrid();
   void UpdateGridCounts();
   // The split between view and grid: the view's right edge can be dragged.

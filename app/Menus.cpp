@@ -55,6 +55,7 @@ void TForm1::CreateMenus() {
   Keyboardshortcuts1 = AddItem(PopupMenu1, "Keyboardshortcuts1", "Keyboard shortcuts", true);
   Browseimages1 = AddItem(PopupMenu1, "Browseimages1", "Browse images", true);
   Browseimages1->setCheckable(true);
+  CreateViewChoicesMenu();
   PopupMenu1->addSeparator();
   Website1 = AddItem(PopupMenu1, "Website1", "Website", false);
   About1 = AddItem(PopupMenu1, "About1", "About", false);

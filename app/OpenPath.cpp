@@ -64,10 +64,12 @@ bool TForm1::OpenImage(const QString& path, bool showMessages) {
 
   std::unique_ptr<TQBitmap> buffer;
   const std::string localPath = QFile::encodeName(path).toStdString();
-  ResultCode code = ReadImageFile(localPath, std::string(), buffer);
+  ResultCode code = ReadImageFile(localPath, std::string(), buffer, ViewChoices.Read);
   if (code == ResultOk && buffer) {
     try {
       ShowBuffer(*buffer, path, formatText);
+      // Enlarging small pictures fits every picture to the view as it opens.
+      if (ViewChoices.EnlargeSmall) AdjustZoom();
       return true;
     } catch (const std::bad_alloc&) {
       // The display copy of a picture at the edge of the memory guard may
@@ -81,8 +83,9 @@ bool TForm1::OpenImage(const QString& path, bool showMessages) {
 }
 
 void TForm1::ShowBuffer(const TQBitmap& buffer, const QString& path, const QString& formatText) {
-  ImgView321->AssignBitmap(BufferToBitmap(buffer));
+  ImgView321->AssignBitmap(BufferToBitmap(buffer), buffer.AspectX, buffer.AspectY);
   ShowDetails(path, formatText);
+  ShowsCurrentFile = true;
 }
 
 void TForm1::ShowDetails(const QString& path, const QString& formatText) {
@@ -101,6 +104,7 @@ void TForm1::ShowDetails(const QString& path, const QString& formatText) {
 void TForm1::ClearImage(const QString& message) {
   ImgView321->FillBitmap(0xFF000000);
   Image4->setEnabled(false);
+  ShowsCurrentFile = false;
   const bool wasHidden = StatusPanel->isHidden();
   StatusPanel->show();
   Statusbar1->setChecked(true);

@@ -82,6 +82,7 @@ void TForm1::PasteFromClipboard() {
     std::copy(row, row + argb.width(), bitmap.Scanline(y));
   }
   ImgView321->AssignBitmap(std::move(bitmap));
+  ShowsCurrentFile = false;
   // The status bar and the current file stay: they still name the file
   // last opened, which Delete and stepping go on from.
   Image4->setEnabled(true);

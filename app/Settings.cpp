@@ -46,6 +46,7 @@ void TForm1::LoadSettings() {
   const bool shown = ReadBool(ini, StatusbarKey, false);
   StatusPanel->setVisible(shown);
   Statusbar1->setChecked(shown);
+  LoadViewChoices(ini);
 }
 
 void TForm1::SaveSettings() {
@@ -54,6 +55,7 @@ void TForm1::SaveSettings() {
   // Full screen hides the status bar only for a while: store the user's choice.
   const bool shown = IsFullscreen() ? SavedStatusVisible : !StatusPanel->isHidden();
   ini.setValue(StatusbarKey, shown ? 1 : 0);
+  SaveViewChoices(ini);
   ini.sync();
 }
 

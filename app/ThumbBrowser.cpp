@@ -163,9 +163,10 @@ void TForm1::MakeThumb(int index) {
   std::unique_ptr<TQBitmap> buffer;
   try {
     const ResultCode code =
-        ReadImageFile(QFile::encodeName(entry.Path).toStdString(), std::string(), buffer);
+        ReadImageFile(QFile::encodeName(entry.Path).toStdString(), std::string(), buffer,
+                      ViewChoices.Read);
     if (code != ResultOk || !buffer) return;
-    entry.Thumb.Thumbnail = BufferToThumbnail(*buffer, ThumbWidth, ThumbHeight);
+    entry.Thumb.Thumbnail = MakeThumbnail(*buffer);
   } catch (const std::exception&) {
     // A file that breaks its reader stays without thumbnail; the others
     // still get theirs.
@@ -252,7 +253,10 @@ void TForm1::DGDrawCell(QPainter& painter, int col, int row, QRect rect, bool se
       // Thumbnails are drawn opaquely.
       const QImage image(reinterpret_cast<const uchar*>(thumb.Bits.data()), thumb.Width,
                          thumb.Height, thumb.Width * 4, QImage::Format_RGB32);
-      painter.drawImage(l + 10, t + 10, image);
+      // A thumbnail that keeps its picture's proportions (pixel aspect)
+      // is centred in the thumbnail box.
+      painter.drawImage(l + 10 + (ThumbWidth - thumb.Width) / 2,
+                        t + 10 + (ThumbHeight - thumb.Height) / 2, image);
       break;
     }
     default: break;

@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QWheelEvent>
 
+#include <cmath>
+
 #include "app/ImageView.h"
 #include "app/MainWindow.h"
 #include "app/Widgets.h"
@@ -22,8 +24,14 @@ int ZoomIndexToFit(int bitmapW, int bitmapH, int viewW, int viewH) {
 }
 
 void TForm1::AdjustZoom() {
+  // The size the picture is shown at scale 1, its pixel aspect included.
   const TDisplayBitmap& bitmap = ImgView321->Bitmap();
-  ZoomIndex = ZoomIndexToFit(bitmap.Width, bitmap.Height, ImgView321->width(), ImgView321->height());
+  const double shownW = bitmap.Width * ImgView321->StretchX();
+  const double shownH = bitmap.Height * ImgView321->StretchY();
+  const int viewW = ImgView321->width(), viewH = ImgView321->height();
+  ZoomIndex = ZoomIndexToFit(int(std::lround(shownW)), int(std::lround(shownH)), viewW, viewH);
+  if (ViewChoices.EnlargeSmall && ZoomIndex == ZoomIndexOne && !bitmap.Empty())
+    ZoomIndex = ZoomIndexToEnlarge(shownW, shownH, viewW, viewH);
   DoZoom();
 }
 

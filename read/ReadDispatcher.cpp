@@ -80,8 +80,9 @@ std::string ExtensionFor(const std::string& path, const std::string& extension) 
 }  // namespace
 
 ResultCode ReadImageStream(const std::string& path, const std::string& extension, TQFile& f,
-                           std::unique_ptr<TQBitmap>& out) {
+                           std::unique_ptr<TQBitmap>& out, const TReadOptions& options) {
   out.reset();
+  const TReadOptionsScope scope(options);
   const std::string ext = ExtensionFor(path, extension);
   auto bmp = std::make_unique<TQBitmap>();
   FailureCode failure;
@@ -116,7 +117,7 @@ ResultCode ReadImageStream(const std::string& path, const std::string& extension
 }
 
 ResultCode ReadImageFile(const std::string& path, const std::string& extension,
-                         std::unique_ptr<TQBitmap>& out) {
+                         std::unique_ptr<TQBitmap>& out, const TReadOptions& options) {
   out.reset();
   const int64_t size = FileSizeOf(path);
   if (size < 0) return ResultMissing;
@@ -133,7 +134,7 @@ ResultCode ReadImageFile(const std::string& path, const std::string& extension,
     // The file may have changed between the size test and the copy.
     if (f->Size() > cap) return ResultFileTooBig;
     if (f->Size() < 1) return ResultEmpty;
-    return ReadImageStream(path, extension, *f, out);
+    return ReadImageStream(path, extension, *f, out, options);
   } catch (const StreamError&) {
     return ResultCantOpen;
   } catch (const std::bad_alloc&) {

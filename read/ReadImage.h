@@ -11,6 +11,7 @@
 #include "core/FileNames.h"
 #include "core/ImageBuffer.h"
 #include "core/ResultCode.h"
+#include "read/ReadOptions.h"
 
 namespace lumeno {
 
@@ -34,15 +35,15 @@ int64_t FileSizeOf(const std::string& path);
 // Reads path into out. extension, when not empty, replaces the file name's
 // own, for the table and the fall-backs alike. On any non-zero code out is
 // empty. Nothing is thrown: whatever goes wrong inside a reader ends as a
-// result code.
+// result code. options are current for the readers while they run.
 ResultCode ReadImageFile(const std::string& path, const std::string& extension,
-                         std::unique_ptr<TQBitmap>& out);
+                         std::unique_ptr<TQBitmap>& out, const TReadOptions& options = {});
 
 // Everything after the file has been read into memory: the table lookup, the
 // reader, the two fall-backs and the final code. path supplies the extension
 // (when extension is empty) and is handed to the readers.
 ResultCode ReadImageStream(const std::string& path, const std::string& extension, TQFile& f,
-                           std::unique_ptr<TQBitmap>& out);
+                           std::unique_ptr<TQBitmap>& out, const TReadOptions& options = {});
 
 // The viewer's message for a result code; name is the file name without its
 // folder (a full path is cut to its name here).

@@ -18,6 +18,7 @@ struct TBitmapHeader {
   int Planes = 0;
   int Masking = 0;      // 1: a mask plane follows each row's planes
   int Compression = 0;  // 1: PackBits
+  int PageWidth = 0, PageHeight = 0;  // the screen the picture was made for
 };
 
 constexpr int MaskPlaneStored = 1;
@@ -50,6 +51,35 @@ std::vector<uint32_t> GrayRamp(int planes) {
 // Display modes of the Amiga's video chips, from the CAMG chunk.
 constexpr uint32_t CamgHoldAndModify = 0x800;
 constexpr uint32_t CamgExtraHalfBrite = 0x80;
+
+constexpr uint32_t CamgHires = 0x8000;
+constexpr uint32_t CamgSuperHires = 0x20;
+constexpr uint32_t CamgLace = 0x4;
+
+// The shape of a pixel of the display mode. Low resolution without
+// interlace has (nearly) square pixels; each step of horizontal resolution
+// (hires, super-hires) halves a pixel's width, interlace halves its height.
+// Without a CAMG chunk the mode is guessed from the page size, as the paint
+// programs that wrote no CAMG did: 640 columns and more are hires (1280 and
+// more super-hires), 400 rows and more interlaced. A PBM file comes from the
+// PC, whose screens have square pixels, unless it names an Amiga mode.
+void SetPixelAspect(IffForm form, const TBitmapHeader& header, bool camgSeen, uint32_t viewModes,
+                    TQBitmap& bmp) {
+  int widthHalvings = 0, heightHalvings = 0;
+  if (camgSeen) {
+    widthHalvings = (viewModes & CamgSuperHires) ? 2 : (viewModes & CamgHires) ? 1 : 0;
+    heightHalvings = (viewModes & CamgLace) ? 1 : 0;
+  } else if (form != IffForm::Pbm) {
+    const int pageWidth = header.PageWidth > 0 ? header.PageWidth : header.Width;
+    const int pageHeight = header.PageHeight > 0 ? header.PageHeight : header.Height;
+    widthHalvings = pageWidth >= 1280 ? 2 : pageWidth >= 640 ? 1 : 0;
+    heightHalvings = pageHeight >= 400 ? 1 : 0;
+  }
+  // AspectX : AspectY = pixel width : pixel height, in lowest terms.
+  const int common = std::min(widthHalvings, heightHalvings);
+  bmp.AspectX = 1 << (heightHalvings - common);
+  bmp.AspectY = 1 << (widthHalvings - common);
+}
 
 enum class ColorMode { Palette, Direct, HoldAndModify, HalfBrite };
 
@@ -205,6 +235,7 @@ ResultCode ReadIff(const std::string&, TQFile& f, TQBitmap& bmp) {
   TBitmapHeader header;
   std::vector<uint32_t> cmap;  // empty until a CMAP chunk is read
   uint32_t viewModes = 0;      // from CAMG
+  bool camgSeen = false;
   while (f.Remaining() >= 8) {
     const std::string id = f.ReadString(4);
     const int64_t length = f.ReadDWordBE();
@@ -222,11 +253,14 @@ ResultCode ReadIff(const std::string&, TQFile& f, TQBitmap& bmp) {
       header.Planes = ByteAt(b, 8);
       header.Masking = ByteAt(b, 9);
       header.Compression = ByteAt(b, 10);
+      header.PageWidth = ByteAt(b, 16) << 8 | ByteAt(b, 17);
+      header.PageHeight = ByteAt(b, 18) << 8 | ByteAt(b, 19);
       bmp.SetSize(w, h);
     } else if (id == "CAMG") {
       const ByteArr b = ReadChunkBytes(f, std::min<int64_t>(length, 4));
       viewModes = uint32_t(ByteAt(b, 0)) << 24 | uint32_t(ByteAt(b, 1)) << 16 | uint32_t(ByteAt(b, 2)) << 8 |
                   ByteAt(b, 3);
+      camgSeen = b.size() == 4;
     } else if (id == "CMAP") {
       // Three bytes an entry; a last, partial entry is completed with zeros.
       // Entries beyond 256 are dropped.
@@ -273,6 +307,7 @@ ResultCode ReadIff(const std::string&, TQFile& f, TQBitmap& bmp) {
   }
   // A FORM without a bitmap header, or with an empty one, holds no picture.
   if (!header.Seen || header.Width == 0 || header.Height == 0) return ResultCantOpen;
+  SetPixelAspect(form, header, camgSeen, viewModes, bmp);
   return ResultOk;
 }
 

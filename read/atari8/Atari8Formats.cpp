@@ -301,6 +301,10 @@ static_assert(RowsFollowTheEnum(), "one layout per Atari8Screen, in its order");
 
 constexpr int64_t CprScreenBytes = 7680;
 
+// A screen of 240 scan lines holds at most 120 rows of the modes whose rows
+// are two scan lines high.
+constexpr int MaxDoubleLineRows = 120;
+
 bool SizeAccepted(const ScreenLayout& layout, int64_t size) {
   switch (layout.Sizes) {
     case SizeRule::Range:
@@ -364,12 +368,20 @@ ResultCode ReadAtari8ScreenFormat(Atari8Screen screen, TQFile& f, TQBitmap& bmp)
       DrawFont(data, layout.DataOffset, colors, bmp);
       break;
     case Arrangement::Blend:
-      DrawBlend(data, layout.DataOffset, height, layout.RowBytes, layout.Bits, layout.Wide, colors, bmp);
+      // Without blending the first frame is shown alone.
+      if (CurrentReadOptions().BlendInterlaced)
+        DrawBlend(data, layout.DataOffset, height, layout.RowBytes, layout.Bits, layout.Wide, colors, bmp);
+      else
+        DrawRows(data, layout.DataOffset, height, layout.RowBytes, layout.Bits, layout.Wide, layout.Order,
+                 colors, bmp);
       break;
     case Arrangement::TwoPlanes:
       DrawTwoPlanes(data, layout.DataOffset, height, layout.RowBytes, colors, bmp);
       break;
   }
+  // Rows of 160 pixels one scan line high (more than the 120 rows of two
+  // scan lines a screen holds) are twice as wide as they are tall.
+  if (layout.Width == 160 && layout.Wide == 1 && height > MaxDoubleLineRows) bmp.AspectX = 2;
   return ResultOk;
 }
 

@@ -11,12 +11,15 @@ namespace lumeno {
 namespace {
 
 // The three ST screen modes. A screen is always 32000 bytes.
+// Medium resolution fills the same 4:3 screen as low resolution with twice
+// the columns: its pixels are twice as tall as wide (AspectY 2).
 struct StScreen {
   int Width, Height, Planes;
+  int AspectY;
 };
-constexpr StScreen LowRes{320, 200, 4};
-constexpr StScreen MediumRes{640, 200, 2};
-constexpr StScreen HighRes{640, 400, 1};
+constexpr StScreen LowRes{320, 200, 4, 1};
+constexpr StScreen MediumRes{640, 200, 2, 2};
+constexpr StScreen HighRes{640, 400, 1, 1};
 constexpr int ScreenBytes = 32000;
 
 // The monochrome screen shows a clear bit as white: Degas high resolution
@@ -31,6 +34,7 @@ ResultCode ReadDegas(TQFile& f, TQBitmap& bmp, const StScreen& screen) {
   std::vector<uint32_t> palette = ReadStPalette(f, 16, StColorRule::St36_25);
   if (screen.Planes == 1) palette = MonoPalette;
   bmp.SetSize(screen.Width, screen.Height);
+  bmp.AspectY = screen.AspectY;
   DecodeInterleaved(f, bmp, screen.Width, screen.Height, screen.Planes, palette);
   return ResultOk;
 }
@@ -59,6 +63,7 @@ ResultCode ReadDegasPacked(TQFile& f, TQBitmap& bmp, const StScreen& screen, StC
   }
   plain.Seek(0);
   bmp.SetSize(screen.Width, screen.Height);
+  bmp.AspectY = screen.AspectY;
   DecodeLinePlanar(plain, bmp, screen.Width, screen.Height, screen.Planes, palette);
   return ResultOk;
 }
@@ -91,6 +96,12 @@ ResultCode ReadBlend(TQFile& f, TQBitmap& bmp, const BlendLayout& layout) {
     ReadInterleavedRow(f, layout.Planes, layout.Groups, layout.Width, indices.data());
     for (int x = 0; x < layout.Width; ++x)
       bmp.SetPixel(x, r * step, PaletteEntry(palette, indices[size_t(x)]));
+  }
+  if (!CurrentReadOptions().BlendInterlaced) {
+    // The first screen alone; its rows still cover two picture rows each.
+    for (int y = 0; y + 1 < layout.Height && step == 2; y += 2)
+      for (int x = 0; x < layout.Width; ++x) bmp.SetPixel(x, y + 1, bmp.GetPixel(x, y));
+    return ResultOk;
   }
   f.Seek(layout.Screen2);
   for (int r = 0; r < BlendRows; ++r) {

@@ -11,16 +11,19 @@ namespace {
 struct FalconDump {
   int64_t FileSize;
   int Width, Height;
+  int AspectX;  // 2: the 480-line mode, whose pixels are twice as wide as tall
 };
 
-// XGA holds either the 320 x 240 screen or the 384 x 480 one.
-constexpr FalconDump XgaDumps[] = {{153600, 320, 240}, {368640, 384, 480}};
-constexpr FalconDump FtcDumps[] = {{184320, 384, 240}};
+// XGA holds either the 320 x 240 screen or the 384 x 480 one (the
+// overscanned 320-column mode of 480 lines).
+constexpr FalconDump XgaDumps[] = {{153600, 320, 240, 1}, {368640, 384, 480, 2}};
+constexpr FalconDump FtcDumps[] = {{184320, 384, 240, 1}};
 
 ResultCode ReadDump(TQFile& f, TQBitmap& bmp, std::span<const FalconDump> dumps) {
   for (const FalconDump& dump : dumps) {
     if (f.Size() != dump.FileSize) continue;
     bmp.SetSize(dump.Width, dump.Height);
+    bmp.AspectX = dump.AspectX;
     f.Seek(0);
     DecodeFalconPixels(f, bmp, dump.Width, dump.Height);
     return ResultOk;

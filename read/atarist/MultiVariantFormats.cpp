@@ -33,6 +33,7 @@ ResultCode ReadArtC64Hires(TQFile& f, TQBitmap& bmp) {
   f.Seek(2 + C64BitmapSize);
   f.ReadBlock(picture.Screen.data(), C64CellCount);
   RenderC64Hires(picture, bmp);
+  ApplyC64Palette(bmp, CurrentReadOptions().C64Palette);
   return ResultOk;
 }
 

@@ -208,7 +208,8 @@ void Gather(TQFile& f, const Pieces& pieces, TC64Picture& picture) {
 
 }  // namespace
 
-ResultCode ReadC64Format(C64Format format, TQFile& f, TQBitmap& bmp) {
+ResultCode ReadC64Format(C64Format format, TQFile& f, TQBitmap& bmp,
+                         const TReadOptions& options) {
   if (size_t(format) >= Layouts.size()) return ResultUnsupported;
   const Layout& layout = Layouts[size_t(format)];
 
@@ -224,19 +225,27 @@ ResultCode ReadC64Format(C64Format format, TQFile& f, TQBitmap& bmp) {
       RenderC64Hires(first, bmp);
       break;
     case RenderMode::HiresInverted:
+      // The palette is chosen before inverting: the inverted colours are
+      // the chosen palette's complements.
       RenderC64Hires(first, bmp);
+      ApplyC64Palette(bmp, options.C64Palette);
       bmp.Invert();
-      break;
+      return ResultOk;
     case RenderMode::Multicolor:
       RenderC64Multicolor(first, first, false, bmp);
       break;
     case RenderMode::Interlaced: {
+      if (!options.BlendInterlaced) {
+        RenderC64Multicolor(first, first, false, bmp);
+        break;
+      }
       TC64Picture second;
       Gather(data, layout.Second, second);
       RenderC64Multicolor(first, second, true, bmp);
       break;
     }
   }
+  ApplyC64Palette(bmp, options.C64Palette);
   return ResultOk;
 }
 

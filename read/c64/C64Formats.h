@@ -31,13 +31,17 @@ enum class C64Format : uint8_t {
 };
 
 // Checks the size, gathers the pieces of the layout and renders them into
-// bmp (always 320 x 200). Returns 0, or the row's code for a size it refuses.
-ResultCode ReadC64Format(C64Format format, TQFile& f, TQBitmap& bmp);
+// bmp (always 320 x 200) in the palette the options choose; an interlaced
+// layout shows its two pictures mixed, or only the first when the options
+// say not to blend. Returns 0, or the row's code for a size it refuses.
+ResultCode ReadC64Format(C64Format format, TQFile& f, TQBitmap& bmp,
+                         const TReadOptions& options = {});
 
-// The reader of one layout, for the extension table.
+// The reader of one layout, for the extension table: the options of the
+// read under way.
 template <C64Format Format>
 ResultCode ReadC64(const std::string& /*path*/, TQFile& f, TQBitmap& bmp) {
-  return ReadC64Format(Format, f, bmp);
+  return ReadC64Format(Format, f, bmp, CurrentReadOptions());
 }
 
 }  // namespace lumeno

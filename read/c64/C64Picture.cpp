@@ -1,8 +1,39 @@
 #include "read/c64/C64Picture.h"
 
+#include <algorithm>
+
 namespace lumeno {
 
 namespace {
+
+// The published measurements of the chip's colours, in index order: black,
+// white, red, cyan, purple, green, blue, yellow, orange, brown, light red,
+// dark grey, grey, light green, light blue, light grey.
+
+// Pepto's PAL measurement (2001), the long-time reference.
+constexpr std::array<TRGB, 16> PeptoPalette = {{
+    {0x00, 0x00, 0x00}, {0xFF, 0xFF, 0xFF}, {0x68, 0x37, 0x2B}, {0x70, 0xA4, 0xB2},
+    {0x6F, 0x3D, 0x86}, {0x58, 0x8D, 0x43}, {0x35, 0x28, 0x79}, {0xB8, 0xC7, 0x6F},
+    {0x6F, 0x4F, 0x25}, {0x43, 0x39, 0x00}, {0x9A, 0x67, 0x59}, {0x44, 0x44, 0x44},
+    {0x6C, 0x6C, 0x6C}, {0x9A, 0xD2, 0x84}, {0x6C, 0x5E, 0xB5}, {0x95, 0x95, 0x95},
+}};
+
+// Colodore: the revised measurement (2017) at its default brightness,
+// contrast and saturation; brighter and more saturated than Pepto's.
+constexpr std::array<TRGB, 16> ColodorePalette = {{
+    {0x00, 0x00, 0x00}, {0xFF, 0xFF, 0xFF}, {0x81, 0x33, 0x38}, {0x75, 0xCE, 0xC8},
+    {0x8E, 0x3C, 0x97}, {0x56, 0xAC, 0x4D}, {0x2E, 0x2C, 0x9B}, {0xED, 0xF1, 0x71},
+    {0x8E, 0x50, 0x29}, {0x55, 0x38, 0x00}, {0xC4, 0x6C, 0x71}, {0x4A, 0x4A, 0x4A},
+    {0x7B, 0x7B, 0x7B}, {0xA9, 0xFF, 0x9F}, {0x70, 0x6D, 0xEB}, {0xB2, 0xB2, 0xB2},
+}};
+
+// The Frodo emulator's palette: the saturated colours of 1990s emulators.
+constexpr std::array<TRGB, 16> FrodoPalette = {{
+    {0x00, 0x00, 0x00}, {0xFF, 0xFF, 0xFF}, {0x99, 0x00, 0x00}, {0x00, 0xFF, 0xCC},
+    {0xCC, 0x00, 0xCC}, {0x44, 0xCC, 0x44}, {0x11, 0x00, 0x99}, {0xFF, 0xFF, 0x00},
+    {0xAA, 0x55, 0x00}, {0x66, 0x33, 0x00}, {0xFF, 0x66, 0x66}, {0x40, 0x40, 0x40},
+    {0x80, 0x80, 0x80}, {0x66, 0xFF, 0x66}, {0x77, 0x77, 0xFF}, {0xC0, 0xC0, 0xC0},
+}};
 
 // Colour index that bit pair 0..3 stands for in the given cell.
 int MulticolorIndex(const TC64Picture& p, int pair, int cell) {
@@ -15,6 +46,33 @@ int MulticolorIndex(const TC64Picture& p, int pair, int cell) {
 }
 
 }  // namespace
+
+const std::array<TRGB, 16>& C64PaletteOf(C64PaletteChoice choice) {
+  switch (choice) {
+    case C64PaletteChoice::Pepto: return PeptoPalette;
+    case C64PaletteChoice::Colodore: return ColodorePalette;
+    case C64PaletteChoice::Frodo: return FrodoPalette;
+    default: return C64Palette;
+  }
+}
+
+void ApplyC64Palette(TQBitmap& picture, C64PaletteChoice choice) {
+  const std::array<TRGB, 16>& chosen = C64PaletteOf(choice);
+  if (&chosen == &C64Palette) return;
+  // The default palette's 16 colours are distinct, so each pixel names its
+  // index unambiguously.
+  std::array<uint32_t, 16> from{}, to{};
+  for (size_t i = 0; i < 16; ++i) {
+    from[i] = C64Color(int(i));
+    to[i] = PackARGB(chosen[i].R, chosen[i].G, chosen[i].B, 255);
+  }
+  for (int y = 0; y < picture.Height; ++y)
+    for (int x = 0; x < picture.Width; ++x) {
+      const uint32_t p = picture.GetPixel(x, y);
+      const auto at = std::find(from.begin(), from.end(), p);
+      if (at != from.end()) picture.SetPixel(x, y, to[size_t(at - from.begin())]);
+    }
+}
 
 // Both renderers fill the buffer column by column, the order in which its
 // pixels lie in memory.

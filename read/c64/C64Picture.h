@@ -13,6 +13,7 @@
 
 #include "core/Common.h"
 #include "core/ImageBuffer.h"
+#include "read/ReadOptions.h"
 
 namespace lumeno {
 
@@ -55,6 +56,14 @@ constexpr uint32_t C64Color(int index) {
   const TRGB& c = C64Palette[size_t(index & 15)];
   return PackARGB(c.R, c.G, c.B, 255);
 }
+
+// The 16 colours of a palette choice; Default gives C64Palette.
+const std::array<TRGB, 16>& C64PaletteOf(C64PaletteChoice choice);
+
+// Repaints a picture rendered in C64Palette in the colours of choice: each of
+// the 16 colours becomes the same entry of the chosen palette. Pixels of
+// other colours stay as they are; nothing else of the picture changes.
+void ApplyC64Palette(TQBitmap& picture, C64PaletteChoice choice);
 
 // Two colours per cell: a set bitmap bit takes the screen byte's high
 // nibble, a clear bit its low nibble. Reads Bitmap and Screen only. The

@@ -458,7 +458,7 @@ class WindowTest : public QObject {
     QCOMPARE(MenuCaptions(form->PopupMenu1),
              QString("Scan Image|Print Image|-|Desktop Screenshot|Website Screenshot|"
                      "Youtube Screenshot|-|Count used colors|Create Screen Saver|-|"
-                     "Register formats|Statusbar|Keyboard shortcuts|Browse images|-|Website|About"));
+                     "Register formats|Statusbar|Keyboard shortcuts|Browse images|View choices|-|Website|About"));
     QCOMPARE(MenuCaptions(form->PopupMenu2),
              QString("< Prev|Next >|-|Copy to Clipboard|Paste from Clipboard|-|Delete|-|"
                      "Zoom In|Zoom Out|-|FullScreen"));
@@ -470,7 +470,8 @@ class WindowTest : public QObject {
     QCOMPARE(enabled, QStringList({"Desktop Screenshot", "Website Screenshot",
                                    "Youtube Screenshot", "Count used colors",
                                    "Create Screen Saver", "Register formats", "Statusbar",
-                                   "Keyboard shortcuts", "Browse images", "Website", "About",
+                                   "Keyboard shortcuts", "Browse images", "View choices",
+                                   "Website", "About",
                                    "< Prev", "Next >",
                                    "Copy to Clipboard", "Paste from Clipboard", "Delete",
                                    "Zoom In", "Zoom Out", "FullScreen"}));

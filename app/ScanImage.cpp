@@ -373,6 +373,7 @@ int ChooseDevice(QWidget* parent, const std::vector<TScanDevice>& devices) {
   auto* layout = new QVBoxLayout(&dialog);
   auto* list = new QListWidget(&dialog);
   list->setObjectName("ScanSourceList");
+  list->setStyleSheet("QListWidget::item { padding: 4px 2px; }");
   for (const TScanDevice& device : devices) {
     QString text = (device.Vendor + " " + device.Model).trimmed();
     if (!device.Type.isEmpty()) text += " (" + device.Type + ")";

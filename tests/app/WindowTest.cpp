@@ -467,7 +467,8 @@ class WindowTest : public QObject {
     for (const QMenu* menu : {form->PopupMenu1, form->PopupMenu2})
       for (const QAction* action : menu->actions())
         if (!action->isSeparator() && action->isEnabled()) enabled << action->text();
-    QCOMPARE(enabled, QStringList({"Count used colors", "Register formats", "Statusbar",
+    QCOMPARE(enabled, QStringList({"Scan Image", "Print Image",
+                                   "Count used colors", "Register formats", "Statusbar",
                                    "Keyboard shortcuts", "Browse images", "< Prev", "Next >",
                                    "Copy to Clipboard", "Paste from Clipboard", "Delete",
                                    "Zoom In", "Zoom Out", "FullScreen"}));

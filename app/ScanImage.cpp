@@ -20,7 +20,6 @@
 #include <atomic>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -272,12 +271,11 @@ class TScanJob {
     Done = true;
   }
 
-  // Window thread: stops the scan; the worker ends soon after.
-  void Cancel() {
-    CancelRequested = true;
-    std::lock_guard lock(FHandleMutex);
-    if (FHandle) FApi.Cancel(FHandle);
-  }
+  // Window thread: asks the worker to stop. Only the worker uses the
+  // device: backends are not made for calls from two threads at once, so
+  // it cancels the scan itself as soon as its current read returns (a read
+  // brings a piece of the page, which takes a moment at most).
+  void Cancel() { CancelRequested = true; }
 
   std::atomic<bool> Done{false};
   std::atomic<bool> CancelRequested{false};
@@ -293,18 +291,10 @@ class TScanJob {
     SANE_Handle handle = nullptr;
     Status = FApi.Open(FDevice.c_str(), &handle);
     if (Status != SANE_STATUS_GOOD) return;
-    {
-      std::lock_guard lock(FHandleMutex);
-      FHandle = handle;
-    }
     ReadPage(handle);
     // Ends the acquisition after the first page (or the failure): a feeder
     // with more pages keeps them.
     FApi.Cancel(handle);
-    {
-      std::lock_guard lock(FHandleMutex);
-      FHandle = nullptr;
-    }
     FApi.Close(handle);
   }
 
@@ -359,8 +349,6 @@ class TScanJob {
 
   const TSaneApi& FApi;
   const std::string FDevice;
-  std::mutex FHandleMutex;
-  SANE_Handle FHandle = nullptr;
 };
 
 // ---- the dialogs

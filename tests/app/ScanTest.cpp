@@ -119,6 +119,29 @@ void WhenModalNamed(const QString& name, std::function<void(QWidget*)> act, int 
   });
 }
 
+// Cancelling a scan in the middle stops the backend's reader thread; with
+// SANE's test backend a later scan in the same process may then wait
+// forever inside the library. Tests that cancel run in a process of their
+// own: this program again, with only that test function.
+bool RunAlone(const char* function, QString* output) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("LUMENO_SCAN_TEST_ALONE", "1");
+  process.setProcessEnvironment(environment);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(QCoreApplication::applicationFilePath(), {function});
+  const bool finished = process.waitForFinished(60000);
+  if (!finished) process.kill(), process.waitForFinished();
+  *output = QString::fromLocal8Bit(process.readAll());
+  return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+#define RUN_ALONE()                                                              \
+  if (qEnvironmentVariableIsEmpty("LUMENO_SCAN_TEST_ALONE")) {                   \
+    QString output;                                                              \
+    QVERIFY2(RunAlone(QTest::currentTestFunction(), &output), qPrintable(output)); \
+    return;                                                                      \
+  }
+
 // What scanning must not change: the picture, the Save button, the status
 // bar and the current file.
 struct TState {
@@ -290,6 +313,7 @@ class ScanTest : public QObject {
 
   void cancelledScansChangeNothing() {
     REQUIRE_SANE();
+    RUN_ALONE();
     // Slow: about ten seconds for the whole page.
     TSaneConfig config({"mode Color", "depth 8", "resolution 300", "read-delay true",
                         "read-delay-duration 200000"});
@@ -322,6 +346,29 @@ class ScanTest : public QObject {
     QVERIFY(sawProgress);
     QVERIFY(ticks > 10);
     QVERIFY(clock.elapsed() < 5000);  // stopped, not scanned to the end
+    QVERIFY(TState(*form) == before);
+  }
+
+  // A scanner's failure ends the command with the library's own text and
+  // leaves the shown picture.
+  void scannerFailureIsReported() {
+    REQUIRE_SANE();
+    RUN_ALONE();
+    TSaneConfig config({"mode Color", "depth 8", "read-status-code \"SANE_STATUS_JAMMED\""});
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    form->OpenImage(WritePng(dir.filePath("a.png"), 5, 4), true);
+    const TState before(*form);
+    PickFirstDevice();
+    // Called directly, the command's error reaches the caller instead of
+    // the application's error report.
+    try {
+      form->ScanImage1->trigger();
+    } catch (const std::exception& error) {
+      FErrors << error.what();
+    }
+    QCOMPARE(FErrors, QStringList({"Document feeder jammed"}));
+    FErrors.clear();
     QVERIFY(TState(*form) == before);
   }
 

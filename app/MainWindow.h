@@ -256,6 +256,15 @@ class TForm1 : public QWidget {
   // The thumbnail of a decoded picture as the view choices show it.
   TDisplayBitmap MakeThumbnail(const TQBitmap& buffer) const;
 
+  // ---- print and scan (PrintImage.cpp, ScanImage.cpp)
+  // Prints the shown picture on one page after the print dialog; nothing
+  // while none is shown.
+  void PrintImage1Click();
+  // Lets the user pick a scanner and scans a page, which becomes the shown
+  // picture through TwainTwainAcquire.
+  void ScanImage1Click();
+  void TwainTwainAcquire(TDisplayBitmap&& bitmap);
+
   // ---- layout and window commands
   void Resizer();
   void LoadSettings();

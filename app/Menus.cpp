@@ -39,8 +39,8 @@ QAction* AddItem(QMenu* menu, const char* name, const QString& caption, bool ava
 
 void TForm1::CreateMenus() {
   PopupMenu1 = MakeMenu(this, "PopupMenu1");
-  ScanImage1 = AddItem(PopupMenu1, "ScanImage1", "Scan Image", false);
-  PrintImage1 = AddItem(PopupMenu1, "PrintImage1", "Print Image", false);
+  ScanImage1 = AddItem(PopupMenu1, "ScanImage1", "Scan Image", true);
+  PrintImage1 = AddItem(PopupMenu1, "PrintImage1", "Print Image", true);
   PopupMenu1->addSeparator();
   DesktopScreenshot1 = AddItem(PopupMenu1, "DesktopScreenshot1", "Desktop Screenshot", false);
   WebsiteScreenshot1 = AddItem(PopupMenu1, "WebsiteScreenshot1", "Website Screenshot", false);
@@ -70,6 +70,8 @@ void TForm1::CreateMenus() {
   connect(Keyboardshortcuts1, &QAction::triggered, this, &TForm1::Keyboardshortcuts1Click);
   connect(Registerformats1, &QAction::triggered, this, &TForm1::Registerformats1Click);
   connect(Countusedcolors1, &QAction::triggered, this, &TForm1::Countusedcolors1Click);
+  connect(ScanImage1, &QAction::triggered, this, &TForm1::ScanImage1Click);
+  connect(PrintImage1, &QAction::triggered, this, &TForm1::PrintImage1Click);
   connect(Browseimages1, &QAction::triggered, this, [this] {
     Browseimages1->setChecked(!Browseimages1->isChecked());
     Browseimages1Click();

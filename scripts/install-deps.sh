@@ -18,12 +18,16 @@ PACKAGES=(
   # desktop integration: MIME and desktop databases, their query tools,
   # launching entries as the desktop does, manual pages
   shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl libglib2.0-bin man-db
+  # scanning (the library is loaded at run time; its header for the build)
+  libsane1 libsane-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing
   clang libclang-rt-14-dev
   # independent oracles and GUI test display
   imagemagick netpbm xvfb xauth x11-utils x11-apps python3 python3-pil util-linux
+  # print and scan tests: PDF rendering, the scanner test backend's command line
+  poppler-utils sane-utils
 )
 
 missing=()

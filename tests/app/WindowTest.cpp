@@ -467,7 +467,8 @@ class WindowTest : public QObject {
     for (const QMenu* menu : {form->PopupMenu1, form->PopupMenu2})
       for (const QAction* action : menu->actions())
         if (!action->isSeparator() && action->isEnabled()) enabled << action->text();
-    QCOMPARE(enabled, QStringList({"Desktop Screenshot", "Website Screenshot",
+    QCOMPARE(enabled, QStringList({"Scan Image", "Print Image",
+                                   "Desktop Screenshot", "Website Screenshot",
                                    "Youtube Screenshot", "Count used colors",
                                    "Create Screen Saver", "Register formats", "Statusbar",
                                    "Keyboard shortcuts", "Browse images", "View choices",

@@ -1,0 +1,396 @@
+// Scanning: the picture built from the frames a scanner sends (hand-built
+// frames), scans through SANE's test backend compared pixel by pixel with
+// what scanimage gets from the same device, cancelling, and the program
+// without the scanner library.
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+
+#include <dlfcn.h>
+
+#include "ModalTestSupport.h"
+#include "ViewerTestSupport.h"
+#include "app/ImageView.h"
+#include "app/ScanImage.h"
+#include "app/Widgets.h"
+
+using namespace lumeno;
+using namespace lumeno::test;
+
+namespace {
+
+using TFrame = std::vector<uint8_t>;
+
+TScanParameters Params(int format, int ppl, int bpl, int lines, int depth, bool last = true) {
+  TScanParameters p;
+  p.Format = format;
+  p.PixelsPerLine = ppl;
+  p.BytesPerLine = bpl;
+  p.Lines = lines;
+  p.Depth = depth;
+  p.LastFrame = last;
+  return p;
+}
+
+// Feeds a frame in pieces of chunk bytes (rows and pieces do not line up).
+ResultCode Feed(TScanAssembler& a, const TScanParameters& p, const TFrame& data, size_t chunk = 5) {
+  ResultCode code = a.BeginFrame(p);
+  if (code != ResultOk) return code;
+  for (size_t at = 0; at < data.size(); at += chunk) {
+    code = a.Add(data.data() + at, std::min(chunk, data.size() - at));
+    if (code != ResultOk) return code;
+  }
+  return a.EndFrame();
+}
+
+TFrame Words(std::initializer_list<uint16_t> values) {
+  TFrame bytes(values.size() * 2);
+  std::memcpy(bytes.data(), values.begin(), bytes.size());  // the machine's byte order
+  return bytes;
+}
+
+bool SaneAvailable() {
+  void* handle = dlopen("libsane.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (handle) dlclose(handle);
+  return handle != nullptr;
+}
+
+#define REQUIRE_SANE()                                                                         \
+  if (!SaneAvailable() || QStandardPaths::findExecutable("scanimage").isEmpty()) {             \
+    if (!qEnvironmentVariableIsEmpty("CI")) QFAIL("libsane1 and sane-utils are required when CI is set"); \
+    QSKIP("libsane1 or scanimage is not installed");                                           \
+  }
+
+// A private SANE configuration with only the test backend, set up with the
+// given lines of test.conf. The library reads where its configuration is
+// once per process, so every scan of the tests uses one folder, whose
+// test.conf each case rewrites.
+struct TSaneConfig {
+  static QTemporaryDir& Folder() {
+    static QTemporaryDir folder;
+    return folder;
+  }
+  QTemporaryDir& Dir = Folder();
+  explicit TSaneConfig(const QStringList& options) {
+    WriteBytes(Dir.filePath("dll.conf"), "test\n");
+    QByteArray conf = "number_of_devices 1\nresolution 75.0\n";
+    for (const QString& line : options) conf += line.toUtf8() + "\n";
+    WriteBytes(Dir.filePath("test.conf"), conf);
+    qputenv("SANE_CONFIG_DIR", Dir.path().toLocal8Bit());
+  }
+  // The same device scanned by scanimage, as a PNM file, reduced to 8 bits
+  // a sample by ImageMagick when it has 16.
+  QImage Scanimage() const {
+    QProcess process;
+    process.setStandardOutputFile(Dir.filePath("scan.pnm"));
+    process.start("scanimage", {"-d", "test", "--format=pnm"});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) return {};
+    QImage image(Dir.filePath("scan.pnm"));
+    if (image.isNull() || image.depth() > 32) {
+      QProcess::execute("convert", {Dir.filePath("scan.pnm"), "-depth", "8", Dir.filePath("scan.png")});
+      image = QImage(Dir.filePath("scan.png"));
+    }
+    return image.convertToFormat(QImage::Format_RGB32);
+  }
+};
+
+// Answers the device choice with its first device; count gets the number
+// of devices listed.
+void PickFirstDevice(int* count = nullptr) {
+  OnNextModal([count](QWidget* modal) {
+    auto* list = modal->findChild<QListWidget*>("ScanSourceList");
+    if (count) *count = list ? list->count() : -1;
+    if (modal->objectName() == "ScanSourceDialog" && list && list->count() > 0)
+      static_cast<QDialog*>(modal)->accept();
+    else
+      modal->close();
+  });
+}
+
+// Runs act once the modal window of the given object name is open (within
+// about 20 s).
+void WhenModalNamed(const QString& name, std::function<void(QWidget*)> act, int triesLeft = 1000) {
+  QTimer::singleShot(20, qApp, [name, act = std::move(act), triesLeft]() mutable {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->objectName() == name) act(modal);
+    else if (triesLeft > 0) WhenModalNamed(name, std::move(act), triesLeft - 1);
+  });
+}
+
+// Cancelling a scan in the middle stops the backend's reader thread; with
+// SANE's test backend a later scan in the same process may then wait
+// forever inside the library. Tests that cancel run in a process of their
+// own: this program again, with only that test function.
+bool RunAlone(const char* function, QString* output) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("LUMENO_SCAN_TEST_ALONE", "1");
+  process.setProcessEnvironment(environment);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(QCoreApplication::applicationFilePath(), {function});
+  const bool finished = process.waitForFinished(60000);
+  if (!finished) process.kill(), process.waitForFinished();
+  *output = QString::fromLocal8Bit(process.readAll());
+  return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+#define RUN_ALONE()                                                              \
+  if (qEnvironmentVariableIsEmpty("LUMENO_SCAN_TEST_ALONE")) {                   \
+    QString output;                                                              \
+    QVERIFY2(RunAlone(QTest::currentTestFunction(), &output), qPrintable(output)); \
+    return;                                                                      \
+  }
+
+// What scanning must not change: the picture, the Save button, the status
+// bar and the current file.
+struct TState {
+  std::vector<uint32_t> Bits;
+  bool SaveEnabled;
+  QString Size, Format, File;
+  explicit TState(const TForm1& f)
+      : Bits(f.ImgView321->Bitmap().Bits), SaveEnabled(f.Image4->isEnabled()),
+        Size(f.Label4->text()), Format(f.Label5->text()), File(f.CurrentFile) {}
+  bool operator==(const TState&) const = default;
+};
+
+}  // namespace
+
+class ScanTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QStringList FErrors;  // errors that ended a command
+
+ private slots:
+  void initTestCase() {
+    TApplication::ReportError = [this](const QString& text) { FErrors << text; };
+  }
+  void init() { FErrors.clear(); }
+  void cleanup() { QVERIFY2(FErrors.isEmpty(), qPrintable(FErrors.join("; "))); }
+
+  void assemblesFrames() {
+    {
+      // One bit gray, 10 pixels in 2 bytes plus a padding byte: 1 is black.
+      TScanAssembler a;
+      QCOMPARE(Feed(a, Params(TScanParameters::Gray, 10, 3, 2, 1), {0xA0, 0x40, 0xEE, 0xFF, 0xC0, 0x00}), ResultOk);
+      QVERIFY(a.Complete());
+      const TDisplayBitmap b = a.TakeBitmap();
+      QCOMPARE(b.Width, 10);
+      QCOMPARE(b.Height, 2);
+      const uint32_t K = 0xFF000000, W = 0xFFFFFFFF;
+      QCOMPARE(b.Bits, (std::vector<uint32_t>{K, W, K, W, W, W, W, W, W, K,  //
+                                              K, K, K, K, K, K, K, K, K, K}));
+    }
+    {
+      // 16 bits a sample in the machine's order, scaled to 8 with rounding;
+      // a colour row of two pixels and two padding bytes.
+      TScanAssembler a;
+      TFrame data = Words({0xFFFF, 0x0000, 0x8080, 0x0101, 0x7F7F, 0x0080});
+      data.insert(data.end(), {0xAA, 0xBB});
+      QCOMPARE(Feed(a, Params(TScanParameters::Rgb, 2, 14, 1, 16), data, 3), ResultOk);
+      QCOMPARE(a.TakeBitmap().Bits, (std::vector<uint32_t>{0xFFFF0080, 0xFF017F00}));
+    }
+    {
+      // Eight-bit colour, and gray.
+      TScanAssembler a;
+      QCOMPARE(Feed(a, Params(TScanParameters::Rgb, 2, 6, 1, 8), {1, 2, 3, 4, 5, 6}), ResultOk);
+      QCOMPARE(a.TakeBitmap().Bits, (std::vector<uint32_t>{0xFF010203, 0xFF040506}));
+      TScanAssembler g;
+      QCOMPARE(Feed(g, Params(TScanParameters::Gray, 3, 3, 1, 8), {0, 0x80, 0xFF}), ResultOk);
+      QCOMPARE(g.TakeBitmap().Bits, (std::vector<uint32_t>{0xFF000000, 0xFF808080, 0xFFFFFFFF}));
+    }
+  }
+
+  void assemblesSeparateColourFrames() {
+    // Green, blue, then red: the page is complete with the last frame.
+    TScanAssembler a;
+    QCOMPARE(Feed(a, Params(TScanParameters::Green, 2, 2, 2, 8, false), {1, 2, 3, 4}), ResultOk);
+    QVERIFY(!a.Complete());
+    QCOMPARE(Feed(a, Params(TScanParameters::Blue, 2, 2, 2, 8, false), {5, 6, 7, 8}), ResultOk);
+    QCOMPARE(Feed(a, Params(TScanParameters::Red, 2, 2, 2, 8, true), {9, 10, 11, 12}), ResultOk);
+    QVERIFY(a.Complete());
+    QCOMPARE(a.TakeBitmap().Bits, (std::vector<uint32_t>{0xFF090105, 0xFF0A0206, 0xFF0B0307, 0xFF0C0408}));
+
+    // A later frame of another width, or a gray frame after a red one, is
+    // not part of the same page.
+    TScanAssembler b;
+    QCOMPARE(Feed(b, Params(TScanParameters::Red, 2, 2, 1, 8, false), {1, 2}), ResultOk);
+    QCOMPARE(b.BeginFrame(Params(TScanParameters::Green, 3, 3, 1, 8, false)), ResultSubformat);
+    QCOMPARE(b.BeginFrame(Params(TScanParameters::Gray, 2, 2, 1, 8)), ResultSubformat);
+  }
+
+  void handScannerGrowsUntilTheEnd() {
+    TScanAssembler a;
+    TFrame data;
+    for (int row = 0; row < 7; ++row) data.insert(data.end(), {uint8_t(row), uint8_t(row * 10), 0xEE});
+    QCOMPARE(Feed(a, Params(TScanParameters::Gray, 2, 3, -1, 8), data, 4), ResultOk);
+    const TDisplayBitmap b = a.TakeBitmap();
+    QCOMPARE(b.Height, 7);
+    QCOMPARE(b.Pixel(1, 6), 0xFF3C3C3Cu);
+
+    // Separate frames of unknown height: the first frame sets the height.
+    TScanAssembler c;
+    QCOMPARE(Feed(c, Params(TScanParameters::Red, 1, 1, -1, 8, false), {1, 2, 3}), ResultOk);
+    QCOMPARE(Feed(c, Params(TScanParameters::Green, 1, 1, -1, 8, false), {4, 5, 6, 7, 8}), ResultOk);
+    QCOMPARE(Feed(c, Params(TScanParameters::Blue, 1, 1, -1, 8, true), {9}), ResultOk);
+    QCOMPARE(c.TakeBitmap().Bits, (std::vector<uint32_t>{0xFF010409, 0xFF020500, 0xFF030600}));
+  }
+
+  void refusesWhatItCannotHold() {
+    TScanAssembler a;
+    QCOMPARE(a.BeginFrame(Params(TScanParameters::Gray, 70000, 70000, 10, 8)), ResultTooLarge);
+    QCOMPARE(a.BeginFrame(Params(TScanParameters::Gray, 10000, 10000, 10000, 8)), ResultTooLarge);
+    QCOMPARE(a.BeginFrame(Params(TScanParameters::Rgb, 10, 29, 10, 8)), ResultSubformat);  // row too short
+    QCOMPARE(a.BeginFrame(Params(TScanParameters::Gray, 10, 10, 10, 4)), ResultSubformat);
+    QCOMPARE(a.BeginFrame(Params(7, 10, 10, 10, 8)), ResultSubformat);
+
+    // A scanner that stops early gives a shorter page; one that sends no row
+    // gives none.
+    TScanAssembler s;
+    QCOMPARE(Feed(s, Params(TScanParameters::Gray, 2, 2, 10, 8), {1, 2, 3, 4, 5}), ResultOk);
+    QCOMPARE(s.TakeBitmap().Height, 2);
+    TScanAssembler e;
+    QCOMPARE(Feed(e, Params(TScanParameters::Gray, 2, 2, 10, 8), {}), ResultCantOpen);
+  }
+
+  void scansThroughTheTestBackend_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("colour") << QStringList{"mode Color", "depth 8", "test-picture \"Color pattern\""};
+    QTest::newRow("gray") << QStringList{"mode Gray", "depth 8", "test-picture \"Color pattern\""};
+    QTest::newRow("line art") << QStringList{"mode Gray", "depth 1", "test-picture \"Color pattern\""};
+    QTest::newRow("colour 16 bit") << QStringList{"mode Color", "depth 16", "test-picture \"Color pattern\""};
+    QTest::newRow("three frames") << QStringList{"mode Color", "depth 8", "three-pass true",
+                                                 "three-pass-order GBR", "test-picture \"Color pattern\""};
+    QTest::newRow("padded rows") << QStringList{"mode Color", "depth 8", "ppl-loss 7",
+                                                "test-picture \"Color pattern\""};
+    QTest::newRow("hand scanner") << QStringList{"mode Gray", "depth 8", "hand-scanner true",
+                                                 "test-picture \"Color pattern\""};
+    QTest::newRow("small reads") << QStringList{"mode Color", "depth 8", "read-limit true", "read-limit-size 1000",
+                                                "test-picture \"Color pattern\""};
+  }
+  void scansThroughTheTestBackend() {
+    REQUIRE_SANE();
+    QFETCH(QStringList, options);
+    // scanimage writes the padding at the end of each row into its file:
+    // padded rows are compared with the scan without padding, cut to width.
+    const int loss = options.contains("ppl-loss 7") ? 7 : 0;
+    QStringList scanimageOptions = options;
+    scanimageOptions.removeAll("ppl-loss 7");
+    QImage expected = TSaneConfig(scanimageOptions).Scanimage();
+    QVERIFY(!expected.isNull());
+    expected = expected.copy(0, 0, expected.width() - loss, expected.height());
+    TSaneConfig config(options);
+
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    form->OpenImage(WritePng(dir.filePath("a.png"), 5, 4), true);
+    const TState before(*form);
+    int listed = 0;
+    PickFirstDevice(&listed);
+    form->ScanImage1->trigger();
+    QCOMPARE(listed, 1);
+
+    const TDisplayBitmap& shown = form->ImgView321->Bitmap();
+    QCOMPARE(QSize(shown.Width, shown.Height), expected.size());
+    for (int y = 0; y < shown.Height; ++y)
+      for (int x = 0; x < shown.Width; ++x)
+        if (shown.Pixel(x, y) != expected.pixel(x, y))
+          QFAIL(qPrintable(QString("pixel %1,%2: %3, scanimage %4").arg(x).arg(y)
+                               .arg(shown.Pixel(x, y), 8, 16).arg(expected.pixel(x, y), 8, 16)));
+    // The colour pattern is colour in colour modes, and gray otherwise.
+    const bool colour = options.contains("mode Color");
+    bool anyColour = false;
+    for (uint32_t p : shown.Bits) anyColour = anyColour || qRed(p) != qGreen(p) || qGreen(p) != qBlue(p);
+    QCOMPARE(anyColour, colour);
+
+    // The status bar and the current file stay; Save is on.
+    QVERIFY(form->Image4->isEnabled());
+    QCOMPARE(form->Label4->text(), before.Size);
+    QCOMPARE(form->Label5->text(), before.Format);
+    QCOMPARE(form->CurrentFile, before.File);
+  }
+
+  void cancelledScansChangeNothing() {
+    REQUIRE_SANE();
+    RUN_ALONE();
+    // Slow: about ten seconds for the whole page.
+    TSaneConfig config({"mode Color", "depth 8", "resolution 300", "read-delay true",
+                        "read-delay-duration 200000"});
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    form->OpenImage(WritePng(dir.filePath("a.png"), 5, 4), true);
+    const TState before(*form);
+
+    // Cancel in the device choice.
+    OnNextModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+    form->ScanImage1->trigger();
+    QVERIFY(TState(*form) == before);
+
+    // Cancel while scanning: the window keeps working meanwhile.
+    PickFirstDevice();
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    bool sawProgress = false;
+    WhenModalNamed("ScanProgressDialog", [&](QWidget* modal) {
+      sawProgress = true;
+      QTimer::singleShot(400, modal, [modal] {
+        if (auto* cancel = modal->findChild<QPushButton*>("ScanCancelButton")) cancel->click();
+      });
+    });
+    QElapsedTimer clock;
+    clock.start();
+    form->ScanImage1->trigger();
+    QVERIFY(sawProgress);
+    QVERIFY(ticks > 10);
+    QVERIFY(clock.elapsed() < 5000);  // stopped, not scanned to the end
+    QVERIFY(TState(*form) == before);
+  }
+
+  // A scanner's failure ends the command with the library's own text and
+  // leaves the shown picture.
+  void scannerFailureIsReported() {
+    REQUIRE_SANE();
+    RUN_ALONE();
+    TSaneConfig config({"mode Color", "depth 8", "read-status-code \"SANE_STATUS_JAMMED\""});
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    form->OpenImage(WritePng(dir.filePath("a.png"), 5, 4), true);
+    const TState before(*form);
+    PickFirstDevice();
+    // Called directly, the command's error reaches the caller instead of
+    // the application's error report.
+    try {
+      form->ScanImage1->trigger();
+    } catch (const std::exception& error) {
+      FErrors << error.what();
+    }
+    QCOMPARE(FErrors, QStringList({"Document feeder jammed"}));
+    FErrors.clear();
+    QVERIFY(TState(*form) == before);
+  }
+
+  void withoutTheLibraryTheWarningAlone() {
+    const std::string old = SaneLibraryName;
+    SaneLibraryName = "libsane-not-installed.so.1";
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    form->OpenImage(WritePng(dir.filePath("a.png"), 5, 4), true);
+    const TState before(*form);
+    auto box = AnswerNextBox(QMessageBox::Ok);
+    form->ScanImage1->trigger();
+    SaneLibraryName = old;
+    QVERIFY(box->Shown);
+    QCOMPARE(box->Text, QString(SaneMissingText));
+    QCOMPARE(box->Icon, QMessageBox::Warning);
+    QCOMPARE(box->Buttons, QList<QMessageBox::StandardButton>({QMessageBox::Ok}));
+    QVERIFY(TState(*form) == before);
+    // Nothing else opened after the box.
+    QVERIFY(!QApplication::activeModalWidget());
+  }
+};
+
+LUMENO_GUI_TEST_MAIN(ScanTest)
+#include "ScanTest.moc"

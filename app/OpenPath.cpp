@@ -67,7 +67,7 @@ bool TForm1::OpenImage(const QString& path, bool showMessages) {
   ResultCode code = ReadImageFile(localPath, std::string(), buffer);
   if (code == ResultOk && buffer) {
     try {
-      ShowBuffer(*buffer, path, formatText);
+      ShowBuffer(std::move(*buffer), path, formatText);
       return true;
     } catch (const std::bad_alloc&) {
       // The display copy of a picture at the edge of the memory guard may
@@ -80,8 +80,9 @@ bool TForm1::OpenImage(const QString& path, bool showMessages) {
   return false;
 }
 
-void TForm1::ShowBuffer(const TQBitmap& buffer, const QString& path, const QString& formatText) {
-  ImgView321->AssignBitmap(BufferToBitmap(buffer));
+void TForm1::ShowBuffer(TQBitmap&& buffer, const QString& path, const QString& formatText) {
+  // The decoded pixels become the view's bitmap as they are: same layout.
+  ImgView321->AssignBitmap(BufferToBitmap(std::move(buffer)));
   ShowDetails(path, formatText);
 }
 

@@ -162,8 +162,11 @@ void TForm1::MakeThumb(int index) {
   TFileEntry& entry = FileList[size_t(index)];
   std::unique_ptr<TQBitmap> buffer;
   try {
+    // The cell stretches the picture to ThumbWidth x ThumbHeight: a JPEG is
+    // decoded only as large as that needs.
+    const ThumbnailBox box{ThumbWidth, ThumbHeight, false};
     const ResultCode code =
-        ReadImageFile(QFile::encodeName(entry.Path).toStdString(), std::string(), buffer);
+        ReadImageForThumbnail(QFile::encodeName(entry.Path).toStdString(), std::string(), box, buffer);
     if (code != ResultOk || !buffer) return;
     entry.Thumb.Thumbnail = BufferToThumbnail(*buffer, ThumbWidth, ThumbHeight);
   } catch (const std::exception&) {

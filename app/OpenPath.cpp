@@ -80,7 +80,7 @@ bool TForm1::OpenImage(const QString& path, bool showMessages) {
   return false;
 }
 
-void TForm1::ShowBuffer(TQBitmap&& buffer, const QString& path, const QString& formatText) {
+void TForm1::ShowBuffer(TQBitmap buffer, const QString& path, const QString& formatText) {
   // The decoded pixels become the view's bitmap as they are: same layout.
   ImgView321->AssignBitmap(BufferToBitmap(std::move(buffer)));
   ShowDetails(path, formatText);

@@ -181,7 +181,7 @@ class TForm1 : public QWidget {
   // showMessages false a failure changes nothing (folder stepping).
   bool OpenImage(const QString& path, bool showMessages);
   // Shows a decoded picture as if it had been opened from path.
-  void ShowBuffer(const TQBitmap& buffer, const QString& path, const QString& formatText);
+  void ShowBuffer(TQBitmap buffer, const QString& path, const QString& formatText);
   void ShowDetails(const QString& path, const QString& formatText);
   void ClearImage(const QString& message);
   // The window's title, as the task bar and the window switcher show it:

@@ -67,7 +67,7 @@ bool TForm1::OpenImage(const QString& path, bool showMessages) {
   ResultCode code = ReadImageFile(localPath, std::string(), buffer, ViewChoices.Read);
   if (code == ResultOk && buffer) {
     try {
-      ShowBuffer(*buffer, path, formatText);
+      ShowBuffer(std::move(*buffer), path, formatText);
       // Enlarging small pictures fits every picture to the view as it opens.
       if (ViewChoices.EnlargeSmall) AdjustZoom();
       return true;
@@ -82,8 +82,10 @@ bool TForm1::OpenImage(const QString& path, bool showMessages) {
   return false;
 }
 
-void TForm1::ShowBuffer(const TQBitmap& buffer, const QString& path, const QString& formatText) {
-  ImgView321->AssignBitmap(BufferToBitmap(buffer), buffer.AspectX, buffer.AspectY);
+void TForm1::ShowBuffer(TQBitmap buffer, const QString& path, const QString& formatText) {
+  const int aspectX = buffer.AspectX, aspectY = buffer.AspectY;
+  // The decoded pixels become the view's bitmap as they are: same layout.
+  ImgView321->AssignBitmap(BufferToBitmap(std::move(buffer)), aspectX, aspectY);
   ShowDetails(path, formatText);
   ShowsCurrentFile = true;
 }

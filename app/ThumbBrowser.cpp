@@ -162,9 +162,12 @@ void TForm1::MakeThumb(int index) {
   TFileEntry& entry = FileList[size_t(index)];
   std::unique_ptr<TQBitmap> buffer;
   try {
+    // The cell stretches the picture to ThumbWidth x ThumbHeight: a JPEG is
+    // decoded only as large as that needs.
+    const ThumbnailBox box{ThumbWidth, ThumbHeight, false};
     const ResultCode code =
-        ReadImageFile(QFile::encodeName(entry.Path).toStdString(), std::string(), buffer,
-                      ViewChoices.Read);
+        ReadImageForThumbnail(QFile::encodeName(entry.Path).toStdString(), std::string(), box, buffer,
+                              ViewChoices.Read);
     if (code != ResultOk || !buffer) return;
     entry.Thumb.Thumbnail = MakeThumbnail(*buffer);
   } catch (const std::exception&) {

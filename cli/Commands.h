@@ -13,6 +13,7 @@
 #include "core/DisplayBitmap.h"
 #include "core/ImageBuffer.h"
 #include "core/ResultCode.h"
+#include "read/ReadImage.h"
 
 namespace lumeno::cli {
 
@@ -56,15 +57,18 @@ using OwnOptionReader = std::function<OwnOption(const Args& args, size_t& i)>;
 int SplitArguments(const Args& args, std::string& format, Args& files, const OwnOptionReader& own);
 
 // Reads path ("-": standard input) into bmp; format, when not empty, replaces
-// the file name's extension in choosing the reader.
+// the file name's extension in choosing the reader. With a thumbnail box the
+// picture may come back reduced for it (ReadImageForThumbnail).
 ResultCode ReadInput(const std::string& path, const std::string& format,
-                     std::unique_ptr<lumeno::TQBitmap>& bmp);
+                     std::unique_ptr<lumeno::TQBitmap>& bmp,
+                     const lumeno::ThumbnailBox* thumbnail = nullptr);
 
 // ReadInput, and on failure prints the viewer's message to stderr (after
 // the whole path and a colon when withPath is set: the message names only
 // the file) and returns the exit status for it; ExitOk on success.
 int ReadOrReport(const std::string& path, const std::string& format,
-                 std::unique_ptr<lumeno::TQBitmap>& bmp, bool withPath = false);
+                 std::unique_ptr<lumeno::TQBitmap>& bmp, bool withPath = false,
+                 const lumeno::ThumbnailBox* thumbnail = nullptr);
 
 // The save key for an output extension (lower or upper case, no dot):
 // .ppm is the colour anymap of the PNM writer, .pgm the gray one.

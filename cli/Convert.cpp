@@ -70,12 +70,14 @@ std::string PathFromArgument(const std::string& arg) {
 
 // Decodes path ("-": standard input); on failure prints the viewer's
 // message (after the path when withPath is set) and returns the exit status
-// for it.
+// for it. The decoded pixels are handed over to picture, not copied. With a
+// thumbnail box the picture may come reduced for that thumbnail.
 int Decode(const std::string& path, const std::string& format, TDisplayBitmap& picture,
-           bool withPath = false) {
+           bool withPath = false, const ThumbnailBox* thumbnail = nullptr) {
   std::unique_ptr<TQBitmap> bmp;
-  if (const int failed = ReadOrReport(path, format, bmp, withPath); failed != ExitOk) return failed;
-  picture = BufferToBitmap(*bmp);
+  if (const int failed = ReadOrReport(path, format, bmp, withPath, thumbnail); failed != ExitOk)
+    return failed;
+  picture = BufferToBitmap(std::move(*bmp));
   return ExitOk;
 }
 
@@ -325,7 +327,8 @@ int CmdThumbnail(const Args& args) {
     return UsageError("thumbnail writes PNG: " + out + " must end in .png, or be - for standard output" + hint);
   }
   TDisplayBitmap picture;
-  const int status = Decode(PathFromArgument(files[0]), format, picture);
+  const ThumbnailBox box{size, size, true};
+  const int status = Decode(PathFromArgument(files[0]), format, picture, false, &box);
   if (status != ExitOk) return status;
   if (picture.Width > size || picture.Height > size) {
     const double scale = std::min(double(size) / picture.Width, double(size) / picture.Height);

@@ -108,15 +108,16 @@ bool TakeFormatOption(const Args& args, size_t& i, std::string& format, bool& ba
 }
 
 ResultCode ReadInput(const std::string& path, const std::string& format,
-                     std::unique_ptr<TQBitmap>& bmp) {
+                     std::unique_ptr<TQBitmap>& bmp, const ThumbnailBox* thumbnail) {
   bmp.reset();
   if (IsStandardStream(path)) return ReadStandardInputPicture(format, bmp);
+  if (thumbnail) return ReadImageForThumbnail(path, format, *thumbnail, bmp);
   return ReadImageFile(path, format, bmp);
 }
 
 int ReadOrReport(const std::string& path, const std::string& format,
-                 std::unique_ptr<TQBitmap>& bmp, bool withPath) {
-  const ResultCode code = ReadInput(path, format, bmp);
+                 std::unique_ptr<TQBitmap>& bmp, bool withPath, const ThumbnailBox* thumbnail) {
+  const ResultCode code = ReadInput(path, format, bmp, thumbnail);
   if (code != ResultOk) {
     if (withPath) std::fprintf(stderr, "%s: ", path.c_str());
     std::fprintf(stderr, "%s\n", ResultMessage(code, path).c_str());

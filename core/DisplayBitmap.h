@@ -9,6 +9,17 @@
 
 namespace lumeno {
 
+// Read access to row-major ARGB pixels owned by someone else: a display
+// bitmap, or a decoded TQBitmap, whose layout is the same. The resampler
+// reads through it, so neither has to be copied into the other first.
+struct TPixelView {
+  const uint32_t* Bits = nullptr;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  bool Empty() const { return Width <= 0 || Height <= 0; }
+  const uint32_t* Scanline(int y) const { return Bits + size_t(y) * size_t(Width); }
+};
+
 class TDisplayBitmap {
  public:
   int32_t Width = 0;
@@ -29,6 +40,7 @@ class TDisplayBitmap {
   const uint32_t* Scanline(int y) const { return Bits.data() + size_t(y) * size_t(Width); }
   uint32_t Pixel(int x, int y) const { return Bits[size_t(y) * size_t(Width) + size_t(x)]; }
   void SetPixel(int x, int y, uint32_t p) { Bits[size_t(y) * size_t(Width) + size_t(x)] = p; }
+  operator TPixelView() const { return {Bits.data(), Width, Height}; }
 };
 
 }  // namespace lumeno

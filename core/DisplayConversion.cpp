@@ -2,28 +2,38 @@
 
 #include "core/Resample.h"
 
+#include <utility>
+
 namespace lumeno {
 
 TDisplayBitmap BufferToBitmap(const TQBitmap& buffer) {
-  TDisplayBitmap out(buffer.Width, buffer.Height);
-  // The buffer is column-major: walk it column by column and scatter into rows.
-  for (int x = 0; x < out.Width; ++x) {
-    const uint32_t* col = buffer.Pixels.data() + size_t(x) * size_t(buffer.Height);
-    for (int y = 0; y < out.Height; ++y) out.Bits[size_t(y) * size_t(out.Width) + size_t(x)] = col[y];
-  }
+  TDisplayBitmap out;
+  out.Width = buffer.Width;
+  out.Height = buffer.Height;
+  out.Bits = buffer.Pixels;
   return out;
 }
 
+TDisplayBitmap BufferToBitmap(TQBitmap&& buffer) {
+  TDisplayBitmap out;
+  out.Width = buffer.Width;
+  out.Height = buffer.Height;
+  out.Bits = std::move(buffer.Pixels);
+  buffer.Pixels.clear();
+  buffer.Width = 0;
+  buffer.Height = 0;
+  return out;
+}
+
+TPixelView ViewOf(const TQBitmap& buffer) { return {buffer.Pixels.data(), buffer.Width, buffer.Height}; }
+
 void BitmapToBuffer(const TDisplayBitmap& bitmap, TQBitmap& buffer) {
   buffer.SetSize(bitmap.Width, bitmap.Height);
-  for (int x = 0; x < buffer.Width; ++x) {
-    uint32_t* col = buffer.Pixels.data() + size_t(x) * size_t(buffer.Height);
-    for (int y = 0; y < buffer.Height; ++y) col[y] = bitmap.Bits[size_t(y) * size_t(bitmap.Width) + size_t(x)];
-  }
+  if (!buffer.Pixels.empty()) buffer.Pixels.assign(bitmap.Bits.begin(), bitmap.Bits.end());
 }
 
 TDisplayBitmap BufferToThumbnail(const TQBitmap& buffer, int width, int height) {
-  return Resample(BufferToBitmap(buffer), width, height, ResampleKernel::Mitchell);
+  return Resample(ViewOf(buffer), width, height, ResampleKernel::Mitchell);
 }
 
 }  // namespace lumeno

@@ -7,8 +7,15 @@
 
 namespace lumeno {
 
-// Same size, every pixel unchanged (alpha included).
+// Same size, every pixel unchanged (alpha included). Both are row-major
+// ARGB: the copy is one block, and a buffer that is no longer needed is
+// adopted instead, its pixels moved over without a copy (the buffer is left
+// an empty 0 x 0 picture).
 TDisplayBitmap BufferToBitmap(const TQBitmap& buffer);
+TDisplayBitmap BufferToBitmap(TQBitmap&& buffer);
+// The buffer's pixels for reading in place (valid while the buffer is
+// neither resized nor destroyed).
+TPixelView ViewOf(const TQBitmap& buffer);
 // Sizes buffer to the bitmap and stores every pixel unchanged.
 void BitmapToBuffer(const TDisplayBitmap& bitmap, TQBitmap& buffer);
 // The whole picture squeezed into exactly width x height with the Mitchell

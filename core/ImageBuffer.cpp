@@ -37,9 +37,9 @@ void TQBitmap::SetSize(int width, int height) {
   std::vector<uint32_t> next(size_t(width) * size_t(height), 0);
   const int keepW = std::min(width, Width);
   const int keepH = std::min(height, Height);
-  for (int x = 0; x < keepW; ++x) {
-    std::copy_n(Pixels.begin() + ptrdiff_t(size_t(x) * size_t(Height)), keepH,
-                next.begin() + ptrdiff_t(size_t(x) * size_t(height)));
+  for (int y = 0; y < keepH; ++y) {
+    std::copy_n(Pixels.begin() + ptrdiff_t(size_t(y) * size_t(Width)), keepW,
+                next.begin() + ptrdiff_t(size_t(y) * size_t(width)));
   }
   Pixels.swap(next);
   Width = width;
@@ -50,7 +50,7 @@ uint32_t TQBitmap::EdgePixel(int x, int y) const {
   if (Width <= 0 || Height <= 0) return 0;
   x = std::clamp(x, 0, Width - 1);
   y = std::clamp(y, 0, Height - 1);
-  return Pixels[size_t(x) * size_t(Height) + size_t(y)];
+  return Pixels[size_t(y) * size_t(Width) + size_t(x)];
 }
 
 void TQBitmap::Invert() {

@@ -1,11 +1,15 @@
 // TQBitmap: the one decoded-image type. Every reader fills one, every writer
 // reads one. Pixels are 32-bit ARGB (alpha in the top byte, blue in the low
-// byte), addressed x first. The block is contiguous, column after column:
-// pixel (x, y) lives at Pixels[x * Height + y].
+// byte), addressed x first. The block is contiguous, row after row, top row
+// first: pixel (x, y) lives at Pixels[y * Width + x], the layout decoders
+// produce, encoders consume and the display bitmap shares. Code outside this
+// class reaches the pixels through GetPixel/SetPixel or whole rows (Row,
+// GetRow, PutRow), never by computing an index itself.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -93,28 +97,33 @@ class TQBitmap {
   // A coordinate outside the picture reads the nearest edge pixel (so a
   // filter may reach past the border); an empty picture reads 0.
   uint32_t GetPixel(int x, int y) const {
-    if (Inside(x, y)) return Pixels[size_t(x) * size_t(Height) + size_t(y)];
+    if (Inside(x, y)) return Pixels[size_t(y) * size_t(Width) + size_t(x)];
     return EdgePixel(x, y);
   }
 
   // A store outside the picture is dropped, so a reader whose runs or
   // offsets reach past the edge never writes out of bounds.
   void SetPixel(int x, int y, uint32_t pixel) {
-    if (Inside(x, y)) Pixels[size_t(x) * size_t(Height) + size_t(y)] = pixel;
+    if (Inside(x, y)) Pixels[size_t(y) * size_t(Width) + size_t(x)] = pixel;
   }
   void SetColor(int x, int y, int red, int green, int blue, int alpha) {
     SetPixel(x, y, PackARGB(red, green, blue, alpha));
   }
 
-  // Row access for code that produces or consumes whole rows: GetRow copies
-  // row y (Width pixels) into out, PutRow stores Width pixels from in. A row
-  // outside the picture reads as the nearest edge row and is dropped on store.
+  // Row access for code that produces or consumes whole rows. Row(y) points
+  // at the Width pixels of row y (y must lie inside the picture). GetRow
+  // copies row y into out, PutRow stores Width pixels from in; a row outside
+  // the picture reads as the nearest edge row and is dropped on store.
+  uint32_t* Row(int y) { return Pixels.data() + size_t(y) * size_t(Width); }
+  const uint32_t* Row(int y) const { return Pixels.data() + size_t(y) * size_t(Width); }
   void GetRow(int y, uint32_t* out) const {
-    for (int x = 0; x < Width; ++x) out[x] = GetPixel(x, y);
+    if (Width <= 0 || Height <= 0) return;
+    const int row = y < 0 ? 0 : y >= Height ? Height - 1 : y;
+    std::memcpy(out, Row(row), size_t(Width) * sizeof(uint32_t));
   }
   void PutRow(int y, const uint32_t* in) {
-    if (unsigned(y) >= unsigned(Height)) return;
-    for (int x = 0; x < Width; ++x) SetPixel(x, y, in[x]);
+    if (unsigned(y) >= unsigned(Height) || Width <= 0) return;
+    std::memcpy(Row(y), in, size_t(Width) * sizeof(uint32_t));
   }
 
   // Replaces red, green and blue by 255 minus the value; alpha stays.

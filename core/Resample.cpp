@@ -113,7 +113,7 @@ uint32_t PackRounded(const float* v) {
 }
 
 // Nearest neighbour needs no arithmetic on the pixels: a plain gather.
-void NearestRegion(const TDisplayBitmap& src, int fullW, int fullH, int left, int top, int w,
+void NearestRegion(const TPixelView& src, int fullW, int fullH, int left, int top, int w,
                    int h, TDisplayBitmap& out) {
   std::vector<int> cols(static_cast<size_t>(w));
   for (int x = 0; x < w; ++x)
@@ -128,7 +128,7 @@ void NearestRegion(const TDisplayBitmap& src, int fullW, int fullH, int left, in
 
 }  // namespace
 
-TDisplayBitmap ResampleRegion(const TDisplayBitmap& src, int fullWidth, int fullHeight,
+TDisplayBitmap ResampleRegion(const TPixelView& src, int fullWidth, int fullHeight,
                               ResampleKernel kernel, int left, int top, int width, int height) {
   TDisplayBitmap out;
   if (width <= 0 || height <= 0 || fullWidth <= 0 || fullHeight <= 0) return out;
@@ -223,7 +223,7 @@ TDisplayBitmap ResampleRegion(const TDisplayBitmap& src, int fullWidth, int full
   return out;
 }
 
-TDisplayBitmap Resample(const TDisplayBitmap& src, int width, int height, ResampleKernel kernel) {
+TDisplayBitmap Resample(const TPixelView& src, int width, int height, ResampleKernel kernel) {
   return ResampleRegion(src, width, height, kernel, 0, 0, width, height);
 }
 

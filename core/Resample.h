@@ -17,13 +17,13 @@ enum class ResampleKernel {
 // Stretches the whole of src into a new width x height bitmap, x and y
 // independently (the aspect ratio is not kept). Channels, alpha included,
 // are filtered separately and rounded; nothing is blended.
-TDisplayBitmap Resample(const TDisplayBitmap& src, int width, int height, ResampleKernel kernel);
+TDisplayBitmap Resample(const TPixelView& src, int width, int height, ResampleKernel kernel);
 
 // One window of the picture src scaled to fullWidth x fullHeight: the output
 // pixels x in [left, left + width) and y in [top, top + height) of that
 // scaled picture, equal to the same pixels of Resample(src, fullWidth,
 // fullHeight, kernel). The viewer draws only what is visible with it.
-TDisplayBitmap ResampleRegion(const TDisplayBitmap& src, int fullWidth, int fullHeight,
+TDisplayBitmap ResampleRegion(const TPixelView& src, int fullWidth, int fullHeight,
                               ResampleKernel kernel, int left, int top, int width, int height);
 
 }  // namespace lumeno

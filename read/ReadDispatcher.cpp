@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <initializer_list>
 #include <new>
@@ -9,6 +10,7 @@
 #include "read/ReadImage.h"
 #include "read/ReadTable.h"
 #include "read/pc/TargaBitmap.h"
+#include "read/standard/StandardDecoders.h"
 #include "read/standard/StandardFormats.h"
 
 namespace lumeno {
@@ -116,8 +118,13 @@ ResultCode ReadImageStream(const std::string& path, const std::string& extension
   return failure.Final(code);
 }
 
-ResultCode ReadImageFile(const std::string& path, const std::string& extension,
-                         std::unique_ptr<TQBitmap>& out, const TReadOptions& options) {
+namespace {
+
+// The checks before a file is read (it exists, is not empty, not too large,
+// not a folder), then readStream on the whole file in memory.
+template <typename ReadStream>
+ResultCode ReadWholeFile(const std::string& path, const std::string& extension,
+                         std::unique_ptr<TQBitmap>& out, ReadStream readStream) {
   out.reset();
   const int64_t size = FileSizeOf(path);
   if (size < 0) return ResultMissing;
@@ -134,12 +141,60 @@ ResultCode ReadImageFile(const std::string& path, const std::string& extension,
     // The file may have changed between the size test and the copy.
     if (f->Size() > cap) return ResultFileTooBig;
     if (f->Size() < 1) return ResultEmpty;
-    return ReadImageStream(path, extension, *f, out, options);
+    return readStream(*f);
   } catch (const StreamError&) {
     return ResultCantOpen;
   } catch (const std::bad_alloc&) {
     return ResultFileTooBig;
   }
+}
+
+bool IsJpegExtension(const std::string& ext) {
+  const ReadRow* row = FindReadRow(ext);
+  return row && !row->HasOwnReader() && FindStandardDecoder(ext) == WholeBytes<DecodeJpeg>;
+}
+
+}  // namespace
+
+ResultCode ReadImageFile(const std::string& path, const std::string& extension,
+                         std::unique_ptr<TQBitmap>& out, const TReadOptions& options) {
+  return ReadWholeFile(path, extension, out, [&](TQFile& f) -> ResultCode {
+    return ReadImageStream(path, extension, f, out, options);
+  });
+}
+
+std::pair<int, int> ThumbnailBox::SizeFor(int width, int height) const {
+  if (!KeepAspect) return {Width, Height};
+  if (width <= Width && height <= Height) return {width, height};
+  const double scale = std::min(double(Width) / width, double(Height) / height);
+  return {std::clamp(int(std::lround(width * scale)), 1, Width),
+          std::clamp(int(std::lround(height * scale)), 1, Height)};
+}
+
+ResultCode ReadImageForThumbnail(const std::string& path, const std::string& extension,
+                                 const ThumbnailBox& box, std::unique_ptr<TQBitmap>& out,
+                                 const TReadOptions& options) {
+  const std::string ext = ExtensionFor(path, extension);
+  if (!IsJpegExtension(ext) || box.Width < 1 || box.Height < 1)
+    return ReadImageFile(path, extension, out, options);
+  return ReadWholeFile(path, extension, out, [&](TQFile& f) -> ResultCode {
+    // A file the reduced decode cannot read takes the usual way, fall-backs
+    // and messages included.
+    auto bmp = std::make_unique<TQBitmap>();
+    const ByteSpan bytes(f.Bytes().data(), f.Bytes().size());
+    ResultCode code = ResultUnsupported;
+    try {
+      code = DecodeJpegForThumbnail(bytes, *bmp, box);
+    } catch (...) {
+    }
+    if (code == ResultOk) {
+      out = std::move(bmp);
+      return ResultOk;
+    }
+    bmp.reset();
+    f.Seek(0);
+    return ReadImageStream(path, extension, f, out, options);
+  });
 }
 
 std::string ResultMessage(ResultCode code, const std::string& path) {

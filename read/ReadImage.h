@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/ByteStream.h"
 #include "core/FileNames.h"
@@ -44,6 +45,25 @@ ResultCode ReadImageFile(const std::string& path, const std::string& extension,
 // (when extension is empty) and is handed to the readers.
 ResultCode ReadImageStream(const std::string& path, const std::string& extension, TQFile& f,
                            std::unique_ptr<TQBitmap>& out, const TReadOptions& options = {});
+
+// The size a thumbnail is resampled to. KeepAspect: the picture scaled to
+// fit inside Width x Height with its aspect ratio (rounded, at least 1
+// pixel), a picture that already fits keeping its size; otherwise stretched to
+// exactly Width x Height.
+struct ThumbnailBox {
+  int Width = 0;
+  int Height = 0;
+  bool KeepAspect = true;
+  std::pair<int, int> SizeFor(int width, int height) const;
+};
+
+// Reads path for a thumbnail of the box: as ReadImageFile, except that a JPEG
+// may come back reduced (libjpeg's DCT scaling) to the smallest size at least
+// as large as its thumbnail that gives a thumbnail of the same size. The time
+// and memory of the read then follow the reduced picture.
+ResultCode ReadImageForThumbnail(const std::string& path, const std::string& extension,
+                                 const ThumbnailBox& box, std::unique_ptr<TQBitmap>& out,
+                                 const TReadOptions& options = {});
 
 // The viewer's message for a result code; name is the file name without its
 // folder (a full path is cut to its name here).

@@ -228,7 +228,7 @@ std::array<uint8_t, 4> RgbeSample(uint32_t p, bool rowStart) {
   return s;
 }
 
-ByteArr PixelBytes(const RasterFormat& f, const TQBitmap& b) {
+ByteArr PixelBytes(const RasterFormat& f, const TPixelView& b) {
   const int w = b.Width, h = b.Height;
   ByteArr body;
   auto push = [&](std::initializer_list<uint8_t> bytes) { body.insert(body.end(), bytes); };
@@ -238,7 +238,7 @@ ByteArr PixelBytes(const RasterFormat& f, const TQBitmap& b) {
     body.reserve(size_t(3) * size_t(w) * size_t(h));
     for (int shift : {16, 8, 0})
       for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) body.push_back(uint8_t(b.GetPixel(x, y) >> shift));
+        for (int x = 0; x < w; ++x) body.push_back(uint8_t(b.Scanline(y)[x] >> shift));
     return body;
   }
   body.reserve(size_t(4) * size_t(w) * size_t(h) + size_t(2) * size_t(h));
@@ -247,17 +247,17 @@ ByteArr PixelBytes(const RasterFormat& f, const TQBitmap& b) {
     if (f.Pixels == Layout::RowPlanes || f.Pixels == Layout::NumberedRows) {
       if (f.Pixels == Layout::NumberedRows) push({uint8_t(y), uint8_t(y >> 8)});
       for (int shift : {16, 8, 0})
-        for (int x = 0; x < w; ++x) body.push_back(uint8_t(b.GetPixel(x, y) >> shift));
+        for (int x = 0; x < w; ++x) body.push_back(uint8_t(b.Scanline(y)[x] >> shift));
       continue;
     }
     if (f.Pixels == Layout::GrayNibbles) {
       for (int x = 0; x < w; x += 2)
-        body.push_back(uint8_t((Red(b.GetPixel(x, y)) >> 4) << 4 |
-                               (x + 1 < w ? Red(b.GetPixel(x + 1, y)) >> 4 : 0)));
+        body.push_back(uint8_t((Red(b.Scanline(y)[x]) >> 4) << 4 |
+                               (x + 1 < w ? Red(b.Scanline(y)[x + 1]) >> 4 : 0)));
       continue;
     }
     for (int x = 0; x < w; ++x) {
-      const uint32_t p = b.GetPixel(x, y);
+      const uint32_t p = b.Scanline(y)[x];
       switch (f.Pixels) {
         case Layout::Rgb: push({Red(p), Green(p), Blue(p)}); break;
         case Layout::Rgb6: push({uint8_t(Red(p) >> 2), uint8_t(Green(p) >> 2), uint8_t(Blue(p) >> 2)}); break;
@@ -300,15 +300,19 @@ void WriteRasterFormat(std::string_view key, const TDisplayBitmap& picture, TQBi
     if (picture.Width > f->MaxSide || picture.Height > f->MaxSide)
       throw SaveError("A " + std::string(key) + " picture holds at most " + std::to_string(f->MaxSide) +
                       " pixels a side");
-    BitmapToBuffer(picture, buffer);
+    // A picture written as it is is read in place; only one that is
+    // changed first is copied.
+    if (f->Prepare != Preparation::None) BitmapToBuffer(picture, buffer);
   }
   switch (f->Prepare) {
     case Preparation::None: break;
     case Preparation::Gray: ToGray(buffer); break;
     case Preparation::SixteenGray: ReduceGrayLevels(buffer, 16); break;
   }
-  if (f->Header) f->Header(out, buffer.Width, buffer.Height);
-  out.WriteBlock(PixelBytes(*f, buffer));
+  const bool inPlace = f->Width <= 0 && f->Prepare == Preparation::None;
+  const TPixelView pixels = inPlace ? TPixelView(picture) : ViewOf(buffer);
+  if (f->Header) f->Header(out, pixels.Width, pixels.Height);
+  out.WriteBlock(PixelBytes(*f, pixels));
 }
 
 std::vector<std::string_view> RasterKeys() {

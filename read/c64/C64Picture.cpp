@@ -74,19 +74,16 @@ void ApplyC64Palette(TQBitmap& picture, C64PaletteChoice choice) {
     }
 }
 
-// Both renderers fill the buffer column by column, the order in which its
-// pixels lie in memory.
+// Both renderers fill the buffer row by row, the order in which its pixels
+// lie in memory.
 void RenderC64Hires(const TC64Picture& picture, TQBitmap& target) {
   target.SetSize(C64Width, C64Height);
-  for (int cx = 0; cx < 40; ++cx) {
-    for (int k = 0; k < 8; ++k) {
-      const int x = cx * 8 + k;
-      uint32_t* column = target.Pixels.data() + size_t(x) * C64Height;
-      for (int y = 0; y < C64Height; ++y) {
-        const int bit = (picture.Bitmap[size_t(C64BitmapIndex(y, cx))] >> (7 - k)) & 1;
-        const uint8_t screen = picture.Screen[size_t(C64CellIndex(y, cx))];
-        column[y] = C64Color(bit ? screen >> 4 : screen & 15);
-      }
+  for (int y = 0; y < C64Height; ++y) {
+    uint32_t* row = target.Row(y);
+    for (int cx = 0; cx < 40; ++cx) {
+      const uint8_t bits = picture.Bitmap[size_t(C64BitmapIndex(y, cx))];
+      const uint8_t screen = picture.Screen[size_t(C64CellIndex(y, cx))];
+      for (int k = 0; k < 8; ++k) row[cx * 8 + k] = C64Color((bits >> (7 - k)) & 1 ? screen >> 4 : screen & 15);
     }
   }
 }
@@ -95,17 +92,16 @@ void RenderC64Multicolor(const TC64Picture& first, const TC64Picture& second, bo
                          TQBitmap& target) {
   target.SetSize(C64Width, C64Height);
   const TC64Picture& right = interlace ? second : first;
-  for (int cx = 0; cx < 40; ++cx) {
-    for (int j = 0; j < 4; ++j) {
-      const int x = cx * 8 + 2 * j;
-      uint32_t* leftColumn = target.Pixels.data() + size_t(x) * C64Height;
-      uint32_t* rightColumn = leftColumn + C64Height;
-      for (int y = 0; y < C64Height; ++y) {
-        const int byte = C64BitmapIndex(y, cx);
-        const int cell = C64CellIndex(y, cx);
+  for (int y = 0; y < C64Height; ++y) {
+    uint32_t* row = target.Row(y);
+    for (int cx = 0; cx < 40; ++cx) {
+      const int byte = C64BitmapIndex(y, cx);
+      const int cell = C64CellIndex(y, cx);
+      for (int j = 0; j < 4; ++j) {
+        const int x = cx * 8 + 2 * j;
         const int shift = 6 - 2 * j;
-        leftColumn[y] = C64Color(MulticolorIndex(first, (first.Bitmap[size_t(byte)] >> shift) & 3, cell));
-        rightColumn[y] = C64Color(MulticolorIndex(right, (right.Bitmap[size_t(byte)] >> shift) & 3, cell));
+        row[x] = C64Color(MulticolorIndex(first, (first.Bitmap[size_t(byte)] >> shift) & 3, cell));
+        row[x + 1] = C64Color(MulticolorIndex(right, (right.Bitmap[size_t(byte)] >> shift) & 3, cell));
       }
     }
   }

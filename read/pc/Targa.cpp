@@ -134,8 +134,10 @@ ResultCode ReadVista(TQFile& f, int64_t start, const TargaHeader& h, TQBitmap& b
   const ByteArr data = f.ReadBytes(h.Width * h.Height * 3);
   bmp.SetSize(h.Width, h.Height);
   const uint8_t* s = data.data();
-  for (int j = 0; j < h.Height; ++j)
-    for (int x = 0; x < h.Width; ++x, s += 3) bmp.SetPixel(x, h.Height - 1 - j, PackARGB(s[0], s[1], s[2], 255));
+  for (int j = 0; j < h.Height; ++j) {
+    uint32_t* out = bmp.Row(h.Height - 1 - j);
+    for (int x = 0; x < h.Width; ++x, s += 3) out[x] = PackARGB(s[0], s[1], s[2], 255);
+  }
   return ResultOk;
 }
 
@@ -176,7 +178,11 @@ ResultCode ReadTargaAt(TQFile& f, TQBitmap& bmp) {
   const int64_t needed = rowBytes * h.Height;
 
   ByteArr data;
-  if (type >= 9) {
+  const uint8_t* pixels = nullptr;
+  if (type < 9 && needed <= length) {
+    // Uncompressed and complete: the rows are read where the file holds them.
+    pixels = f.Bytes().data() + f.Position();
+  } else if (type >= 9) {
     // The runs never cross into a second picture: unpacking stops once the
     // picture is complete, whatever follows the pixel data.
     TQFile plain(TQFile::MemoryPath, "rw");
@@ -190,7 +196,10 @@ ResultCode ReadTargaAt(TQFile& f, TQBitmap& bmp) {
   } else {
     data = f.ReadBytes(int(std::min(length, needed)));
   }
-  data.resize(size_t(needed), 0);  // what the file lacks reads as 0
+  if (!pixels) {
+    data.resize(size_t(needed), 0);  // what the file lacks reads as 0
+    pixels = data.data();
+  }
 
   bmp.SetSize(h.Width, h.Height);
   const bool topDown = (h.Descriptor & TopDownBit) != 0;
@@ -198,7 +207,8 @@ ResultCode ReadTargaAt(TQFile& f, TQBitmap& bmp) {
   bool attributeSeen = false;  // 16 bits: some pixel has its attribute (alpha) bit set
   for (int j = 0; j < h.Height; ++j) {
     const int y = topDown ? j : h.Height - 1 - j;
-    const uint8_t* row = data.data() + size_t(j) * size_t(rowBytes);
+    const uint8_t* row = pixels + size_t(j) * size_t(rowBytes);
+    uint32_t* out = bmp.Row(y);
     for (int i = 0; i < h.Width; ++i) {
       const int x = rightToLeft ? h.Width - 1 - i : i;
       uint32_t pixel;
@@ -215,7 +225,7 @@ ResultCode ReadTargaAt(TQFile& f, TQBitmap& bmp) {
         case 24: pixel = PackARGB(row[3 * i + 2], row[3 * i + 1], row[3 * i], 255); break;
         default: pixel = PackARGB(row[4 * i + 2], row[4 * i + 1], row[4 * i], row[4 * i + 3]); break;
       }
-      bmp.SetPixel(x, y, pixel);
+      out[x] = pixel;
     }
   }
   // Many writers leave the attribute bit of 16-bit pixels clear throughout:

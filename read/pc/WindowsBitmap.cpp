@@ -6,7 +6,9 @@
 // Indexed rows may be run-length encoded (8 and 4 bits); 16- and 32-bit
 // pixels are plain 5-5-5 and 8-8-8(-8) or carry channel masks.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/Common.h"
@@ -210,18 +212,41 @@ ResultCode ReadWindowsBitmapAt(TQFile& f, TQBitmap& bmp) {
   const size_t stride = size_t((int64_t(width) * bpp + 31) / 32 * 4);
   ByteArr row(stride);
   bool anyAlpha = false;
+  // 32-bit pixels stored as B, G, R and A (or unused) bytes are, on a
+  // little-endian machine, the buffer's own ARGB values: they are read
+  // straight into the picture's row.
+  const bool ownOrder = bpp == 32 && info.Red.Mask == 0x00FF0000u && info.Green.Mask == 0x0000FF00u &&
+                        info.Blue.Mask == 0x000000FFu && (!info.HasAlpha || info.Alpha.Mask == 0xFF000000u) &&
+                        std::endian::native == std::endian::little;
   for (int r = 0; r < rows; ++r) {
     const int y = topDown ? r : rows - 1 - r;
+    uint32_t* out = bmp.Row(y);
+    if (ownOrder) {
+      std::memset(out, 0, stride);
+      f.ReadBlock(reinterpret_cast<uint8_t*>(out), int(stride));
+      if (info.HasAlpha) {
+        for (int x = 0; x < width; ++x) anyAlpha |= (out[x] >> 24) != 0;
+      } else {
+        for (int x = 0; x < width; ++x) out[x] |= OpaqueBlack;
+      }
+      continue;
+    }
     std::fill(row.begin(), row.end(), 0);
     f.ReadBlock(row.data(), int(stride));
+    if (bpp == 8) {
+      for (int x = 0; x < width; ++x) out[x] = colour(row[size_t(x)]);
+      continue;
+    }
+    if (bpp == 24) {
+      const uint8_t* s = row.data();
+      for (int x = 0; x < width; ++x, s += 3) out[x] = PackARGB(s[2], s[1], s[0], 255);
+      continue;
+    }
     for (int x = 0; x < width; ++x) {
       uint32_t pixel;
-      if (bpp <= 8) {
+      if (bpp < 8) {
         const int bit = x * bpp;
         pixel = colour(int(GetBits(row[size_t(bit >> 3)], 8 - bpp - (bit & 7), bpp)));
-      } else if (bpp == 24) {
-        const uint8_t* s = row.data() + size_t(x) * 3;
-        pixel = PackARGB(s[2], s[1], s[0], 255);
       } else {
         const uint8_t* s = row.data() + size_t(x) * size_t(bpp / 8);
         uint32_t v = uint32_t(s[0]) | uint32_t(s[1]) << 8;
@@ -230,7 +255,7 @@ ResultCode ReadWindowsBitmapAt(TQFile& f, TQBitmap& bmp) {
         anyAlpha |= a != 0;
         pixel = PackARGB(info.Red(v), info.Green(v), info.Blue(v), a);
       }
-      bmp.SetPixel(x, y, pixel);
+      out[x] = pixel;
     }
   }
   // Many programs leave the fourth byte of 32-bit pixels 0 as "unused": a

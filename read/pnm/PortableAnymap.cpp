@@ -124,8 +124,8 @@ ResultCode ReadAnymap(const std::string&, TQFile& f, TQBitmap& bmp) {
     for (int y = 0; y < height; ++y) {
       std::fill(row.begin(), row.end(), 0);
       f.ReadBlock(row.data(), int(rowBytes));
-      for (int x = 0; x < width; ++x)
-        bmp.SetPixel(x, y, GetBits(row[size_t(x >> 3)], 7 - (x & 7), 1) ? TextBlack : TextWhite);
+      uint32_t* out = bmp.Row(y);
+      for (int x = 0; x < width; ++x) out[x] = GetBits(row[size_t(x >> 3)], 7 - (x & 7), 1) ? TextBlack : TextWhite;
     }
     return ResultOk;
   }
@@ -138,7 +138,28 @@ ResultCode ReadAnymap(const std::string&, TQFile& f, TQBitmap& bmp) {
     if (type.Plain) return plain.Next();
     return wide ? f.ReadWordBE() : f.ReadByte();
   };
-  for (int y = 0; y < height; ++y)
+  if (!type.Plain && !type.Bitmap && !wide) {
+    // One byte a sample: whole rows at a time, each sample scaled through a
+    // table of the 256 values.
+    std::array<uint8_t, 256> level;
+    for (int v = 0; v < 256; ++v) level[size_t(v)] = uint8_t(scale(v));
+    const size_t rowBytes = size_t(width) * size_t(type.Channels);
+    std::vector<uint8_t> row(rowBytes);
+    for (int y = 0; y < height; ++y) {
+      std::fill(row.begin(), row.end(), 0);
+      f.ReadBlock(row.data(), int(rowBytes));
+      uint32_t* out = bmp.Row(y);
+      const uint8_t* s = row.data();
+      if (type.Channels == 1) {
+        for (int x = 0; x < width; ++x, ++s) out[x] = PackARGB(level[*s], level[*s], level[*s], 255);
+      } else {
+        for (int x = 0; x < width; ++x, s += 3) out[x] = PackARGB(level[s[0]], level[s[1]], level[s[2]], 255);
+      }
+    }
+    return ResultOk;
+  }
+  for (int y = 0; y < height; ++y) {
+    uint32_t* out = bmp.Row(y);
     for (int x = 0; x < width; ++x) {
       uint32_t pixel;
       if (type.Bitmap) {
@@ -152,8 +173,9 @@ ResultCode ReadAnymap(const std::string&, TQFile& f, TQBitmap& bmp) {
         const int b = scale(next());
         pixel = PackARGB(r, g, b, 255);
       }
-      bmp.SetPixel(x, y, pixel);
+      out[x] = pixel;
     }
+  }
   return ResultOk;
 }
 

@@ -46,8 +46,10 @@ ResultCode DecodeAnimator1(TQFile& f, TQBitmap& bmp) {
     c = PackARGB((r & 63) << 2, (g & 63) << 2, (b & 63) << 2, 255);
   }
   bmp.SetSize(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) bmp.SetPixel(x, y, palette[f.ReadByte()]);
+  for (int y = 0; y < height; ++y) {
+    uint32_t* row = bmp.Row(y);
+    for (int x = 0; x < width; ++x) row[x] = palette[f.ReadByte()];
+  }
   return ResultOk;
 }
 
@@ -200,9 +202,11 @@ ResultCode DecodeFlic(TQFile& f, TQBitmap& bmp) {
   if (!drawn) return ResultUnsupported;
 
   bmp.SetSize(width, height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      bmp.SetPixel(x, y, palette[canvas.Pixels[size_t(y) * size_t(width) + size_t(x)]]);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* in = canvas.Pixels.data() + size_t(y) * size_t(width);
+    uint32_t* row = bmp.Row(y);
+    for (int x = 0; x < width; ++x) row[x] = palette[in[x]];
+  }
   return ResultOk;
 }
 

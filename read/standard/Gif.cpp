@@ -105,7 +105,12 @@ ResultCode DecodeGif(ByteSpan data, TQBitmap& bmp) {
     std::vector<GifPixelType> line(size_t(std::max(d.Width, 1)));
     auto readRow = [&](int y) {
       if (DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR) return false;
-      for (int x = 0; x < d.Width; ++x) bmp.SetPixel(d.Left + x, d.Top + y, palette[line[size_t(x)]]);
+      // The frame may reach past the canvas: only its part inside is stored.
+      const int row = d.Top + y;
+      if (unsigned(row) >= unsigned(bmp.Height) || d.Left < 0) return true;
+      uint32_t* out = bmp.Row(row) + d.Left;
+      const int count = std::min(d.Width, bmp.Width - d.Left);
+      for (int x = 0; x < count; ++x) out[x] = palette[line[size_t(x)]];
       return true;
     };
     if (d.Width > 0 && d.Height > 0) {

@@ -3,8 +3,9 @@
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <jpeglib.h>
 
+#include <algorithm>
+#include <bit>
 #include <csetjmp>
-#include <vector>
 
 #include "read/standard/StandardDecoders.h"
 
@@ -32,7 +33,7 @@ struct JpegJob {
   ResultCode Guard = ResultOk;
   ByteSpan Data;
   TQBitmap* Bmp = nullptr;
-  std::vector<uint8_t> Row;
+  const ThumbnailBox* Box = nullptr;  // set when decoding for a thumbnail
 };
 
 // libjpeg ends a failed decode through error_exit; it comes back to RunJpeg's
@@ -50,21 +51,38 @@ void OnProgress(j_common_ptr info) {
 
 int Mul255(int a, int b) { return (a * b + 127) / 255; }
 
-void StoreRow(JpegJob& job, int y) {
-  TQBitmap& bmp = *job.Bmp;
-  const size_t h = size_t(bmp.Height);
-  uint32_t* base = bmp.Pixels.data() + size_t(y);
-  const uint8_t* p = job.Row.data();
-  if (job.Info.out_color_space == JCS_CMYK) {
-    // Adobe writes 255 for no ink; other writers store the ink itself.
-    const bool inverted = job.Info.saw_Adobe_marker;
-    for (int x = 0; x < bmp.Width; ++x, p += 4) {
-      int c = p[0], m = p[1], ye = p[2], k = p[3];
-      if (!inverted) c = 255 - c, m = 255 - m, ye = 255 - ye, k = 255 - k;
-      base[size_t(x) * h] = PackARGB(Mul255(c, k), Mul255(m, k), Mul255(ye, k), 255);
-    }
-  } else {
-    for (int x = 0; x < bmp.Width; ++x, p += 4) base[size_t(x) * h] = PackARGB(p[2], p[1], p[0], 255);
+// libjpeg writes straight into the picture's rows. Asked for B, G, R, A bytes
+// it gives, on a little-endian machine, the buffer's 32-bit A R G B pixel;
+// CMYK rows are turned into ARGB in place, four bytes into four.
+static_assert(std::endian::native == std::endian::little, "rows are stored as B, G, R, A bytes");
+
+void CmykToArgb(uint32_t* row, int width, bool inverted) {
+  // Adobe writes 255 for no ink; other writers store the ink itself.
+  for (int x = 0; x < width; ++x) {
+    const uint32_t v = row[x];
+    int c = int(v & 0xFF), m = int((v >> 8) & 0xFF), ye = int((v >> 16) & 0xFF), k = int(v >> 24);
+    if (!inverted) c = 255 - c, m = 255 - m, ye = 255 - ye, k = 255 - k;
+    row[x] = PackARGB(Mul255(c, k), Mul255(m, k), Mul255(ye, k), 255);
+  }
+}
+
+// The DCT scalings libjpeg offers for a thumbnail, smallest first: the
+// picture comes out at 1/8, 1/4 or 1/2 of its size (rounded up) at a
+// fraction of the work and memory of the whole.
+// The reduced picture is at least as large as the thumbnail on both sides,
+// and gives a thumbnail of the same size as the whole picture would.
+void ChooseScale(JpegJob& job) {
+  if (!job.Box) return;
+  j_decompress_ptr d = &job.Info;
+  const ThumbnailBox& box = *job.Box;
+  const auto [tw, th] = box.SizeFor(int(d->image_width), int(d->image_height));
+  for (const unsigned denom : {8u, 4u, 2u}) {
+    const int w = int((d->image_width + denom - 1) / denom);
+    const int h = int((d->image_height + denom - 1) / denom);
+    if (w < tw || h < th || box.SizeFor(w, h) != std::pair(tw, th)) continue;
+    d->scale_num = 1;
+    d->scale_denom = denom;
+    return;
   }
 }
 
@@ -89,26 +107,34 @@ bool RunJpeg(JpegJob* job) {
   if (job->Guard != ResultOk) return false;
   d->out_color_space =
       (d->jpeg_color_space == JCS_CMYK || d->jpeg_color_space == JCS_YCCK) ? JCS_CMYK : JCS_EXT_BGRA;
+  ChooseScale(*job);
   jpeg_start_decompress(d);
   if (d->output_components != 4) return false;
   job->Bmp->SetSize(int(d->output_width), int(d->output_height));
-  job->Row.resize(size_t(d->output_width) * 4);
+  const bool cmyk = d->out_color_space == JCS_CMYK;
   while (d->output_scanline < d->output_height) {
     const int y = int(d->output_scanline);
-    JSAMPROW row = job->Row.data();
-    if (jpeg_read_scanlines(d, &row, 1) != 1) return false;
-    StoreRow(*job, y);
+    JSAMPROW rows[4];
+    const int count = std::min<int>(4, int(d->output_height) - y);
+    for (int k = 0; k < count; ++k) rows[k] = reinterpret_cast<JSAMPROW>(job->Bmp->Row(y + k));
+    const int got = int(jpeg_read_scanlines(d, rows, JDIMENSION(count)));
+    if (got < 1) return false;
+    if (cmyk)
+      for (int k = 0; k < got; ++k) CmykToArgb(job->Bmp->Row(y + k), job->Bmp->Width, d->saw_Adobe_marker);
   }
   return true;
 }
 
 }  // namespace
 
-ResultCode DecodeJpeg(ByteSpan data, TQBitmap& bmp) {
+namespace {
+
+ResultCode Decode(ByteSpan data, TQBitmap& bmp, const ThumbnailBox* box) {
   if (data.size() < 4) return ResultUnsupported;
   JpegJob job;
   job.Data = data;
   job.Bmp = &bmp;
+  job.Box = box;
   struct Release {
     JpegJob& J;
     ~Release() {
@@ -117,6 +143,14 @@ ResultCode DecodeJpeg(ByteSpan data, TQBitmap& bmp) {
   } release{job};
   if (RunJpeg(&job)) return ResultOk;
   return job.Guard != ResultOk ? job.Guard : ResultCode(ResultUnsupported);
+}
+
+}  // namespace
+
+ResultCode DecodeJpeg(ByteSpan data, TQBitmap& bmp) { return Decode(data, bmp, nullptr); }
+
+ResultCode DecodeJpegForThumbnail(ByteSpan data, TQBitmap& bmp, const ThumbnailBox& box) {
+  return Decode(data, bmp, &box);
 }
 
 }  // namespace lumeno

@@ -104,6 +104,7 @@ ResultCode DecodePcx(TQFile& f, TQBitmap& bmp) {
         line[i++] = b;
       }
     }
+    uint32_t* out = bmp.Row(y);
     for (int x = 0; x < width; ++x) {
       uint32_t pixel;
       if (direct) {
@@ -123,7 +124,7 @@ ResultCode DecodePcx(TQFile& f, TQBitmap& bmp) {
             index |= ((line[size_t(p) * size_t(bytesPerLine) + byteInPlane] >> shift) & mask) << (p * bits);
         pixel = palette[size_t(index)];
       }
-      bmp.Pixels[size_t(x) * size_t(height) + size_t(y)] = pixel;
+      out[x] = pixel;
     }
   }
   return ResultOk;

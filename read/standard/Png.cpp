@@ -3,6 +3,7 @@
 // IDAT stream); the animation chunks are ancillary and skipped by libpng.
 #include <png.h>
 
+#include <bit>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -19,11 +20,9 @@ struct PngJob {
   TQBitmap* Bmp = nullptr;
   png_structp Png = nullptr;
   png_infop Info = nullptr;
-  std::vector<uint8_t> Image;     // one row, or every row when interlaced
-  std::vector<png_bytep> Rows;
+  std::vector<png_bytep> Rows;   // the picture's own rows, for an interlaced file
   bool Interlaced = false;
   bool Reading = false;           // the rows are being read
-  uint32_t RowsStored = 0;        // rows in Bmp (when not interlaced)
 };
 
 // What RunPng's setjmp returns when libpng gives up, or when the last row
@@ -52,34 +51,16 @@ void ReadFromMemory(png_structp png, png_bytep out, size_t count) {
 [[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, Failed); }
 void OnWarning(png_structp, png_const_charp) {}
 
-// Rows arrive as B, G, R, A bytes: on a little-endian machine that is the
-// 32-bit value A R G B, the buffer's pixel.
-void StoreRow(TQBitmap& bmp, int y, const uint8_t* row) {
-  const size_t h = size_t(bmp.Height);
-  uint32_t* base = bmp.Pixels.data() + size_t(y);
-  for (int x = 0; x < bmp.Width; ++x) {
-    const uint8_t* p = row + size_t(x) * 4;
-    base[size_t(x) * h] = PackARGB(p[2], p[1], p[0], p[3]);
-  }
-}
-
-// The rows libpng has delivered but StoreRow has not seen: every row of an
-// interlaced picture, or the last row of a plain one when reading stopped
-// inside libpng after it.
-void StoreRemainingRows(PngJob& job) {
-  const int height = job.Bmp->Height;
-  if (job.Interlaced) {
-    for (int y = 0; y < height; ++y) StoreRow(*job.Bmp, y, job.Rows[size_t(y)]);
-  } else if (job.RowsStored + 1 == uint32_t(height)) {
-    StoreRow(*job.Bmp, height - 1, job.Image.data());
-  }
-}
+// libpng writes every row straight into the picture's row: asked for B, G,
+// R, A bytes, it delivers on a little-endian machine the 32-bit value A R G B,
+// the buffer's pixel. Nothing is converted or copied afterwards.
+static_assert(std::endian::native == std::endian::little, "rows are stored as B, G, R, A bytes");
 
 // Only trivially destructible locals here: libpng may longjmp into it.
 bool RunPng(PngJob* job) {
   switch (setjmp(png_jmpbuf(job->Png))) {
     case 0: break;
-    case RowsComplete: StoreRemainingRows(*job); return true;
+    case RowsComplete: return true;
     default: return false;
   }
   png_structp png = job->Png;
@@ -105,24 +86,17 @@ bool RunPng(PngJob* job) {
   if (png_get_rowbytes(png, info) != size_t(width) * 4) png_error(png, "unexpected row layout");
 
   job->Bmp->SetSize(int(width), int(height));
-  const size_t rowBytes = size_t(width) * 4;
   job->Interlaced = passes > 1;
   if (job->Interlaced) {
-    job->Image.resize(rowBytes * height);
     job->Rows.resize(height);
-    for (uint32_t y = 0; y < height; ++y) job->Rows[y] = job->Image.data() + rowBytes * y;
+    for (uint32_t y = 0; y < height; ++y) job->Rows[y] = reinterpret_cast<png_bytep>(job->Bmp->Row(int(y)));
     job->Reading = true;
     png_read_image(png, job->Rows.data());
   } else {
-    job->Image.resize(rowBytes);
     job->Reading = true;
-    for (uint32_t y = 0; y < height; ++y) {
-      png_read_row(png, job->Image.data(), nullptr);
-      StoreRow(*job->Bmp, int(y), job->Image.data());
-      job->RowsStored = y + 1;
-    }
+    for (uint32_t y = 0; y < height; ++y)
+      png_read_row(png, reinterpret_cast<png_bytep>(job->Bmp->Row(int(y))), nullptr);
   }
-  StoreRemainingRows(*job);
   return true;
 }
 

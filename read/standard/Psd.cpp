@@ -135,7 +135,8 @@ ResultCode DecodePsd(TQFile& f, TQBitmap& bmp) {
   }
 
   bmp.SetSize(int(width), int(height));
-  for (uint32_t y = 0; y < height; ++y)
+  for (uint32_t y = 0; y < height; ++y) {
+    uint32_t* outRow = bmp.Row(int(y));
     for (uint32_t x = 0; x < width; ++x) {
       auto get = [&](int c) -> int {
         const uint8_t* r = planes[size_t(c)].data() + size_t(y) * rowBytes;
@@ -168,8 +169,9 @@ ResultCode DecodePsd(TQFile& f, TQBitmap& bmp) {
         }
       }
       if (hasAlpha) p = (p & 0x00FFFFFFu) | (uint32_t(get(colour)) << 24);
-      bmp.Pixels[size_t(x) * height + y] = p;
+      outRow[x] = p;
     }
+  }
   return ResultOk;
 }
 

@@ -84,9 +84,9 @@ ResultCode DecodeRla(TQFile& f, TQBitmap& bmp) {
     }
     for (int c = 3; c < channels; ++c) DecodeChannel(f, skip);
     if (mattes > 0) DecodeChannel(f, a);
-    const int y = height - 1 - line;
+    uint32_t* out = bmp.Row(height - 1 - line);
     for (int x = 0; x < width; ++x)
-      bmp.SetPixel(x, y, PackARGB(r[size_t(x)], g[size_t(x)], b[size_t(x)], mattes > 0 ? a[size_t(x)] : 255));
+      out[x] = PackARGB(r[size_t(x)], g[size_t(x)], b[size_t(x)], mattes > 0 ? a[size_t(x)] : 255);
   }
   return ResultOk;
 }

@@ -76,9 +76,9 @@ ResultCode DecodeSgi(TQFile& f, TQBitmap& bmp) {
           }
         }
       }
-      const int outY = ysize - 1 - y;
+      uint32_t* outRow = bmp.Row(ysize - 1 - y);
       for (int x = 0; x < xsize; ++x) {
-        uint32_t& p = bmp.Pixels[size_t(x) * size_t(ysize) + size_t(outY)];
+        uint32_t& p = outRow[x];
         const uint32_t v = row[size_t(x)];
         if (c == 0) {
           p = PackARGB(int(v), int(v), int(v), 255);

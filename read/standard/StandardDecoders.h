@@ -18,6 +18,9 @@ using ByteSpan = std::span<const uint8_t>;
 // Library decoders: the bytes of one file.
 ResultCode DecodeGif(ByteSpan data, TQBitmap& bmp);
 ResultCode DecodeJpeg(ByteSpan data, TQBitmap& bmp);
+// The same picture reduced by libjpeg's DCT scaling (1/2, 1/4 or 1/8) as far
+// as the thumbnail box allows; at full size when no reduction does.
+ResultCode DecodeJpegForThumbnail(ByteSpan data, TQBitmap& bmp, const ThumbnailBox& box);
 ResultCode DecodePng(ByteSpan data, TQBitmap& bmp);
 ResultCode DecodeTiff(ByteSpan data, TQBitmap& bmp);
 

@@ -139,22 +139,19 @@ ResultCode DecodeTiff(ByteSpan data, TQBitmap& bmp) {
   // strips the file does not have.
   if (const ResultCode code = CheckStripData(tif, width, height, int64_t(data.size()))) return code;
 
-  std::vector<uint32_t> raster(size_t(width) * height);
-  if (!TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 1))
-    return ResultUnsupported;
-
+  // libtiff fills the picture's own rows (its pixels R in the low byte), which
+  // are then turned into the buffer's ARGB in place: no second copy.
   bmp.SetSize(int(width), int(height));
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint32_t* row = raster.data() + size_t(y) * width;
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint32_t p = row[x];
-      const uint32_t a = TIFFGetA(p);
-      uint32_t out;
-      if (a == 255) out = PackARGB(TIFFGetR(p), TIFFGetG(p), TIFFGetB(p), 255);
-      else out = PackARGB(Unpremultiply(TIFFGetR(p), a), Unpremultiply(TIFFGetG(p), a),
-                          Unpremultiply(TIFFGetB(p), a), int(a));
-      bmp.Pixels[size_t(x) * height + y] = out;
-    }
+  uint32_t* raster = bmp.Row(0);
+  if (!TIFFReadRGBAImageOriented(tif, width, height, raster, ORIENTATION_TOPLEFT, 1))
+    return ResultUnsupported;
+  const size_t count = size_t(width) * height;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t p = raster[i];
+    const uint32_t a = TIFFGetA(p);
+    if (a == 255) raster[i] = PackARGB(TIFFGetR(p), TIFFGetG(p), TIFFGetB(p), 255);
+    else raster[i] = PackARGB(Unpremultiply(TIFFGetR(p), a), Unpremultiply(TIFFGetG(p), a),
+                              Unpremultiply(TIFFGetB(p), a), int(a));
   }
   return ResultOk;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 
 #include "core/DisplayConversion.h"
 
@@ -24,6 +25,23 @@ TEST(DisplayConversion, BufferToBitmapAndBackIsLossless) {
   EXPECT_EQ(back.Width, 7);
   EXPECT_EQ(back.Height, 5);
   EXPECT_EQ(back.Pixels, buf.Pixels);
+}
+
+TEST(DisplayConversion, AdoptingABufferMovesItsPixels) {
+  TQBitmap buf(3, 2);
+  for (int x = 0; x < 3; ++x)
+    for (int y = 0; y < 2; ++y) buf.SetPixel(x, y, uint32_t(x * 16 + y));
+  const TQBitmap copy = buf;
+  const uint32_t* block = buf.Pixels.data();
+  const TDisplayBitmap bmp = BufferToBitmap(std::move(buf));
+  EXPECT_EQ(bmp.Bits.data(), block) << "no copy";
+  ASSERT_EQ(bmp.Width, 3);
+  ASSERT_EQ(bmp.Height, 2);
+  for (int x = 0; x < 3; ++x)
+    for (int y = 0; y < 2; ++y) EXPECT_EQ(bmp.Pixel(x, y), copy.GetPixel(x, y));
+  // The buffer is left an empty picture, safe to read.
+  EXPECT_EQ(buf.Width, 0);
+  EXPECT_EQ(buf.GetPixel(0, 0), 0u);
 }
 
 TEST(DisplayConversion, ThumbnailSqueezesToExactlyTheGivenSize) {

@@ -23,10 +23,31 @@ TEST(ImageBuffer, NewBufferIsOneTransparentBlackPixel) {
   EXPECT_EQ(b.GetPixel(0, 0), 0u);
 }
 
-TEST(ImageBuffer, PixelsAreColumnMajor) {
+TEST(ImageBuffer, PixelsAreRowMajor) {
   const TQBitmap b = Numbered(3, 2);
-  EXPECT_EQ(b.Pixels[1 * 2 + 1], b.GetPixel(1, 1));
+  EXPECT_EQ(b.Pixels[1 * 3 + 2], b.GetPixel(2, 1));
   EXPECT_EQ(b.GetPixel(2, 1), 0xFF000201u);
+  EXPECT_EQ(b.Row(1), b.Pixels.data() + 3);
+  EXPECT_EQ(b.Row(1)[0], b.GetPixel(0, 1));
+}
+
+TEST(ImageBuffer, WholeRowsGoInAndOut) {
+  TQBitmap b = Numbered(3, 2);
+  const uint32_t row[3] = {1, 2, 3};
+  b.PutRow(1, row);
+  EXPECT_EQ(b.GetPixel(0, 1), 1u);
+  EXPECT_EQ(b.GetPixel(2, 1), 3u);
+  EXPECT_EQ(b.GetPixel(2, 0), 0xFF000200u) << "the other row is untouched";
+  // A row outside the picture reads the nearest edge row; a store is dropped.
+  uint32_t got[3] = {};
+  b.GetRow(7, got);
+  EXPECT_EQ(got[2], 3u);
+  b.GetRow(-1, got);
+  EXPECT_EQ(got[1], 0xFF000100u);
+  const auto before = b.Pixels;
+  b.PutRow(2, row);
+  b.PutRow(-1, row);
+  EXPECT_EQ(b.Pixels, before);
 }
 
 TEST(ImageBuffer, ResizeKeepsTheOverlapAndZeroesTheRest) {

@@ -1,11 +1,13 @@
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <jpeglib.h>
 
+#include <bit>
 #include <csetjmp>
 #include <cstdlib>
-#include <vector>
 
 #include "write/standard/StandardEncoders.h"
+
+static_assert(std::endian::native == std::endian::little, "rows are handed over as B, G, R, A bytes");
 
 namespace lumeno {
 
@@ -23,7 +25,6 @@ struct JpegJob {
   unsigned char* Buffer = nullptr;
   unsigned long Size = 0;
   const TDisplayBitmap* Picture = nullptr;
-  std::vector<uint8_t> Row;
 };
 
 [[noreturn]] void OnError(j_common_ptr info) { longjmp(reinterpret_cast<JpegErr*>(info->err)->Jump, 1); }
@@ -42,23 +43,16 @@ bool RunJpeg(JpegJob* job) {
   const TDisplayBitmap& p = *job->Picture;
   c->image_width = JDIMENSION(p.Width);
   c->image_height = JDIMENSION(p.Height);
-  // The pixels in memory are B, G, R, A bytes; the alpha byte is skipped.
+  // The pixels in memory are B, G, R, A bytes (little-endian ARGB); the
+  // alpha byte is skipped.
   c->input_components = 4;
   c->in_color_space = JCS_EXT_BGRX;
   jpeg_set_defaults(c);
   jpeg_set_quality(c, JpegQuality, TRUE);  // baseline tables
   jpeg_start_compress(c, TRUE);
-  job->Row.resize(size_t(p.Width) * 4);
+  // The rows are handed over in place; libjpeg only reads them.
   while (c->next_scanline < c->image_height) {
-    const uint32_t* src = p.Scanline(int(c->next_scanline));
-    uint8_t* d = job->Row.data();
-    for (int x = 0; x < p.Width; ++x, d += 4) {
-      d[0] = uint8_t(src[x]);
-      d[1] = uint8_t(src[x] >> 8);
-      d[2] = uint8_t(src[x] >> 16);
-      d[3] = 0xFF;
-    }
-    JSAMPROW row = job->Row.data();
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<uint32_t*>(p.Scanline(int(c->next_scanline))));
     jpeg_write_scanlines(c, &row, 1);
   }
   jpeg_finish_compress(c);

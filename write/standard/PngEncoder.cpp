@@ -1,9 +1,11 @@
 #include <png.h>
 
+#include <bit>
 #include <csetjmp>
-#include <vector>
 
 #include "write/standard/StandardEncoders.h"
+
+static_assert(std::endian::native == std::endian::little, "rows are handed over as B, G, R, A bytes");
 
 namespace lumeno {
 
@@ -14,7 +16,6 @@ struct PngJob {
   png_infop Info = nullptr;
   const TDisplayBitmap* Picture = nullptr;
   ByteArr Bytes;
-  std::vector<uint8_t> Row;
   bool Opaque = true;
 };
 
@@ -43,20 +44,13 @@ bool RunPng(PngJob* job) {
                job->Opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, job->Info);
-  const int channels = job->Opaque ? 3 : 4;
-  job->Row.resize(size_t(p.Width) * size_t(channels));
-  for (int y = 0; y < p.Height; ++y) {
-    const uint32_t* src = p.Scanline(y);
-    uint8_t* d = job->Row.data();
-    for (int x = 0; x < p.Width; ++x) {
-      const uint32_t v = src[x];
-      *d++ = uint8_t(v >> 16);
-      *d++ = uint8_t(v >> 8);
-      *d++ = uint8_t(v);
-      if (channels == 4) *d++ = uint8_t(v >> 24);
-    }
-    png_write_row(png, job->Row.data());
-  }
+  // The picture's rows go to libpng as they are: B, G, R, A bytes in memory
+  // (little-endian ARGB), which libpng reorders (and for an opaque picture
+  // strips of the alpha byte) in its own copy of each row.
+  png_set_bgr(png);
+  if (job->Opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
+  for (int y = 0; y < p.Height; ++y)
+    png_write_row(png, reinterpret_cast<png_const_bytep>(p.Scanline(y)));
   png_write_end(png, nullptr);
   return true;
 }

@@ -22,6 +22,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   # independent oracles and GUI test display
   imagemagick netpbm xvfb xauth x11-utils x11-apps python3 python3-pil util-linux
+  # peer of the speed comparison (bench/compare.sh): vips, vipsthumbnail
+  libvips-tools
 )
 
 missing=()

@@ -8,8 +8,9 @@
 #   --runs N   runs per command (default 5); the median is reported
 #   --work DIR where the generated pictures are kept between runs
 #              (default /tmp/lumeno-compare); they are made once
-#   --only W   only the cases whose name contains W (decode, png, thumb,
-#              batch, growth, memory)
+#   --only RE  only the cases whose name matches the extended regular
+#              expression RE: decode, png from, thumb, batch, growth, memory;
+#              'png from|batch' for both
 #
 # Every row pairs one lumeno-cli command with one peer command on the same
 # file; within a run the two alternate (which goes first swaps every run),
@@ -33,7 +34,7 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift ;;
     --work) work=$2; shift ;;
     --only) only=$2; shift ;;
-    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
     -*) echo "compare.sh: unknown option $1" >&2; exit 2 ;;
     *) cli=$1 ;;
   esac
@@ -116,7 +117,7 @@ gen() {
   fi
 }
 
-want() { [ -z "$only" ] || [[ "$1" == *"$only"* ]]; }
+want() { [ -z "$only" ] || [[ "$1" =~ $only ]]; }
 
 # ---------------------------------------------------------------- measuring
 # Each pair: name, file, lumeno command, peer name, peer command. The
@@ -177,7 +178,7 @@ for f in neo pi1 iff; do
   file=$in/retro.$f
   [ -s "$file" ] || continue
   case $f in neo) nb=neotoppm ;; pi1) nb=pi1toppm ;; iff) nb=ilbmtoppm ;; esac
-  pair "png from $f" "$file" "$L convert $file $out/o.png" "netpbm $nb | pnmtopng" "/usr/bin/$nb $file | /usr/bin/pnmtopng >$out/o.png"
+  pair "png from $f" "$file" "$L convert $file $out/o.png" "netpbm $nb + pnmtopng" "/usr/bin/$nb $file | /usr/bin/pnmtopng >$out/o.png"
 done
 
 # A 256-pixel thumbnail of a 24 Mpx JPEG.
@@ -191,7 +192,7 @@ fi
 # Batches: one call of each program for the whole folder.
 if [ -d "$in/retro-batch" ]; then
   pair "batch $batch retro" "$in/retro-batch" "$L convert -o $out -t png $in/retro-batch/*" \
-    "netpbm loop (ntoppm | pnmtopng)" \
+    "netpbm loop (XXXtoppm + pnmtopng)" \
     "for f in $in/retro-batch/*; do case \$f in *.neo) t=neotoppm;; *.pi1) t=pi1toppm;; *) t=ilbmtoppm;; esac; /usr/bin/\$t \$f 2>/dev/null | /usr/bin/pnmtopng >$out/\$(basename \$f).png 2>/dev/null; done"
   pair "batch $batch common" "$in/common-batch" "$L convert -o $out -t png $in/common-batch/*" \
     "ImageMagick mogrify" "$MOGRIFY -path $out -format png $in/common-batch/*"

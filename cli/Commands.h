@@ -14,6 +14,7 @@
 #include "core/ImageBuffer.h"
 #include "core/ResultCode.h"
 #include "read/ReadImage.h"
+#include "write/SaveImage.h"
 
 namespace lumeno::cli {
 
@@ -76,7 +77,13 @@ std::string OutputKey(const std::string& ext);
 // True when a picture can be written under that key.
 bool CanWriteKey(const std::string& key);
 // The complete file for key; raises SaveError like EncodeByExtension.
-lumeno::ByteArr EncodeForKey(const std::string& key, const lumeno::TDisplayBitmap& picture);
+lumeno::ByteArr EncodeForKey(const std::string& key, const lumeno::TDisplayBitmap& picture,
+                             const lumeno::EncodeOptions& options);
+
+// The zlib level of the PNGs lumeno-cli writes unless --png-level says
+// otherwise: nearly as small as level 9 at a fraction of its time. The
+// viewer's Save As keeps level 9.
+constexpr int DefaultPngLevel = 6;
 
 // Writes the bytes to standard output; false (errno set) when that fails.
 bool WriteStandardOutput(const lumeno::ByteArr& bytes);

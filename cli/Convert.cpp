@@ -13,14 +13,20 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "cli/Commands.h"
+#include "cli/Enlarge.h"
 #include "core/Resample.h"
 #include "core/DisplayConversion.h"
 #include "core/FileNames.h"
 #include "read/ReadImage.h"
 #include "read/ReadTable.h"
 #include "write/SaveImage.h"
+#include "write/standard/StandardEncoders.h"
 
 namespace lumeno::cli {
 
@@ -68,31 +74,63 @@ std::string PathFromArgument(const std::string& arg) {
   return path;
 }
 
-// Decodes path ("-": standard input); on failure prints the viewer's
-// message (after the path when withPath is set) and returns the exit status
-// for it. The decoded pixels are handed over to picture, not copied. With a
-// thumbnail box the picture may come reduced for that thumbnail.
-int Decode(const std::string& path, const std::string& format, TDisplayBitmap& picture,
-           bool withPath = false, const ThumbnailBox* thumbnail = nullptr) {
+// What the work on one picture came to, kept until it is its turn to be
+// reported: a batch prints its messages and stores its files in the order
+// of its inputs, whichever worker finished first.
+struct Outcome {
+  int Status = ExitOk;
+  std::string Message;      // whole lines for stderr, printed first
+  ByteArr Bytes;            // the finished file when Status is ExitOk
+  std::string EncodeError;  // why encoding failed; printed after the output's name
+};
+
+// Decodes path ("-": standard input) into picture and the shape of its
+// pixels; on failure the outcome holds the viewer's message (after the path
+// when withPath is set) and the exit status for it. The decoded pixels are
+// handed over to picture, not copied. With a thumbnail box the picture may
+// come reduced for that thumbnail.
+bool Decode(const std::string& path, const std::string& format, TDisplayBitmap& picture,
+            Outcome& outcome, bool withPath = false, Enlargement* aspect = nullptr,
+            const ThumbnailBox* thumbnail = nullptr) {
   std::unique_ptr<TQBitmap> bmp;
-  if (const int failed = ReadOrReport(path, format, bmp, withPath, thumbnail); failed != ExitOk)
-    return failed;
+  const ResultCode code = ReadInput(path, format, bmp, thumbnail);
+  if (code != ResultOk) {
+    outcome.Status = ExitReadFailedBase + code;
+    outcome.Message = (withPath ? path + ": " : std::string()) + ResultMessage(code, path) + "\n";
+    return false;
+  }
+  if (aspect) *aspect = AspectRepetition(bmp->AspectX, bmp->AspectY);
   picture = BufferToBitmap(std::move(*bmp));
-  return ExitOk;
+  return true;
 }
 
-// Encodes the whole file in memory, then stores it in one piece: a failed
-// write leaves an existing file as it was. "-" is standard output.
-int Encode(const TDisplayBitmap& picture, const std::string& key, const std::string& outPath) {
+// Builds the file in memory; a failure keeps the encoder's reason.
+void EncodeInto(const TDisplayBitmap& picture, const std::string& key, const EncodeOptions& options,
+                Outcome& outcome) {
   try {
-    const ByteArr bytes = EncodeForKey(key, picture);
+    outcome.Bytes = EncodeForKey(key, picture, options);
+  } catch (const std::exception& e) {
+    outcome.Status = ExitWriteFailed;
+    outcome.EncodeError = e.what();
+  }
+}
+
+// Prints the outcome's messages and, when it succeeded, stores the file in
+// one piece (a failed write leaves an existing file as it was); "-" is
+// standard output. Returns the exit status.
+int Deliver(Outcome& outcome, const std::string& outPath) {
+  std::fputs(outcome.Message.c_str(), stderr);
+  if (!outcome.EncodeError.empty())
+    std::fprintf(stderr, "%s: %s\n", outPath.c_str(), outcome.EncodeError.c_str());
+  if (outcome.Status != ExitOk) return outcome.Status;
+  try {
     if (IsStandardStream(outPath)) {
-      if (!WriteStandardOutput(bytes)) {
+      if (!WriteStandardOutput(outcome.Bytes)) {
         std::fprintf(stderr, "lumeno-cli: standard output: %s\n", std::strerror(errno));
         return ExitWriteFailed;
       }
     } else {
-      WriteFileSafely(outPath, bytes);
+      WriteFileSafely(outPath, outcome.Bytes);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", outPath.c_str(), e.what());
@@ -101,12 +139,120 @@ int Encode(const TDisplayBitmap& picture, const std::string& key, const std::str
   return ExitOk;
 }
 
-int ConvertOne(const std::string& in, const std::string& format, const std::string& out,
-               const std::string& key, bool withPath = false) {
+// What convert does to every picture besides decoding it.
+struct ConvertOptions {
+  std::string Key;  // the save key of the output
+  EncodeOptions Encode{DefaultPngLevel, false};
+  int Scale = 1;        // --scale: each pixel becomes Scale x Scale pixels
+  bool Aspect = false;  // --aspect: pixels get the shape they had on their machine
+};
+
+Outcome ConvertPicture(const std::string& in, const std::string& format, const ConvertOptions& opt,
+                       bool withPath) {
+  Outcome outcome;
   TDisplayBitmap picture;
-  const int status = Decode(in, format, picture, withPath);
-  if (status != ExitOk) return status;
-  return Encode(picture, key, out);
+  Enlargement aspect;
+  if (!Decode(in, format, picture, outcome, withPath, &aspect)) return outcome;
+  const int fx = opt.Scale * (opt.Aspect ? aspect.X : 1);
+  const int fy = opt.Scale * (opt.Aspect ? aspect.Y : 1);
+  if (fx > 1 || fy > 1) {
+    const int64_t w = int64_t(picture.Width) * fx, h = int64_t(picture.Height) * fy;
+    if (CheckPictureSize(w, h) != ResultOk) {
+      outcome.Status = ExitWriteFailed;
+      outcome.Message = in + ": enlarged to " + std::to_string(w) + " x " + std::to_string(h) +
+                        " the picture is too large\n";
+      return outcome;
+    }
+    picture = EnlargeWhole(picture, fx, fy);
+  }
+  if (opt.Encode.PngIndexed && opt.Key == "PNG" && PictureColours(picture, 256).empty())
+    outcome.Message += in + ": more than 256 colours, written as a true-colour PNG\n";
+  EncodeInto(picture, opt.Key, opt.Encode, outcome);
+  return outcome;
+}
+
+// thumbnail: a PNG that fits in size x size with the picture's aspect ratio.
+// Pictures that already fit keep their size: a thumbnail is never enlarged.
+Outcome ThumbnailPicture(const std::string& in, const std::string& format, int size, int pngLevel,
+                         bool withPath) {
+  Outcome outcome;
+  TDisplayBitmap picture;
+  const ThumbnailBox box{size, size, true};
+  if (!Decode(in, format, picture, outcome, withPath, nullptr, &box)) return outcome;
+  if (picture.Width > size || picture.Height > size) {
+    const auto [w, h] = box.SizeFor(picture.Width, picture.Height);
+    picture = Resample(picture, w, h, ResampleKernel::Mitchell);
+  }
+  EncodeInto(picture, "PNG", EncodeOptions{pngLevel, false}, outcome);
+  return outcome;
+}
+
+// Runs produce(i) for i = 0 .. count - 1 on up to jobs threads and hands
+// each outcome to commit(i, outcome) on the calling thread, strictly in the
+// order of i: the output is the same as one thread doing one picture after
+// the other. A worker starts picture i only while fewer than 2 x jobs
+// pictures are started and not yet committed, so at most jobs pictures are
+// decoded at once and at most 2 x jobs finished files wait in memory.
+void RunInOrder(size_t count, int jobs, const std::function<Outcome(size_t)>& produce,
+                const std::function<void(size_t, Outcome&)>& commit) {
+  const auto guarded = [&](size_t i) {
+    try {
+      return produce(i);
+    } catch (const std::exception& e) {
+      Outcome failed;
+      failed.Status = ExitReadFailedBase + ResultCantOpen;
+      failed.Message = std::string("lumeno-cli: ") + e.what() + "\n";
+      return failed;
+    }
+  };
+  const size_t threads = std::min<size_t>(size_t(std::max(1, jobs)), count);
+  if (threads <= 1) {
+    for (size_t i = 0; i < count; ++i) {
+      Outcome o = guarded(i);
+      commit(i, o);
+    }
+    return;
+  }
+  const size_t window = 2 * threads;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<std::unique_ptr<Outcome>> done(count);
+  size_t next = 0, committed = 0;
+  std::vector<std::thread> workers;
+  for (size_t t = 0; t < threads; ++t)
+    workers.emplace_back([&] {
+      for (;;) {
+        size_t i;
+        {
+          std::unique_lock<std::mutex> held(lock);
+          changed.wait(held, [&] { return next >= count || next < committed + window; });
+          if (next >= count) return;
+          i = next++;
+        }
+        auto outcome = std::make_unique<Outcome>(guarded(i));
+        {
+          std::lock_guard<std::mutex> held(lock);
+          done[i] = std::move(outcome);
+        }
+        changed.notify_all();
+      }
+    });
+  for (size_t i = 0; i < count; ++i) {
+    std::unique_ptr<Outcome> outcome;
+    {
+      std::unique_lock<std::mutex> held(lock);
+      changed.wait(held, [&] { return done[i] != nullptr; });
+      outcome = std::move(done[i]);
+    }
+    commit(i, *outcome);
+    outcome.reset();
+    {
+      std::lock_guard<std::mutex> held(lock);
+      committed = i + 1;
+    }
+    changed.notify_all();
+  }
+  for (std::thread& w : workers) w.join();
 }
 
 void Progress(size_t done, size_t total, const std::string& name) {
@@ -182,12 +328,17 @@ struct BatchOptions {
   std::string Ext;     // lower case, no dot
   std::string Format;  // -f, or empty
   bool Recursive = false;
+  int Jobs = 0;        // -j; 0: one per core
 };
 
-int ConvertBatch(const BatchOptions& opt, const Args& inputs) {
+int DefaultJobs() { return int(std::max(1u, std::thread::hardware_concurrency())); }
+
+// Makes every input into DIR/stem.EXT through produce (which runs on the
+// worker threads), reporting and storing the results in input order.
+int RunBatch(const BatchOptions& opt, const Args& inputs,
+             const std::function<Outcome(const std::string& in)>& produce) {
   namespace fs = std::filesystem;
   const std::string& ext = opt.Ext;
-  const std::string key = OutputKey(ext);
   std::error_code ec;
   fs::create_directories(opt.Dir, ec);
   if (!fs::is_directory(opt.Dir)) {
@@ -217,35 +368,39 @@ int ConvertBatch(const BatchOptions& opt, const Args& inputs) {
   // folders (or a.png and a.gif) would all become a.EXT: a later one is
   // numbered (a-1.EXT, a-2.EXT) instead of replacing an output of this run.
   // A file that was there before the run is replaced, so running the batch
-  // again gives the same names.
+  // again gives the same names. Names are given when the results are stored,
+  // in input order, so they do not depend on which worker finished first.
   std::set<fs::path> written;
   size_t failed = 0;
-  for (size_t i = 0; i < items.size(); ++i) {
-    const BatchItem& item = items[i];
-    const std::string stem = fs::path(item.In).stem().string();
-    const fs::path wanted = item.Folder / (stem + "." + ext);
-    fs::path name = wanted;
-    for (int n = 1; written.count(name); ++n)
-      name = item.Folder / (stem + "-" + std::to_string(n) + "." + ext);
-    const fs::path out = fs::path(opt.Dir) / name;
-    if (bar) Progress(i, items.size(), item.In);
-    if (!item.Folder.empty()) fs::create_directories(out.parent_path(), ec);
-    // A batch names the whole path: files of one name in several folders
-    // are told apart.
-    const int s = ConvertOne(item.In, opt.Format, out.string(), key, true);
-    if (s != ExitOk) {
-      if (bar) std::fputc('\n', stderr);  // keep the message on a line of its own
-      status = s;
-      ++failed;
-      continue;
-    }
-    written.insert(name);
-    if (name != wanted) {
-      if (bar) std::fputc('\n', stderr);
-      std::fprintf(stderr, "%s -> %s: %s was written by this run\n", item.In.c_str(), out.c_str(),
-                   wanted.filename().c_str());
-    }
-  }
+  RunInOrder(
+      items.size(), opt.Jobs > 0 ? opt.Jobs : DefaultJobs(),
+      [&](size_t i) { return produce(items[i].In); },
+      [&](size_t i, Outcome& outcome) {
+        const BatchItem& item = items[i];
+        const std::string stem = fs::path(item.In).stem().string();
+        const fs::path wanted = item.Folder / (stem + "." + ext);
+        fs::path name = wanted;
+        for (int n = 1; written.count(name); ++n)
+          name = item.Folder / (stem + "-" + std::to_string(n) + "." + ext);
+        const fs::path out = fs::path(opt.Dir) / name;
+        if (bar) Progress(i, items.size(), item.In);
+        if (outcome.Status == ExitOk && !item.Folder.empty()) fs::create_directories(out.parent_path(), ec);
+        if (bar && (!outcome.Message.empty() || !outcome.EncodeError.empty()))
+          std::fputc('\n', stderr);  // keep the message on a line of its own
+        const int s = Deliver(outcome, out.string());
+        if (s != ExitOk) {
+          if (bar && outcome.Status == ExitOk) std::fputc('\n', stderr);
+          status = s;
+          ++failed;
+          return;
+        }
+        written.insert(name);
+        if (name != wanted) {
+          if (bar) std::fputc('\n', stderr);
+          std::fprintf(stderr, "%s -> %s: %s was written by this run\n", item.In.c_str(), out.c_str(),
+                       wanted.filename().c_str());
+        }
+      });
   if (bar) {
     Progress(items.size(), items.size(), "");
     std::fputc('\n', stderr);
@@ -255,12 +410,42 @@ int ConvertBatch(const BatchOptions& opt, const Args& inputs) {
   return status;
 }
 
+// Reads a whole number in [low, high] from the value after an option; says
+// what is wrong when it is not one.
+bool TakeNumber(const Args& a, size_t& i, long low, long high, int& value) {
+  const std::string& option = a[i];
+  if (i + 1 >= a.size()) {
+    std::fprintf(stderr, "lumeno-cli: %s needs a number from %ld to %ld\n", option.c_str(), low, high);
+    return false;
+  }
+  char* end = nullptr;
+  const std::string& text = a[i + 1];
+  errno = 0;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || !end || *end != '\0' || errno || v < low || v > high) {
+    std::fprintf(stderr, "lumeno-cli: %s takes a number from %ld to %ld, not %s\n", option.c_str(), low,
+                 high, text.c_str());
+    return false;
+  }
+  value = int(v);
+  ++i;
+  return true;
+}
+
+// The options convert and thumbnail share: -j N and --png-level N.
+OwnOption TakeSharedOption(const Args& a, size_t& i, int& jobs, int& pngLevel) {
+  if (a[i] == "-j" || a[i] == "--jobs") return TakeNumber(a, i, 1, 256, jobs) ? OwnOption::Taken : OwnOption::Bad;
+  if (a[i] == "--png-level") return TakeNumber(a, i, 0, 9, pngLevel) ? OwnOption::Taken : OwnOption::Bad;
+  return OwnOption::No;
+}
+
 }  // namespace
 
 // convert [-f EXT] IN OUT, convert [-f EXT] -t EXT IN -, or
 // convert [-r] [-f EXT] -o DIR -t EXT FILE|FOLDER...
 int CmdConvert(const Args& args) {
   BatchOptions opt;
+  ConvertOptions conv;
   std::string type;
   Args files;
   const int split = SplitArguments(args, opt.Format, files, [&](const Args& a, size_t& i) {
@@ -269,8 +454,14 @@ int CmdConvert(const Args& args) {
       ++i;
     } else if (a[i] == "-r" || a[i] == "--recursive") {
       opt.Recursive = true;
+    } else if (a[i] == "--indexed") {
+      conv.Encode.PngIndexed = true;
+    } else if (a[i] == "--aspect") {
+      conv.Aspect = true;
+    } else if (a[i] == "--scale") {
+      return TakeNumber(a, i, 1, 16, conv.Scale) ? OwnOption::Taken : OwnOption::Bad;
     } else {
-      return OwnOption::No;
+      return TakeSharedOption(a, i, opt.Jobs, conv.Encode.PngLevel);
     }
     return OwnOption::Taken;
   });
@@ -284,7 +475,9 @@ int CmdConvert(const Args& args) {
       return UsageError("standard input cannot be part of a batch; convert it on its own");
     if (const int bad = CheckOutputType(ext, "-t " + type); bad != ExitOk) return bad;
     opt.Ext = ext;
-    return ConvertBatch(opt, files);
+    conv.Key = OutputKey(ext);
+    if (conv.Encode.PngIndexed && conv.Key != "PNG") return UsageError("--indexed writes PNG: give -t png");
+    return RunBatch(opt, files, [&](const std::string& in) { return ConvertPicture(in, opt.Format, conv, true); });
   }
   if (opt.Recursive) return UsageError("-r converts folders into -o DIR; give -o DIR and -t EXT");
   if (files.size() != 2) return Usage();
@@ -297,19 +490,27 @@ int CmdConvert(const Args& args) {
   }
   // Nothing is read before the output's format is known.
   if (const int bad = CheckOutputType(ext, type.empty() ? out : "-t " + type); bad != ExitOk) return bad;
-  return ConvertOne(files[0], opt.Format, out, OutputKey(ext));
+  conv.Key = OutputKey(ext);
+  if (conv.Encode.PngIndexed && conv.Key != "PNG") return UsageError("--indexed writes PNG: " + out + " is not a PNG");
+  Outcome outcome = ConvertPicture(files[0], opt.Format, conv, false);
+  return Deliver(outcome, out);
 }
 
-// thumbnail [-s N] [-f EXT] IN OUT: a PNG that fits in N x N with the
-// picture's aspect ratio. Pictures that already fit keep their size: a
-// thumbnail is never enlarged. OUT ends in .png, has no extension at all
-// (thumbnailers may hand over temporary names), or is "-".
+// thumbnail [-s N] [-f EXT] IN OUT, or thumbnail [-s N] [-f EXT] -o DIR
+// FILE...: a PNG that fits in N x N with the picture's aspect ratio. OUT
+// ends in .png, has no extension at all (thumbnailers may hand over
+// temporary names), or is "-". With -o every file gets DIR/NAME.png.
 int CmdThumbnail(const Args& args) {
   int size = 256;
-  std::string format;
+  BatchOptions opt;
+  int pngLevel = DefaultPngLevel;
   Args files;
-  const int split = SplitArguments(args, format, files, [&](const Args& a, size_t& i) {
-    if (a[i] != "-s" || i + 1 >= a.size()) return OwnOption::No;
+  const int split = SplitArguments(args, opt.Format, files, [&](const Args& a, size_t& i) {
+    if (a[i] == "-o" && i + 1 < a.size()) {
+      opt.Dir = a[++i];
+      return OwnOption::Taken;
+    }
+    if (a[i] != "-s" || i + 1 >= a.size()) return TakeSharedOption(a, i, opt.Jobs, pngLevel);
     char* end = nullptr;
     const long v = std::strtol(a[i + 1].c_str(), &end, 10);
     if (!end || *end != '\0' || v < 1 || v > 4096) return OwnOption::Bad;
@@ -318,6 +519,15 @@ int CmdThumbnail(const Args& args) {
     return OwnOption::Taken;
   });
   if (split != ExitOk) return split;
+  if (!opt.Dir.empty()) {
+    if (files.empty()) return Usage();
+    if (std::find_if(files.begin(), files.end(), IsStandardStream) != files.end())
+      return UsageError("standard input cannot be part of a batch; make its thumbnail on its own");
+    opt.Ext = "png";
+    return RunBatch(opt, files, [&](const std::string& in) {
+      return ThumbnailPicture(PathFromArgument(in), opt.Format, size, pngLevel, true);
+    });
+  }
   if (files.size() != 2) return Usage();
   const std::string out = PathFromArgument(files[1]);
   const std::string outExt = UpperExtension(out);
@@ -326,17 +536,8 @@ int CmdThumbnail(const Args& args) {
         CanWriteKey(OutputKey(outExt)) ? " (convert writes ." + Lower(outExt) + " files)" : "";
     return UsageError("thumbnail writes PNG: " + out + " must end in .png, or be - for standard output" + hint);
   }
-  TDisplayBitmap picture;
-  const ThumbnailBox box{size, size, true};
-  const int status = Decode(PathFromArgument(files[0]), format, picture, false, &box);
-  if (status != ExitOk) return status;
-  if (picture.Width > size || picture.Height > size) {
-    const double scale = std::min(double(size) / picture.Width, double(size) / picture.Height);
-    const int w = std::clamp(int(std::lround(picture.Width * scale)), 1, size);
-    const int h = std::clamp(int(std::lround(picture.Height * scale)), 1, size);
-    picture = Resample(picture, w, h, ResampleKernel::Mitchell);
-  }
-  return Encode(picture, "PNG", out);
+  Outcome outcome = ThumbnailPicture(PathFromArgument(files[0]), opt.Format, size, pngLevel, false);
+  return Deliver(outcome, out);
 }
 
 }  // namespace lumeno::cli

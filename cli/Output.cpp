@@ -20,8 +20,9 @@ std::string OutputKey(const std::string& ext) {
 
 bool CanWriteKey(const std::string& key) { return CanSaveExtension(key); }
 
-ByteArr EncodeForKey(const std::string& key, const TDisplayBitmap& picture) {
-  return EncodeByExtension(key, picture);
+ByteArr EncodeForKey(const std::string& key, const TDisplayBitmap& picture,
+                     const EncodeOptions& options) {
+  return EncodeByExtension(key, picture, options);
 }
 
 bool WriteStandardOutput(const ByteArr& bytes) {

@@ -28,6 +28,8 @@ PACKAGES=(
   imagemagick netpbm xvfb xauth x11-utils x11-apps python3 python3-pil util-linux
   # print and scan tests: PDF rendering, the scanner test backend's command line
   poppler-utils sane-utils
+  # peer of the speed comparison (bench/compare.sh): vips, vipsthumbnail
+  libvips-tools
 )
 
 missing=()

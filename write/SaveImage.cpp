@@ -1,4 +1,5 @@
 #include "write/SaveImage.h"
+#include "write/standard/StandardEncoders.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -153,13 +154,21 @@ void UseUnnamedFiles(bool use) { unnamedFilesWanted = use; }
 bool CanSaveExtension(const std::string& upperExt) { return WriterRow(upperExt) != nullptr; }
 
 ByteArr EncodeByExtension(const std::string& key, const TDisplayBitmap& picture) {
+  return EncodeByExtension(key, picture, EncodeOptions{});
+}
+
+ByteArr EncodeByExtension(const std::string& key, const TDisplayBitmap& picture,
+                          const EncodeOptions& options) {
   const SaveRow* row = WriterRow(key);
   if (!row) throw SaveError("No writer for the file type \"" + key + "\"");
   if (picture.Empty()) throw SaveError("There is no picture to save");
   TQBitmap buffer;
   TQFile out(TQFile::MemoryPath, "w");
   try {
-    row->Writer(picture, buffer, out);
+    if (row->Key == "PNG")
+      SavePNG(picture, out, PngOptions{options.PngLevel, options.PngIndexed});
+    else
+      row->Writer(picture, buffer, out);
   } catch (const PictureTooLarge&) {
     throw SaveError("The picture is too large to save as " + key);
   } catch (const StreamError& e) {

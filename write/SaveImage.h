@@ -24,6 +24,17 @@ bool CanSaveExtension(const std::string& upperExt);
 // changed.
 ByteArr EncodeByExtension(const std::string& key, const TDisplayBitmap& picture);
 
+// Choices of the encoders that have any. The defaults give exactly what
+// EncodeByExtension(key, picture) gives (the viewer's Save As); the
+// converter asks for the faster zlib level. Writers without choices ignore
+// them.
+struct EncodeOptions {
+  int PngLevel = 9;          // 0 to 9
+  bool PngIndexed = false;   // a palette PNG when the picture has at most 256 colours
+};
+ByteArr EncodeByExtension(const std::string& key, const TDisplayBitmap& picture,
+                          const EncodeOptions& options);
+
 // Writes picture to fileName in the format of key. Everything is checked and
 // built before the target is touched; any failure raises SaveError and leaves
 // an existing file byte for byte as it was. Returns true.

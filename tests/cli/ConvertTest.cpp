@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -418,6 +419,65 @@ TEST(CliThumbnail, RefusesAnOutputThatIsNotPng) {
   const CommandResult upper = RunCli("thumbnail " + Quote(dir.File("in.koa")) + " " + Quote(dir.File("T.PNG")));
   EXPECT_EQ(upper.Status, 0) << upper.Err;
   EXPECT_TRUE(IsPng(dir.File("T.PNG")));
+}
+
+}  // namespace
+}  // namespace lumeno::test
+
+namespace lumeno::test {
+namespace {
+
+// Everything a batch leaves behind: status, stdout, stderr and every file
+// below the output folder with its bytes.
+struct BatchRun {
+  CommandResult Result;
+  std::map<std::string, std::vector<uint8_t>> Files;
+};
+
+BatchRun RunBatch(const std::string& args, const std::string& out) {
+  std::filesystem::remove_all(out);
+  BatchRun run;
+  run.Result = RunCli(args);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(out))
+    if (e.is_regular_file()) run.Files[e.path().lexically_relative(out).string()] = ReadFileBytes(e.path().string());
+  return run;
+}
+
+// Several workers give exactly what one gives: the same messages in the same
+// order, the same numbered names (a failed "a" leaves its name free), the
+// same files and status, for convert and for thumbnail.
+TEST(CliBatch, WorkersGiveTheOutputOfOnePictureAfterTheOther) {
+  TempDir dir;
+  std::string inputs;
+  for (int i = 0; i < 24; ++i) {
+    const std::string folder = dir.File("d" + std::to_string(i % 3));
+    std::filesystem::create_directories(folder);
+    const std::string name = folder + "/" + (i % 4 == 0 ? "a" : "p" + std::to_string(i));
+    if (i % 5 == 2) {
+      WriteFileBytes(name + ".koa", {1, 2, 3});  // fails to read
+      inputs += " " + Quote(name + ".koa");
+    } else {
+      WritePng(name + ".png", Gradient(20 + 17 * i, 9 + i));
+      inputs += " " + Quote(name + ".png");
+    }
+  }
+  inputs += " " + Quote(dir.File("missing.png"));
+  const std::string out = dir.File("out");
+  for (const std::string command : {"convert --indexed -t png -o ", "convert --scale 2 -t gif -o ",
+                                    "thumbnail -s 16 -o "}) {
+    const BatchRun one = RunBatch(command + Quote(out) + " -j 1" + inputs, out);
+    const BatchRun four = RunBatch(command + Quote(out) + " -j 4" + inputs, out);
+    EXPECT_EQ(one.Result.Status, 32) << command << one.Result.Err;  // the last failure: missing.png
+    EXPECT_NE(one.Result.Err.find("/a-1."), std::string::npos) << command << one.Result.Err;
+    EXPECT_NE(one.Result.Err.find("6 of 25 files failed"), std::string::npos) << command << one.Result.Err;
+    EXPECT_EQ(one.Files.size(), 19u) << command;
+    EXPECT_EQ(four.Result.Status, one.Result.Status) << command;
+    EXPECT_EQ(four.Result.Out, one.Result.Out) << command;
+    EXPECT_EQ(four.Result.Err, one.Result.Err) << command;
+    EXPECT_TRUE(four.Files == one.Files) << command;
+  }
+  EXPECT_EQ(RunCli("convert -j 0 -t png -o " + Quote(out) + inputs).Status, 2);
+  EXPECT_EQ(RunCli("thumbnail -o " + Quote(out) + " -").Status, 2);
 }
 
 }  // namespace

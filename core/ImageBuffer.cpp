@@ -5,10 +5,22 @@
 
 namespace lumeno {
 
+namespace {
+thread_local int64_t ThreadPixelLimit = MaxPicturePixels;
+}
+
+TPixelLimitScope::TPixelLimitScope(int64_t maxPixels) : FPrevious(ThreadPixelLimit) {
+  ThreadPixelLimit = std::clamp<int64_t>(maxPixels, 0, FPrevious);
+}
+
+TPixelLimitScope::~TPixelLimitScope() { ThreadPixelLimit = FPrevious; }
+
+int64_t PixelLimit() { return ThreadPixelLimit; }
+
 ResultCode CheckPictureSize(int64_t width, int64_t height) {
   if (width < 0 || height < 0) return ResultCantOpen;
   if (width > MaxPictureSide || height > MaxPictureSide) return ResultTooLarge;
-  return width * height > MaxPicturePixels ? ResultTooLarge : ResultOk;
+  return width * height > ThreadPixelLimit ? ResultTooLarge : ResultOk;
 }
 
 ResultCode CheckPictureData(int64_t width, int64_t height, int64_t needBytes, int64_t haveBytes,

@@ -36,8 +36,28 @@ constexpr int MaxReaderSide = 3000;
 constexpr int64_t MaxPictureSide = 65535;
 constexpr int64_t MaxPicturePixels = int64_t(1) << 26;
 
+// A program that embeds the format library may hold its decodes to fewer
+// pixels than the guard allows (an image library with its own allocation
+// limit): while a scope lives, decodes on its thread refuse pictures above
+// maxPixels as they refuse those beyond the guard, before allocating. Scopes
+// nest; a limit above the guard changes nothing.
+class TPixelLimitScope {
+ public:
+  explicit TPixelLimitScope(int64_t maxPixels);
+  ~TPixelLimitScope();
+  TPixelLimitScope(const TPixelLimitScope&) = delete;
+  TPixelLimitScope& operator=(const TPixelLimitScope&) = delete;
+
+ private:
+  int64_t FPrevious;
+};
+
+// The most pixels a picture decoded on this thread may have.
+int64_t PixelLimit();
+
 // 0 when a width x height picture may be allocated; ResultTooLarge beyond the
-// guard; ResultCantOpen for a negative side.
+// guard (or the thread's lower pixel limit); ResultCantOpen for a negative
+// side.
 ResultCode CheckPictureSize(int64_t width, int64_t height);
 
 // As CheckPictureSize, and ResultCantOpen when the picture's data (needBytes,

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <new>
 
+#include "core/ImageBuffer.h"
 #include "plugin/PluginFormats.h"
 #include "read/ReadImage.h"
 #include "read/ReadTable.h"
@@ -106,6 +108,12 @@ bool LumenoImageHandler::Decode() const {
     if (bytes.empty() || int64_t(bytes.size()) > cap) return false;
     TQFile f = TQFile::FromBytes(bytes);
     bytes = ByteArr();
+    // Qt's allocation limit (in MiB, 0 for none) holds the decode itself:
+    // a picture beyond it is refused by the readers' size check before its
+    // pixels are allocated, at 4 bytes a pixel as in the image handed over.
+    const int limitMiB = QImageReader::allocationLimit();
+    std::optional<TPixelLimitScope> limit;
+    if (limitMiB > 0) limit.emplace(int64_t(limitMiB) * 1024 * 1024 / 4);
     // The dispatcher's result code has no counterpart in Qt: a picture or
     // none.
     return ReadImageStream(path, ext, f, Picture) == ResultOk;
@@ -118,9 +126,8 @@ bool LumenoImageHandler::Decode() const {
 bool LumenoImageHandler::read(QImage* image) {
   if (!Decoded) Decode();
   if (!Picture) return false;
-  // The decode is bounded by the format library's memory guard (2^26
-  // pixels, Qt's default allocation limit); a lower limit the program set is
-  // applied here, before the picture Qt receives is allocated.
+  // The decode was held to Qt's allocation limit; Qt checks the picture it
+  // receives once more here.
   std::unique_ptr<TQBitmap> picture = std::move(Picture);
   QImage out;
   if (!allocateImage(QSize(picture->Width, picture->Height), QImage::Format_ARGB32, &out))

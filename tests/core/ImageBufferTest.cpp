@@ -2,6 +2,8 @@
 // CopyRect.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "core/ImageBuffer.h"
 
 namespace lumeno {
@@ -110,6 +112,24 @@ TEST(ImageBuffer, MemoryGuard) {
   TQBitmap b;
   EXPECT_THROW(b.SetSize(65536, 1), PictureTooLarge);
   EXPECT_EQ(b.Width, 1) << "a refused size leaves the buffer as it was";
+}
+
+TEST(ImageBuffer, APixelLimitHoldsOnlyItsThreadAndScope) {
+  {
+    TPixelLimitScope limit(1000);
+    EXPECT_EQ(CheckPictureSize(100, 10), ResultOk);
+    EXPECT_EQ(CheckPictureSize(100, 11), ResultTooLarge);
+    TQBitmap b;
+    EXPECT_THROW(b.SetSize(100, 11), PictureTooLarge);
+    {
+      TPixelLimitScope looser(MaxPicturePixels);  // an inner scope cannot widen it
+      EXPECT_EQ(CheckPictureSize(100, 11), ResultTooLarge);
+    }
+    ResultCode elsewhere = ResultOk;
+    std::thread([&] { elsewhere = CheckPictureSize(100, 11); }).join();
+    EXPECT_EQ(elsewhere, ResultOk);
+  }
+  EXPECT_EQ(CheckPictureSize(4096, 4096), ResultOk);
 }
 
 TEST(ImageBuffer, ChannelsKeepOnlyTheirLowByte) {

@@ -129,8 +129,11 @@ TEST(Fits, PeerFiles) {
   const TSourcePicture src = RandomPicture(12, 7, 17);
   WriteFileBytes(dir.File("a.ppm"), src.Ppm());
   WriteFileBytes(dir.File("g.pgm"), src.Pgm());
-  RunIn(dir, "convert g.pgm -depth 8 g8.fits && convert a.ppm -depth 16 c16.fits && "
-             "convert a.ppm -define quantum:format=floating-point -depth 32 f32.fits");
+  // ImageMagick 6.9.11-60 of Debian's security updates exits with 1 after
+  // writing a complete FITS file: each file is judged by what it holds.
+  RunIn(dir, "{ convert g.pgm -depth 8 g8.fits; test -s g8.fits; } && "
+             "{ convert a.ppm -depth 16 c16.fits; test -s c16.fits; } && "
+             "{ convert a.ppm -define quantum:format=floating-point -depth 32 f32.fits; test -s f32.fits; }");
   ExpectNear(DecodeFile(ReadFits, dir.File("g8.fits")), 12, 7, 0, [&](int x, int y) { return Gray(src.At(x, y, 0)); },
              "8-bit gray");
   const auto rgb = [&](int x, int y) { return PackARGB(src.At(x, y, 0), src.At(x, y, 1), src.At(x, y, 2), 255); };

@@ -1,6 +1,9 @@
 #include "read/atarist/Bitplanes.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 namespace lumeno {
@@ -8,6 +11,18 @@ namespace lumeno {
 namespace {
 
 int ClampPlanes(int planes) { return std::clamp(planes, 0, 8); }
+
+static_assert(std::endian::native == std::endian::little, "pixel i of eight is byte i of the word");
+
+// The eight bits of a byte, the highest first, as eight bytes of 0 or 1:
+// pixel i of the eight a plane byte covers is byte i of the result, so
+// planes combine by shifting and or-ing whole words.
+constexpr std::array<uint64_t, 256> SpreadBits = [] {
+  std::array<uint64_t, 256> table{};
+  for (unsigned b = 0; b < 256; ++b)
+    for (int i = 0; i < 8; ++i) table[b] |= uint64_t((b >> (7 - i)) & 1u) << (8 * i);
+  return table;
+}();
 
 // Reads n bytes from the stream; missing bytes are 0.
 std::vector<uint8_t> ReadRowBytes(TQFile& f, size_t n) {
@@ -26,15 +41,19 @@ void ReadInterleavedRow(TQFile& f, int planes, int groups, int width, uint8_t* i
   const std::vector<uint8_t> row = ReadRowBytes(f, size_t(groups) * size_t(planes) * 2);
   std::fill(indices, indices + width, uint8_t(0));
   const int covered = std::min(width, groups * 16);
-  for (int x = 0; x < covered; ++x) {
-    const size_t group = size_t(x / 16) * size_t(planes) * 2;
-    const int bit = 15 - x % 16;
-    unsigned value = 0;
+  // A group is one big-endian word per plane for 16 pixels: the high byte
+  // of each word holds pixels 0-7, the low byte pixels 8-15.
+  for (int x0 = 0; x0 < covered; x0 += 16) {
+    const uint8_t* group = row.data() + size_t(x0 / 16) * size_t(planes) * 2;
+    uint64_t left = 0, right = 0;
     for (int k = 0; k < planes; ++k) {
-      const unsigned word = unsigned(row[group + 2 * k]) << 8 | row[group + 2 * k + 1];
-      value |= ((word >> bit) & 1u) << k;
+      left |= SpreadBits[group[2 * k]] << k;
+      right |= SpreadBits[group[2 * k + 1]] << k;
     }
-    indices[x] = uint8_t(value);
+    uint8_t sixteen[16];
+    std::memcpy(sixteen, &left, 8);
+    std::memcpy(sixteen + 8, &right, 8);
+    std::memcpy(indices + x0, sixteen, size_t(std::min(16, covered - x0)));
   }
 }
 
@@ -45,12 +64,13 @@ void ReadLinePlanarRow(TQFile& f, int planes, int planeBytes, int width, uint8_t
   const std::vector<uint8_t> row = ReadRowBytes(f, size_t(planes) * size_t(planeBytes));
   std::fill(indices, indices + width, uint8_t(0));
   const int covered = std::min(width, planeBytes * 8);
-  for (int x = 0; x < covered; ++x) {
-    const int bit = 7 - x % 8;
-    unsigned value = 0;
-    for (int k = 0; k < planes; ++k)
-      value |= ((row[size_t(k) * size_t(planeBytes) + size_t(x / 8)] >> bit) & 1u) << k;
-    indices[x] = uint8_t(value);
+  // Plane k's byte at column x0 / 8 holds bit k of pixels x0 to x0 + 7.
+  for (int x0 = 0; x0 < covered; x0 += 8) {
+    uint64_t eight = 0;
+    for (int k = 0; k < planes; ++k) eight |= SpreadBits[row[size_t(k) * size_t(planeBytes) + size_t(x0 / 8)]] << k;
+    uint8_t bytes[8];
+    std::memcpy(bytes, &eight, 8);
+    std::memcpy(indices + x0, bytes, size_t(std::min(8, covered - x0)));
   }
 }
 

@@ -125,9 +125,13 @@ want() { [ -z "$only" ] || [[ "$1" =~ $only ]]; }
 pairs=()
 pair() { want "$1" && pairs+=("$1"$'\t'"$2"$'\t'"$3"$'\t'"$4"$'\t'"$5") || true; }
 
+# bench/measure.py starts the command (directly when it needs no shell) and
+# reads the wall clock around it with a resolution far finer than the 10 ms
+# of /usr/bin/time's own figure, as short as a small picture takes; the peak
+# memory comes from /usr/bin/time.
 measure() {  # measure ID COMMAND: appends "seconds kB" to $work/times/ID
   rm -rf "${out:?}"/*
-  if ! "$TIME" -f "%e %M" -o "$work/times/$1.now" sh -c "$2" >/dev/null 2>"$work/times/$1.err"; then
+  if ! python3 "$top/bench/measure.py" --err "$work/times/$1.err" "$2" >"$work/times/$1.now"; then
     echo "compare.sh: failed: $2" >&2
     sed -n 1,3p "$work/times/$1.err" >&2
     echo "nan nan" >>"$work/times/$1"
@@ -231,10 +235,16 @@ for ((i = 0; i < n; i++)); do
   echo "| $name | $lt | $pname | $pt | $(ratio "$lt" "$pt") | $(mb "$lm") | $(mb "$pm") | $(ratio "$lm" "$pm") |"
 done
 
-# Growth and memory against the decoded picture (4 bytes a pixel).
+# Growth and memory against the decoded picture (4 bytes a pixel). The
+# program's own memory before it reads anything (the peak of --version) is
+# shown and taken off, so that the small pictures measure their decode and
+# not the program.
+idle=$("$TIME" -f "%M" "$cli" --version 2>&1 >/dev/null | tail -n 1)
 echo
-echo "| decode | pixels | lumeno-cli s | s per Mpx | peak MB | decoded MB | peak / decoded |"
-echo "|---|---:|---:|---:|---:|---:|---:|"
+echo "Idle lumeno-cli (--version): $(mb "$idle") MB."
+echo
+echo "| decode | pixels | lumeno-cli s | s per Mpx | peak MB | decoded MB | peak / decoded | (peak - idle) / decoded |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|"
 declare -A seen
 for ((i = 0; i < n; i++)); do
   IFS=$'\t' read -r name file lcmd pname pcmd <<<"${pairs[$i]}"
@@ -243,8 +253,8 @@ for ((i = 0; i < n; i++)); do
   seen[$name]=1
   px=$(pixels_of "$file"); [ -n "$px" ] || continue
   lt=$(median "$work/times/$i.l" 1); lm=$(median "$work/times/$i.l" 2)
-  awk -v n="$name" -v px="$px" -v t="$lt" -v m="$lm" 'BEGIN {
-    d = px * 4 / 1048576; printf "| %s | %d | %s | %.3f | %.0f | %.1f | %.2f |\n", n, px, t, t / (px / 1e6), m / 1024, d, (m / 1024) / d }'
+  awk -v n="$name" -v px="$px" -v t="$lt" -v m="$lm" -v idle="$idle" 'BEGIN {
+    d = px * 4 / 1048576; printf "| %s | %d | %s | %.4f | %.0f | %.1f | %.2f | %.2f |\n", n, px, t, t / (px / 1e6), m / 1024, d, (m / 1024) / d, ((m - idle) / 1024) / d }'
 done
 if [ -s "$in/g16.png" ] && [ -s "$in/g64.png" ] && want growth; then
   for ((i = 0; i < n; i++)); do
@@ -264,6 +274,6 @@ if [ -x "$bench" ] && want decode; then
   echo "In-process decode (Google Benchmark, $bench):"
   echo
   echo '```'
-  "$bench" --benchmark_filter='Decode' --benchmark_min_time=0.2 2>/dev/null | sed -n '/^Benchmark/,$p' || true
+  "$bench" --benchmark_filter='^(Encoded|Made)/' --benchmark_min_time=0.2 2>/dev/null | sed -n '/^Benchmark/,$p' || true
   echo '```'
 fi

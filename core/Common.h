@@ -3,6 +3,8 @@
 // built-in 256-colour palette of the Atari 8-bit machines.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -29,6 +31,19 @@ struct TRGB {
 // value >> (shift mod 32), masked to its low count bits; count 0 gives 0 and a
 // count above 15 leaves the shifted value unmasked.
 uint32_t GetBits(uint32_t value, int shift, int count);
+
+// Bit-plane pictures store bit k of eight neighbouring pixels in one byte of
+// plane k, the leftmost pixel in the highest bit. SpreadBits[b] holds those
+// eight bits as eight bytes of 0 or 1, the leftmost pixel's in the lowest
+// byte (the first in memory), so that the planes of eight pixels combine as
+// whole words: value |= SpreadBits[plane_k_byte] << k, for up to 8 planes.
+static_assert(std::endian::native == std::endian::little, "pixel i of eight is byte i of the word");
+inline constexpr std::array<uint64_t, 256> SpreadBits = [] {
+  std::array<uint64_t, 256> table{};
+  for (unsigned b = 0; b < 256; ++b)
+    for (int i = 0; i < 8; ++i) table[b] |= uint64_t((b >> (7 - i)) & 1u) << (8 * i);
+  return table;
+}();
 uint32_t SwapDWord(uint32_t value);
 // The bytes reversed, taken as an IEEE single (a big-endian float).
 float SwapSingle(uint32_t value);

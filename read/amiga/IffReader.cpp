@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/Common.h"
 #include "core/Unpack.h"
 
 namespace lumeno {
@@ -192,9 +193,18 @@ void DecodeBody(TQFile& body, IffForm form, const TBitmapHeader& header, const P
     std::fill(row.begin(), row.end(), uint8_t(0));
     if (!row.empty()) body.ReadBlock(row.data(), int(row.size()));
     std::fill(values.begin(), values.end(), 0u);
-    for (int p = 0; p < usedPlanes; ++p) {
-      const uint8_t* plane = row.data() + size_t(p) * size_t(bpr);
-      for (int x = 0; x < w; ++x) values[size_t(x)] |= uint32_t((plane[x >> 3] >> (7 - (x & 7))) & 1) << p;
+    if (usedPlanes <= 8) {
+      // Eight pixels at a time: their bits of every plane combined as words.
+      for (int x0 = 0; x0 < w; x0 += 8) {
+        uint64_t eight = 0;
+        for (int p = 0; p < usedPlanes; ++p) eight |= SpreadBits[row[size_t(p) * size_t(bpr) + size_t(x0 >> 3)]] << p;
+        for (int i = 0; i < 8 && x0 + i < w; ++i) values[size_t(x0 + i)] = uint32_t(eight >> (8 * i)) & 0xFF;
+      }
+    } else {
+      for (int p = 0; p < usedPlanes; ++p) {
+        const uint8_t* plane = row.data() + size_t(p) * size_t(bpr);
+        for (int x = 0; x < w; ++x) values[size_t(x)] |= uint32_t((plane[x >> 3] >> (7 - (x & 7))) & 1) << p;
+      }
     }
     color.StoreRow(values, y, bmp);
   }

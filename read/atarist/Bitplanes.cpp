@@ -1,10 +1,10 @@
 #include "read/atarist/Bitplanes.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cstring>
 #include <vector>
+
+#include "core/Common.h"
 
 namespace lumeno {
 
@@ -12,17 +12,6 @@ namespace {
 
 int ClampPlanes(int planes) { return std::clamp(planes, 0, 8); }
 
-static_assert(std::endian::native == std::endian::little, "pixel i of eight is byte i of the word");
-
-// The eight bits of a byte, the highest first, as eight bytes of 0 or 1:
-// pixel i of the eight a plane byte covers is byte i of the result, so
-// planes combine by shifting and or-ing whole words.
-constexpr std::array<uint64_t, 256> SpreadBits = [] {
-  std::array<uint64_t, 256> table{};
-  for (unsigned b = 0; b < 256; ++b)
-    for (int i = 0; i < 8; ++i) table[b] |= uint64_t((b >> (7 - i)) & 1u) << (8 * i);
-  return table;
-}();
 
 // Reads n bytes from the stream; missing bytes are 0.
 std::vector<uint8_t> ReadRowBytes(TQFile& f, size_t n) {

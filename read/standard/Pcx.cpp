@@ -28,7 +28,7 @@ constexpr uint8_t EgaPalette[16][3] = {
 }  // namespace
 
 ResultCode DecodePcx(TQFile& f, TQBitmap& bmp) {
-  const ByteArr& all = f.Bytes();
+  const auto& all = f.Bytes();
   if (all.size() < 128) return ResultUnsupported;
   const uint8_t* h = all.data();
   auto le16 = [&](int at) { return int(h[at] | (h[at + 1] << 8)); };
@@ -78,42 +78,50 @@ ResultCode DecodePcx(TQFile& f, TQBitmap& bmp) {
   bmp.SetSize(width, height);
   const size_t lineBytes = size_t(bytesPerLine) * size_t(planes);
   std::vector<uint8_t> line(lineBytes);
-  f.Seek(128);
+  const uint8_t* const data = all.data();
+  const size_t end = all.size();
+  size_t pos = 128;
   // RLE runs may cross from one line into the next: the decoder keeps a
   // pending run between lines.
-  int pendingCount = 0;
+  size_t pendingCount = 0;
   uint8_t pendingValue = 0;
   const int mask = (1 << bits) - 1;
+  const size_t stored = size_t(std::min(width, bytesPerLine));  // pixels of an 8-bit line
   for (int y = 0; y < height; ++y) {
     for (size_t i = 0; i < lineBytes;) {
       if (pendingCount > 0) {
-        line[i++] = pendingValue;
-        --pendingCount;
+        const size_t n = std::min(pendingCount, lineBytes - i);
+        std::fill_n(line.begin() + ptrdiff_t(i), n, pendingValue);
+        i += n;
+        pendingCount -= n;
         continue;
       }
-      if (f.Eof()) {
+      if (pos >= end) {
         // A short file: the rest of the picture is colour 0.
         std::fill(line.begin() + ptrdiff_t(i), line.end(), uint8_t(0));
         break;
       }
-      const uint8_t b = f.ReadByte();
+      const uint8_t b = data[pos++];
       if (encoding == 1 && (b & 0xC0) == 0xC0) {
         pendingCount = b & 0x3F;
-        pendingValue = f.ReadByte();
+        pendingValue = pos < end ? data[pos++] : 0;
       } else {
         line[i++] = b;
       }
     }
     uint32_t* out = bmp.Row(y);
-    for (int x = 0; x < width; ++x) {
-      uint32_t pixel;
-      if (direct) {
-        auto sample = [&](int plane) {
-          const size_t at = size_t(plane) * size_t(bytesPerLine) + size_t(x);
-          return x < bytesPerLine ? line[at] : uint8_t(0);
-        };
-        pixel = PackARGB(sample(0), sample(1), sample(2), planes == 4 ? sample(3) : 255);
-      } else {
+    if (bits == 8 && planes == 1) {
+      for (size_t x = 0; x < stored; ++x) out[x] = palette[line[x]];
+      std::fill(out + stored, out + width, palette[0]);
+    } else if (direct) {
+      const uint8_t* red = line.data();
+      const uint8_t* green = red + bytesPerLine;
+      const uint8_t* blue = green + bytesPerLine;
+      const uint8_t* alpha = planes == 4 ? blue + bytesPerLine : nullptr;
+      for (size_t x = 0; x < stored; ++x) out[x] = PackARGB(red[x], green[x], blue[x], alpha ? alpha[x] : 255);
+      std::fill(out + stored, out + width, PackARGB(0, 0, 0, planes == 4 ? 0 : 255));
+    } else {
+      for (int x = 0; x < width; ++x) {
         // Plane p gives bits p*bits .. p*bits+bits-1 of the colour number.
         int index = 0;
         const int64_t bitPos = int64_t(x) * bits;
@@ -122,9 +130,8 @@ ResultCode DecodePcx(TQFile& f, TQBitmap& bmp) {
         if (byteInPlane < size_t(bytesPerLine))
           for (int p = 0; p < planes; ++p)
             index |= ((line[size_t(p) * size_t(bytesPerLine) + byteInPlane] >> shift) & mask) << (p * bits);
-        pixel = palette[size_t(index)];
+        out[x] = palette[size_t(index)];
       }
-      out[x] = pixel;
     }
   }
   return ResultOk;

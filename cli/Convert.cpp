@@ -173,7 +173,7 @@ Outcome ConvertPicture(const std::string& in, const std::string& format, const C
 
 // thumbnail: a PNG that fits in size x size with the picture's aspect ratio.
 // Pictures that already fit keep their size: a thumbnail is never enlarged.
-Outcome ThumbnailPicture(const std::string& in, const std::string& format, int size, int pngLevel,
+Outcome ThumbnailPicture(const std::string& in, const std::string& format, int size, const EncodeOptions& png,
                          bool withPath) {
   Outcome outcome;
   TDisplayBitmap picture;
@@ -183,7 +183,7 @@ Outcome ThumbnailPicture(const std::string& in, const std::string& format, int s
     const auto [w, h] = box.SizeFor(picture.Width, picture.Height);
     picture = Resample(picture, w, h, ResampleKernel::Mitchell);
   }
-  EncodeInto(picture, "PNG", EncodeOptions{pngLevel, false}, outcome);
+  EncodeInto(picture, "PNG", png, outcome);
   return outcome;
 }
 
@@ -332,6 +332,7 @@ struct BatchOptions {
 };
 
 int DefaultJobs() { return int(std::max(1u, std::thread::hardware_concurrency())); }
+int BatchWorkers(const BatchOptions& opt) { return opt.Jobs > 0 ? opt.Jobs : DefaultJobs(); }
 
 // Makes every input into DIR/stem.EXT through produce (which runs on the
 // worker threads), reporting and storing the results in input order.
@@ -373,7 +374,7 @@ int RunBatch(const BatchOptions& opt, const Args& inputs,
   std::set<fs::path> written;
   size_t failed = 0;
   RunInOrder(
-      items.size(), opt.Jobs > 0 ? opt.Jobs : DefaultJobs(),
+      items.size(), BatchWorkers(opt),
       [&](size_t i) { return produce(items[i].In); },
       [&](size_t i, Outcome& outcome) {
         const BatchItem& item = items[i];
@@ -477,6 +478,7 @@ int CmdConvert(const Args& args) {
     opt.Ext = ext;
     conv.Key = OutputKey(ext);
     if (conv.Encode.PngIndexed && conv.Key != "PNG") return UsageError("--indexed writes PNG: give -t png");
+    if (BatchWorkers(opt) > 1) conv.Encode.PngThreads = 1;  // the workers keep the cores busy
     return RunBatch(opt, files, [&](const std::string& in) { return ConvertPicture(in, opt.Format, conv, true); });
   }
   if (opt.Recursive) return UsageError("-r converts folders into -o DIR; give -o DIR and -t EXT");
@@ -524,8 +526,9 @@ int CmdThumbnail(const Args& args) {
     if (std::find_if(files.begin(), files.end(), IsStandardStream) != files.end())
       return UsageError("standard input cannot be part of a batch; make its thumbnail on its own");
     opt.Ext = "png";
+    const EncodeOptions png{pngLevel, false, BatchWorkers(opt) > 1 ? 1 : 0};  // the workers keep the cores busy
     return RunBatch(opt, files, [&](const std::string& in) {
-      return ThumbnailPicture(PathFromArgument(in), opt.Format, size, pngLevel, true);
+      return ThumbnailPicture(PathFromArgument(in), opt.Format, size, png, true);
     });
   }
   if (files.size() != 2) return Usage();
@@ -536,7 +539,7 @@ int CmdThumbnail(const Args& args) {
         CanWriteKey(OutputKey(outExt)) ? " (convert writes ." + Lower(outExt) + " files)" : "";
     return UsageError("thumbnail writes PNG: " + out + " must end in .png, or be - for standard output" + hint);
   }
-  Outcome outcome = ThumbnailPicture(PathFromArgument(files[0]), opt.Format, size, pngLevel, false);
+  Outcome outcome = ThumbnailPicture(PathFromArgument(files[0]), opt.Format, size, EncodeOptions{pngLevel, false}, false);
   return Deliver(outcome, out);
 }
 

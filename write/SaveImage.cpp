@@ -166,7 +166,7 @@ ByteArr EncodeByExtension(const std::string& key, const TDisplayBitmap& picture,
   TQFile out(TQFile::MemoryPath, "w");
   try {
     if (row->Key == "PNG")
-      SavePNG(picture, out, PngOptions{options.PngLevel, options.PngIndexed});
+      SavePNG(picture, out, PngOptions{options.PngLevel, options.PngIndexed, options.PngThreads});
     else
       row->Writer(picture, buffer, out);
   } catch (const PictureTooLarge&) {

@@ -31,6 +31,7 @@ ByteArr EncodeByExtension(const std::string& key, const TDisplayBitmap& picture)
 struct EncodeOptions {
   int PngLevel = 9;          // 0 to 9
   bool PngIndexed = false;   // a palette PNG when the picture has at most 256 colours
+  int PngThreads = 0;        // deflating threads, 0: one per core (PngOptions::Threads)
 };
 ByteArr EncodeByExtension(const std::string& key, const TDisplayBitmap& picture,
                           const EncodeOptions& options);

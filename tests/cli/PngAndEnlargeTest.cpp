@@ -145,6 +145,26 @@ TEST(CliPng, LevelsChangeTheSizeNotThePixels) {
 }
 
 // --scale N: each pixel an N x N block, for any output format.
+// A picture over a megapixel is deflated on several threads when converted
+// alone and on one in a batch of several workers: the file is the same.
+TEST(CliPng, LargePictureGivesTheSameFileAloneAndInABatch) {
+  TempDir dir;
+  const TDisplayBitmap p = Bands(300, 1100, 1000, true);
+  const std::string in = dir.File("big.png"), other = dir.File("small.png");
+  WritePng(in, p);
+  WritePng(other, Bands(5, 30, 20, false));
+  ASSERT_EQ(RunCli("convert " + Quote(in) + " " + Quote(dir.File("alone.png"))).Status, 0);
+  const std::vector<uint8_t> alone = ReadFileBytes(dir.File("alone.png"));
+  EXPECT_EQ(OurPixels(dir.File("alone.png")).Bits, p.Bits);
+  for (const char* jobs : {"1", "2"}) {
+    const std::string out = dir.File(std::string("out") + jobs);
+    const CommandResult r =
+        RunCli("convert -j " + std::string(jobs) + " -t png -o " + Quote(out) + " " + Quote(in) + " " + Quote(other));
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_TRUE(ReadFileBytes(out + "/big.png") == alone) << jobs << " workers";
+  }
+}
+
 TEST(CliEnlarge, ScaleRepeatsEveryPixelIntoASharpBlock) {
   TempDir dir;
   TDisplayBitmap p(320, 200);

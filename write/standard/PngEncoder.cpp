@@ -1,8 +1,26 @@
-#include <png.h>
+// PNG output. The file is written here chunk by chunk (signature, IHDR,
+// PLTE and tRNS for a palette, IDAT, IEND); zlib does the deflating.
+//
+// Nearly all the time of a PNG save is deflate, and deflate is sequential by
+// nature. The filtered rows are therefore cut into pieces of a fixed size
+// that are deflated independently on several threads, the way parallel gzip
+// tools do: each piece is raw deflate primed with the 32 KiB of filtered
+// data before it (deflateSetDictionary), so matches may still reach back
+// across the cut, and ends on a byte boundary (Z_SYNC_FLUSH; the last piece
+// Z_FINISH). Put behind one zlib header and followed by the Adler-32 of the
+// whole filtered data, the pieces are one ordinary zlib stream. The cuts
+// depend only on the amount of data, never on the number of threads, so
+// the same picture gives the same bytes on any machine.
+#include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
-#include <csetjmp>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -10,120 +28,415 @@
 #include "core/ImageBuffer.h"
 #include "write/standard/StandardEncoders.h"
 
-static_assert(std::endian::native == std::endian::little, "rows are handed over as B, G, R, A bytes");
+static_assert(std::endian::native == std::endian::little, "pixels are read as B, G, R, A bytes");
 
 namespace lumeno {
 
 namespace {
 
-struct PngJob {
-  png_structp Png = nullptr;
-  png_infop Info = nullptr;
+// Filtered bytes per independently deflated piece. Each cut costs the
+// match that would have crossed it, a flush marker and a fresh Huffman
+// block: at 256 KiB that is well under 0.1 % of the file, and a 4 Mpx photo
+// still gives some 40 pieces to share among the threads.
+constexpr size_t PieceBytes = 256 * 1024;
+constexpr size_t Window = 32 * 1024;  // deflate's reach, which primes every piece
+// Most data bytes in one IDAT chunk; decoders take the chunks as one stream.
+constexpr size_t IdatBytes = 256 * 1024;
+// Below about a megapixel starting threads costs more than it gains.
+constexpr int64_t ThreadedPixels = 1000 * 1000;
+
+// The row filters that are tried. Choosing among all five for every row
+// costs as much as a good part of the deflate at the middle levels: on
+// photographs and on flat-colour art at level 6, Up alone took 30 to 45 %
+// less time than all five for files 10 to 15 % larger. So the faster levels
+// use Up, the highest levels (the viewer's 9, where size matters more than
+// time) try every filter, and level 0, which stores without compressing,
+// and palette pictures, whose indices are no quantities to take
+// differences of, filter nothing.
+enum class Filters { None, Up, All };
+
+enum FilterType : uint8_t { FilterNone = 0, FilterSub = 1, FilterUp = 2, FilterAverage = 3, FilterPaeth = 4 };
+
+enum class Kind { Rgb, Rgba, Indexed };
+
+// How the picture's rows become PNG rows.
+struct RowMaker {
   const TDisplayBitmap* Picture = nullptr;
-  PngOptions Options;
-  ByteArr Bytes;
-  std::vector<uint8_t> Row;  // packed indices of one row (indexed output)
-  bool Opaque = true;
-  // Indexed output: the colours in palette order, the index of each, and
-  // the bits per index (1, 2, 4 or 8). Empty Palette: true colour.
-  std::vector<uint32_t> Palette;
-  std::unordered_map<uint32_t, uint8_t> IndexOf;
+  Kind Type = Kind::Rgb;
+  Filters Choice = Filters::Up;
+  const std::unordered_map<uint32_t, uint8_t>* IndexOf = nullptr;
   int IndexBits = 8;
-  png_color Colours[256];
-  png_byte Alpha[256];
+  size_t RowBytes = 0;  // one row without its filter byte
+  size_t Bpp = 1;       // bytes of a whole pixel, at least 1: how far Sub, Average and Paeth look left
+
+  size_t Stride() const { return RowBytes + 1; }
+
+  // Row y as PNG stores it before filtering: R, G, B (and A) bytes, or
+  // indices packed from the high bit down.
+  void Pack(int y, uint8_t* raw) const {
+    const uint32_t* src = Picture->Scanline(y);
+    const int width = Picture->Width;
+    if (Type == Kind::Rgb) {
+      for (int x = 0; x < width; ++x, raw += 3) {
+        const uint32_t v = src[x];
+        raw[0] = uint8_t(v >> 16), raw[1] = uint8_t(v >> 8), raw[2] = uint8_t(v);
+      }
+    } else if (Type == Kind::Rgba) {
+      for (int x = 0; x < width; ++x, raw += 4) {
+        const uint32_t v = src[x];
+        raw[0] = uint8_t(v >> 16), raw[1] = uint8_t(v >> 8), raw[2] = uint8_t(v), raw[3] = uint8_t(v >> 24);
+      }
+    } else {
+      std::memset(raw, 0, RowBytes);
+      const int bits = IndexBits, perByte = 8 / bits;
+      uint32_t last = 0;
+      uint8_t lastIndex = 0;
+      bool haveLast = false;
+      for (int x = 0; x < width; ++x) {
+        if (!haveLast || src[x] != last) {  // runs of one colour are the common case
+          last = src[x];
+          lastIndex = IndexOf->find(last)->second;
+          haveLast = true;
+        }
+        raw[x / perByte] |= uint8_t(lastIndex << (8 - bits * (x % perByte + 1)));
+      }
+    }
+  }
 };
 
-void WriteToMemory(png_structp png, png_bytep data, size_t size) {
-  auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
-  bool ok = true;
-  try {
-    job->Bytes.insert(job->Bytes.end(), data, data + size);
-  } catch (...) {
-    ok = false;  // no C++ exception may cross libpng's frames
+uint8_t Paeth(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return uint8_t(a);
+  return uint8_t(pb <= pc ? b : c);
+}
+
+// The filtered row in out[1 ..] under type, from the raw row cur and the
+// raw row above it, prev (zeros above the first row).
+void ApplyFilter(uint8_t type, const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp, uint8_t* out) {
+  out[0] = type;
+  uint8_t* d = out + 1;
+  const size_t left = std::min(bpp, n);
+  switch (type) {
+    case FilterNone:
+      std::memcpy(d, cur, n);
+      break;
+    case FilterSub:
+      for (size_t i = 0; i < left; ++i) d[i] = cur[i];
+      for (size_t i = left; i < n; ++i) d[i] = uint8_t(cur[i] - cur[i - bpp]);
+      break;
+    case FilterUp:
+      for (size_t i = 0; i < n; ++i) d[i] = uint8_t(cur[i] - prev[i]);
+      break;
+    case FilterAverage:
+      for (size_t i = 0; i < left; ++i) d[i] = uint8_t(cur[i] - (prev[i] >> 1));
+      for (size_t i = left; i < n; ++i) d[i] = uint8_t(cur[i] - ((cur[i - bpp] + prev[i]) >> 1));
+      break;
+    default:
+      for (size_t i = 0; i < left; ++i) d[i] = uint8_t(cur[i] - prev[i]);  // Paeth of (0, up, 0) is up
+      for (size_t i = left; i < n; ++i) d[i] = uint8_t(cur[i] - Paeth(cur[i - bpp], prev[i], prev[i - bpp]));
+      break;
   }
-  if (!ok) png_error(png, "out of memory");
-}
-void Flush(png_structp) {}
-[[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void OnWarning(png_structp, png_const_charp) {}
-
-// The row filters libpng may choose from. Choosing among all five for
-// every row costs about as much as the deflate itself at the middle levels:
-// on photographs and on flat-colour art converted at level 6, Up alone took
-// 30 to 45 % less time than all five for files 10 to 15 % larger, and Sub
-// with Up sat in between. So the faster levels use Up, the highest levels
-// (the viewer's 9, where size matters more than time) try every filter,
-// and level 0, which stores without compressing, filters nothing.
-int FiltersForLevel(int level) {
-  if (level == 0) return PNG_FILTER_NONE;
-  return level >= 7 ? PNG_ALL_FILTERS : PNG_FILTER_UP;
 }
 
-// The row y as indices, packed from the high bit down as PNG stores them.
-void PackIndexedRow(PngJob* job, const uint32_t* src, int width) {
-  std::fill(job->Row.begin(), job->Row.end(), uint8_t(0));
-  const int bits = job->IndexBits;
-  const int perByte = 8 / bits;
-  uint32_t last = 0;
-  uint8_t lastIndex = 0;
-  bool haveLast = false;
-  for (int x = 0; x < width; ++x) {
-    if (!haveLast || src[x] != last) {
-      last = src[x];
-      lastIndex = job->IndexOf.find(last)->second;
-      haveLast = true;
+// How far the filtered bytes are from zero, taken as signed: the smaller,
+// the more alike they are and the better deflate does with them. The usual
+// heuristic for choosing a filter per row.
+uint64_t Spread(const uint8_t* d, size_t n) {
+  uint64_t sum = 0;
+  for (size_t i = 0; i < n; ++i) sum += uint8_t(std::abs(int(int8_t(d[i]))));
+  return sum;
+}
+
+// One thread's tools, kept from piece to piece.
+struct Worker {
+  z_stream Z{};
+  bool Ready = false;
+  std::vector<uint8_t> Prev, Cur, Filtered, Trial, Out;
+  Worker() = default;
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+  ~Worker() {
+    if (Ready) deflateEnd(&Z);
+  }
+};
+
+struct Piece {
+  std::vector<uint8_t> Bytes;  // raw deflate
+  uLong Adler = 1;             // of the piece's filtered bytes
+  size_t Length = 0;
+};
+
+struct Encoding {
+  RowMaker Rows;
+  int Level = 6;
+  size_t Total = 0;  // filtered bytes of the whole picture
+};
+
+// Filters rows first .. last (inclusive) into w.Filtered.
+void FilterRows(const RowMaker& rows, Worker& w, int first, int last) {
+  const size_t n = rows.RowBytes, stride = rows.Stride();
+  w.Prev.assign(n, 0);
+  w.Cur.resize(n);
+  w.Filtered.resize(size_t(last - first + 1) * stride);
+  if (rows.Choice == Filters::All) w.Trial.resize(4 * stride);
+  if (first > 0 && rows.Choice != Filters::None) rows.Pack(first - 1, w.Prev.data());
+  for (int y = first; y <= last; ++y) {
+    rows.Pack(y, w.Cur.data());
+    uint8_t* out = w.Filtered.data() + size_t(y - first) * stride;
+    if (rows.Choice == Filters::None) {
+      ApplyFilter(FilterNone, w.Cur.data(), w.Prev.data(), n, rows.Bpp, out);
+    } else if (rows.Choice == Filters::Up) {
+      ApplyFilter(FilterUp, w.Cur.data(), w.Prev.data(), n, rows.Bpp, out);
+    } else {
+      // Every filter, keeping the first of the least spread (None wins ties).
+      uint64_t best = Spread(w.Cur.data(), n);
+      uint8_t bestType = FilterNone;
+      for (uint8_t type = FilterSub; type <= FilterPaeth; ++type) {
+        uint8_t* trial = w.Trial.data() + size_t(type - 1) * stride;
+        ApplyFilter(type, w.Cur.data(), w.Prev.data(), n, rows.Bpp, trial);
+        const uint64_t spread = Spread(trial + 1, n);
+        if (spread < best) best = spread, bestType = type;
+      }
+      if (bestType == FilterNone)
+        ApplyFilter(FilterNone, w.Cur.data(), w.Prev.data(), n, rows.Bpp, out);
+      else
+        std::memcpy(out, w.Trial.data() + size_t(bestType - 1) * stride, stride);
     }
-    const int shift = 8 - bits * (x % perByte + 1);
-    job->Row[size_t(x / perByte)] |= uint8_t(lastIndex << shift);
+    std::swap(w.Prev, w.Cur);
   }
 }
 
-// Only trivially destructible locals here: libpng may longjmp into it.
-bool RunPng(PngJob* job) {
-  if (setjmp(png_jmpbuf(job->Png))) return false;
-  png_structp png = job->Png;
-  const TDisplayBitmap& p = *job->Picture;
-  const bool indexed = !job->Palette.empty();
-  png_set_write_fn(png, job, WriteToMemory, Flush);
-  png_set_compression_level(png, job->Options.Level);
-  if (!indexed) png_set_filter(png, PNG_FILTER_TYPE_BASE, FiltersForLevel(job->Options.Level));
-  if (indexed) {
-    png_set_IHDR(png, job->Info, png_uint_32(p.Width), png_uint_32(p.Height), job->IndexBits,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    const int count = int(job->Palette.size());
-    int alphaCount = 0;  // the tRNS chunk ends at the last entry that is not opaque
-    for (int i = 0; i < count; ++i) {
-      const uint32_t c = job->Palette[size_t(i)];
-      job->Colours[i] = png_color{RedOf(c), GreenOf(c), BlueOf(c)};
-      job->Alpha[i] = AlphaOf(c);
+// Filters and deflates piece i: filtered bytes [i x PieceBytes, + PieceBytes)
+// of the whole picture, primed with the window before them. The rows are
+// filtered here, those the window reaches into included, so no thread waits
+// for another and no copy of the whole filtered picture is ever kept.
+void MakePiece(const Encoding& e, Worker& w, size_t i, Piece& piece) {
+  const size_t stride = e.Rows.Stride();
+  const size_t start = i * PieceBytes, end = std::min(e.Total, start + PieceBytes);
+  const size_t primed = e.Level == 0 ? start : start - std::min(start, Window);
+  const int first = int(primed / stride), last = int((end - 1) / stride);
+  FilterRows(e.Rows, w, first, last);
+  const uint8_t* base = w.Filtered.data() - size_t(first) * stride;  // byte k of the picture at base[k]
+
+  if (!w.Ready) {
+    // Raw deflate (no header of its own) with the full 32 KiB window. The
+    // filtered data favours Z_FILTERED's longer matches, as libpng chooses
+    // for filtered rows.
+    if (deflateInit2(&w.Z, e.Level, Z_DEFLATED, -15, 8, e.Level == 0 ? Z_DEFAULT_STRATEGY : Z_FILTERED) != Z_OK)
+      throw StreamError("PNG encoding failed");
+    w.Ready = true;
+  } else if (deflateReset(&w.Z) != Z_OK) {
+    throw StreamError("PNG encoding failed");
+  }
+  if (primed < start && deflateSetDictionary(&w.Z, base + primed, uInt(start - primed)) != Z_OK)
+    throw StreamError("PNG encoding failed");
+
+  const size_t length = end - start;
+  const bool lastPiece = end == e.Total;
+  // Room for the worst case: deflateBound covers a finished stream; a sync
+  // flush adds an empty stored block of at most 5 more bytes.
+  w.Out.resize(deflateBound(&w.Z, uLong(length)) + 16);
+  w.Z.next_in = const_cast<Bytef*>(base + start);
+  w.Z.avail_in = uInt(length);
+  size_t produced = 0;
+  for (;;) {
+    w.Z.next_out = w.Out.data() + produced;
+    w.Z.avail_out = uInt(w.Out.size() - produced);
+    const int status = deflate(&w.Z, lastPiece ? Z_FINISH : Z_SYNC_FLUSH);
+    produced = w.Out.size() - w.Z.avail_out;
+    if (status == Z_STREAM_END) break;
+    if (status != Z_OK && status != Z_BUF_ERROR) throw StreamError("PNG encoding failed");
+    if (!lastPiece && w.Z.avail_out > 0 && w.Z.avail_in == 0) break;  // flushed completely
+    w.Out.resize(w.Out.size() * 2);
+  }
+  piece.Bytes.assign(w.Out.begin(), w.Out.begin() + std::ptrdiff_t(produced));
+  piece.Adler = adler32(adler32(0, nullptr, 0), base + start, uInt(length));
+  piece.Length = length;
+}
+
+// Runs task(worker, i) once for every i below count on up to threads
+// threads, the calling one (worker 0) among them. The first exception of any
+// task stops the others from starting new ones and is raised here.
+template <class Task>
+void ForEachPiece(size_t count, int threads, Task&& task) {
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::exception_ptr failure;
+  std::mutex lock;
+  const auto run = [&](int worker) {
+    try {
+      for (size_t i; !failed.load() && (i = next.fetch_add(1)) < count;) task(worker, i);
+    } catch (...) {
+      std::lock_guard<std::mutex> held(lock);
+      if (!failure) failure = std::current_exception();
+      failed = true;
+    }
+  };
+  std::vector<std::thread> helpers;
+  helpers.reserve(size_t(threads));
+  for (int t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(run, t);
+    } catch (...) {
+      break;  // no more threads to be had: those started do the work
+    }
+  }
+  run(0);
+  for (std::thread& t : helpers) t.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void Be32(ByteArr& b, uint32_t v) {
+  const uint8_t bytes[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+  b.insert(b.end(), bytes, bytes + 4);
+}
+
+// Appends a whole chunk: length, type, data, CRC-32 of type and data.
+void PutChunk(ByteArr& file, const char* type, const uint8_t* data, size_t size) {
+  Be32(file, uint32_t(size));
+  const size_t from = file.size();
+  file.insert(file.end(), type, type + 4);
+  if (size) file.insert(file.end(), data, data + size);
+  Be32(file, uint32_t(crc32(crc32(0, nullptr, 0), file.data() + from, uInt(file.size() - from))));
+}
+
+// Spreads the zlib stream over IDAT chunks of at most IdatBytes data bytes,
+// written straight into the file.
+class IdatWriter {
+ public:
+  explicit IdatWriter(ByteArr& file) : File(file) {}
+  void Put(const uint8_t* data, size_t size) {
+    while (size) {
+      if (!Open) Begin();
+      const size_t take = std::min(size, IdatBytes - Filled);
+      File.insert(File.end(), data, data + take);
+      data += take, size -= take, Filled += take;
+      if (Filled == IdatBytes) End();
+    }
+  }
+  void Close() {
+    if (Open) End();
+  }
+
+ private:
+  void Begin() {
+    Start = File.size();
+    Be32(File, 0);  // the length, known at the end
+    const char type[4] = {'I', 'D', 'A', 'T'};
+    File.insert(File.end(), type, type + 4);
+    Filled = 0;
+    Open = true;
+  }
+  void End() {
+    const uint32_t n = uint32_t(Filled);
+    const uint8_t length[4] = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+    std::copy(length, length + 4, File.begin() + std::ptrdiff_t(Start));
+    Be32(File, uint32_t(crc32(crc32(0, nullptr, 0), File.data() + Start + 4, uInt(Filled + 4))));
+    Open = false;
+  }
+  ByteArr& File;
+  size_t Start = 0, Filled = 0;
+  bool Open = false;
+};
+
+int ThreadsFor(const PngOptions& options, const TDisplayBitmap& p, size_t pieces) {
+  if (int64_t(p.Width) * p.Height < ThreadedPixels) return 1;
+  const int wanted = options.Threads > 0 ? options.Threads : int(std::max(1u, std::thread::hardware_concurrency()));
+  return int(std::min<size_t>(size_t(wanted), pieces));
+}
+
+void Encode(const TDisplayBitmap& p, const PngOptions& options, TQFile& out) {
+  bool opaque = true;
+  for (uint32_t v : p.Bits)
+    if ((v >> 24) != 0xFF) {
+      opaque = false;
+      break;
+    }
+  std::vector<uint32_t> palette;
+  std::unordered_map<uint32_t, uint8_t> indexOf;
+  if (options.Indexed) {
+    palette = PictureColours(p, 256);
+    for (size_t i = 0; i < palette.size(); ++i) indexOf.emplace(palette[i], uint8_t(i));
+  }
+
+  Encoding e;
+  e.Level = options.Level;
+  RowMaker& rows = e.Rows;
+  rows.Picture = &p;
+  rows.IndexOf = &indexOf;
+  uint8_t depth = 8, colourType;
+  if (!palette.empty()) {
+    const size_t n = palette.size();
+    rows.Type = Kind::Indexed;
+    rows.IndexBits = n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8;
+    depth = uint8_t(rows.IndexBits);
+    colourType = 3;
+    rows.RowBytes = (size_t(p.Width) * size_t(rows.IndexBits) + 7) / 8;
+    rows.Bpp = 1;
+    rows.Choice = Filters::None;
+  } else {
+    rows.Type = opaque ? Kind::Rgb : Kind::Rgba;
+    colourType = opaque ? 2 : 6;
+    rows.Bpp = opaque ? 3 : 4;
+    rows.RowBytes = size_t(p.Width) * rows.Bpp;
+    rows.Choice = options.Level == 0 ? Filters::None : options.Level >= 7 ? Filters::All : Filters::Up;
+  }
+  e.Total = rows.Stride() * size_t(p.Height);
+
+  const size_t count = (e.Total + PieceBytes - 1) / PieceBytes;
+  const int threads = ThreadsFor(options, p, count);
+  std::vector<Piece> pieces(count);
+  {
+    std::vector<Worker> workers(static_cast<size_t>(threads));
+    ForEachPiece(count, threads, [&](int w, size_t i) { MakePiece(e, workers[size_t(w)], i, pieces[i]); });
+  }
+
+  size_t compressed = 6;
+  for (const Piece& piece : pieces) compressed += piece.Bytes.size();
+  ByteArr file;
+  file.reserve(compressed + compressed / IdatBytes * 12 + 1024 + 8);
+  const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  file.insert(file.end(), signature, signature + 8);
+  ByteArr header;
+  Be32(header, uint32_t(p.Width));
+  Be32(header, uint32_t(p.Height));
+  const uint8_t rest[5] = {depth, colourType, 0, 0, 0};  // deflate, adaptive filtering, not interlaced
+  header.insert(header.end(), rest, rest + 5);
+  PutChunk(file, "IHDR", header.data(), header.size());
+  if (!palette.empty()) {
+    ByteArr colours, alpha;
+    size_t alphaCount = 0;  // tRNS ends at the last entry that is not opaque
+    for (size_t i = 0; i < palette.size(); ++i) {
+      const uint32_t c = palette[i];
+      const uint8_t rgb[3] = {RedOf(c), GreenOf(c), BlueOf(c)};
+      colours.insert(colours.end(), rgb, rgb + 3);
+      alpha.push_back(AlphaOf(c));
       if (AlphaOf(c) != 0xFF) alphaCount = i + 1;
     }
-    png_set_PLTE(png, job->Info, job->Colours, count);
-    if (alphaCount) png_set_tRNS(png, job->Info, job->Alpha, alphaCount, nullptr);
-  } else {
-    png_set_IHDR(png, job->Info, png_uint_32(p.Width), png_uint_32(p.Height), 8,
-                 job->Opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    PutChunk(file, "PLTE", colours.data(), colours.size());
+    if (alphaCount) PutChunk(file, "tRNS", alpha.data(), alphaCount);
   }
-  png_write_info(png, job->Info);
-  if (indexed) {
-    job->Row.resize((size_t(p.Width) * size_t(job->IndexBits) + 7) / 8);
-    for (int y = 0; y < p.Height; ++y) {
-      PackIndexedRow(job, p.Scanline(y), p.Width);
-      png_write_row(png, job->Row.data());
-    }
-  } else {
-    // The picture's rows go to libpng as they are: B, G, R, A bytes in
-    // memory (little-endian ARGB), which libpng reorders (and for an opaque
-    // picture strips of the alpha byte) in its own copy of each row.
-    png_set_bgr(png);
-    if (job->Opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
-    for (int y = 0; y < p.Height; ++y)
-      png_write_row(png, reinterpret_cast<png_const_bytep>(p.Scanline(y)));
+
+  // The zlib header: deflate with a 32 KiB window, no dictionary, and the
+  // level class zlib itself would name; the check makes it a multiple of 31.
+  const int levelClass = e.Level < 2 ? 0 : e.Level < 6 ? 1 : e.Level == 6 ? 2 : 3;
+  unsigned zhead = (0x78u << 8) | unsigned(levelClass << 6);
+  zhead += 31 - zhead % 31;
+  const uint8_t zlibHeader[2] = {uint8_t(zhead >> 8), uint8_t(zhead)};
+  IdatWriter idat(file);
+  idat.Put(zlibHeader, 2);
+  uLong adler = adler32(0, nullptr, 0);
+  for (Piece& piece : pieces) {
+    idat.Put(piece.Bytes.data(), piece.Bytes.size());
+    adler = adler32_combine(adler, piece.Adler, z_off_t(piece.Length));
+    ByteArr().swap(piece.Bytes);
   }
-  png_write_end(png, nullptr);
-  return true;
+  const uint8_t check[4] = {uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler)};
+  idat.Put(check, 4);
+  idat.Close();
+  PutChunk(file, "IEND", nullptr, 0);
+  out.WriteBlock(file);
 }
 
 }  // namespace
@@ -149,31 +462,14 @@ void SavePNG(const TDisplayBitmap& picture, TQFile& out) { SavePNG(picture, out,
 
 void SavePNG(const TDisplayBitmap& picture, TQFile& out, const PngOptions& options) {
   if (options.Level < 0 || options.Level > 9) throw StreamError("PNG compression level must be 0 to 9");
+  if (options.Threads < 0) throw StreamError("PNG thread count must not be negative");
   TDisplayBitmap one(1, 1);
   const TDisplayBitmap& p = picture.Empty() ? one : picture;
-  PngJob job;
-  job.Picture = &p;
-  job.Options = options;
-  for (uint32_t v : p.Bits)
-    if ((v >> 24) != 0xFF) {
-      job.Opaque = false;
-      break;
-    }
-  if (options.Indexed) {
-    job.Palette = PictureColours(p, 256);
-    for (size_t i = 0; i < job.Palette.size(); ++i) job.IndexOf.emplace(job.Palette[i], uint8_t(i));
-    const size_t n = job.Palette.size();
-    job.IndexBits = n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8;
+  try {
+    Encode(p, options, out);
+  } catch (const std::bad_alloc&) {
+    throw StreamError("PNG encoding failed: out of memory");
   }
-  job.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
-  if (!job.Png) throw StreamError("PNG encoding failed");
-  struct Release {
-    PngJob& J;
-    ~Release() { png_destroy_write_struct(&J.Png, J.Info ? &J.Info : nullptr); }
-  } release{job};
-  job.Info = png_create_info_struct(job.Png);
-  if (!job.Info || !RunPng(&job)) throw StreamError("PNG encoding failed");
-  out.WriteBlock(job.Bytes);
 }
 
 }  // namespace lumeno

@@ -36,6 +36,10 @@ struct PngOptions {
   // tRNS chunk up to the last colour that is not opaque. A picture of more
   // than 256 colours is written in true colour as without this option.
   bool Indexed = false;
+  // Threads deflating the picture: 0 for one per core. Pictures below about
+  // a megapixel use one; the bytes written do not depend on the number.
+  // Negative values raise StreamError.
+  int Threads = 0;
 };
 void SavePNG(const TDisplayBitmap& picture, TQFile& out, const PngOptions& options);
 

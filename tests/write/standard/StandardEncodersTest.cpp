@@ -2,8 +2,12 @@
 // readers and ImageMagick read them back.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cmath>
+#include <map>
 #include <random>
+#include <set>
 
 #include "../../read/standard/MagickSupport.h"
 #include "read/ReadTable.h"
@@ -108,6 +112,185 @@ TEST(SavePNG, ReadBackIdenticallyByTheProgramAndImageMagick) {
       EXPECT_EQ(MaxDiff(MagickPixels(path), p), 0);
     }
   }
+}
+
+std::vector<uint8_t> EncodePng(const TDisplayBitmap& p, int level, bool indexed, int threads) {
+  TQFile out(TQFile::MemoryPath, "w");
+  SavePNG(p, out, PngOptions{level, indexed, threads});
+  return out.Bytes();
+}
+
+uint32_t ReadBe32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+// What a strict checker finds in a PNG file: every chunk's CRC, the chunk
+// order, and the IDAT data inflated as one zlib stream (inflate checks the
+// Adler-32 at its end).
+struct PngStructure {
+  std::string Problem;  // empty when the file is sound
+  int Depth = 0, ColourType = 0;
+  std::vector<uint8_t> Filtered;  // the inflated rows, each behind its filter byte
+  std::set<int> FilterTypes;
+};
+
+PngStructure CheckPng(const std::vector<uint8_t>& b, int width, int height) {
+  PngStructure s;
+  const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (b.size() < 8 || !std::equal(signature, signature + 8, b.begin())) return s.Problem = "no signature", s;
+  std::vector<uint8_t> idat;
+  std::string order;
+  for (size_t at = 8; at < b.size();) {
+    if (at + 12 > b.size()) return s.Problem = "truncated chunk", s;
+    const uint32_t length = ReadBe32(b, at);
+    if (at + 12 + length > b.size()) return s.Problem = "chunk beyond the end", s;
+    const std::string type(b.begin() + std::ptrdiff_t(at + 4), b.begin() + std::ptrdiff_t(at + 8));
+    if (crc32(0, b.data() + at + 4, uInt(length + 4)) != ReadBe32(b, at + 8 + length))
+      return s.Problem = "bad CRC in " + type, s;
+    if (type == "IHDR") {
+      if (ReadBe32(b, at + 8) != uint32_t(width) || ReadBe32(b, at + 12) != uint32_t(height))
+        return s.Problem = "wrong size", s;
+      s.Depth = b[at + 16], s.ColourType = b[at + 17];
+    }
+    if (type == "IDAT") {
+      if (!order.empty() && order.back() != 'D' && order.find('D') != std::string::npos)
+        return s.Problem = "IDAT chunks not consecutive", s;
+      idat.insert(idat.end(), b.begin() + std::ptrdiff_t(at + 8), b.begin() + std::ptrdiff_t(at + 8 + length));
+    }
+    order += type == "IHDR" ? 'H' : type == "PLTE" ? 'P' : type == "tRNS" ? 't' : type == "IDAT" ? 'D' : type == "IEND" ? 'E' : '?';
+    at += 12 + length;
+  }
+  const size_t firstData = order.find('D');
+  if (order.front() != 'H' || order.back() != 'E' || firstData == std::string::npos ||
+      order.find_first_of("Pt", firstData) != std::string::npos || order.find('?') != std::string::npos)
+    return s.Problem = "chunk order " + order, s;
+  const int channels = s.ColourType == 2 ? 3 : s.ColourType == 6 ? 4 : 1;
+  const size_t stride = 1 + (size_t(width) * size_t(channels * s.Depth) + 7) / 8;
+  s.Filtered.resize(stride * size_t(height) + 1);  // one byte more: a longer stream shows as a wrong length
+  uLongf got = uLongf(s.Filtered.size());
+  const int status = uncompress(s.Filtered.data(), &got, idat.data(), uLong(idat.size()));
+  if (status != Z_OK) return s.Problem = "zlib stream: error " + std::to_string(status), s;
+  if (got != stride * size_t(height)) return s.Problem = "inflated to " + std::to_string(got) + " bytes", s;
+  s.Filtered.resize(got);
+  for (size_t y = 0; y < size_t(height); ++y) s.FilterTypes.insert(s.Filtered[y * stride]);
+  if (*s.FilterTypes.rbegin() > 4) return s.Problem = "unknown filter type", s;
+  return s;
+}
+
+TDisplayBitmap Translucent(int w, int h) {
+  TDisplayBitmap p = PhotoLike(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t v = p.Pixel(x, y);
+      p.SetPixel(x, y, (v & 0xFFFFFFu) | uint32_t((x * 3 + y * 5) % 256) << 24);  // 0 to 255, colour kept under 0
+    }
+  return p;
+}
+
+// Rows of which each suits another filter best: noise; a copy of the row
+// above (Up); black below a bright row (None); a ramp (Sub).
+TDisplayBitmap FilterRows() {
+  TDisplayBitmap p(40, 20);
+  std::mt19937 rng(3);
+  for (int y = 0; y < p.Height; ++y)
+    for (int x = 0; x < p.Width; ++x) {
+      const int v = 3 * x;
+      const uint32_t noise = PackARGB(128 + int(rng() % 128), 128 + int(rng() % 128), 128 + int(rng() % 128), 255);
+      const uint32_t pixels[4] = {noise, y ? p.Pixel(x, y - 1) : noise, PackARGB(0, 0, 0, 255), PackARGB(v, v, v, 255)};
+      p.SetPixel(x, y, pixels[y % 4]);
+    }
+  return p;
+}
+
+// colours distinct colours in runs and noise, a few of them translucent.
+TDisplayBitmap Paletted(int w, int h, int colours) {
+  TDisplayBitmap p(w, h);
+  std::mt19937 rng(5);
+  std::vector<uint32_t> table;
+  for (int i = 0; i < colours; ++i)
+    table.push_back(PackARGB(i * 37 % 256, i * 91 % 256, 255 - i, i % 5 == 3 ? i * 13 % 200 : 255));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      p.SetPixel(x, y, table[size_t((x / 6 + y / 4 + (rng() % 8 == 0 ? int(rng() % 7) : 0)) % colours)]);
+  return p;
+}
+
+// Every kind of PNG at the levels that differ in filtering and deflate, in
+// one piece and in many: 1000 x 1001 is over a megapixel, so it is deflated
+// on several threads, and its rows (3001 or 4001 bytes with the filter byte)
+// put the cuts between the pieces inside rows and leave the last piece
+// short. Each file must be sound, decode to exactly the pixels written in
+// the program's reader, ImageMagick and Pillow, and be the same bytes on any
+// number of threads.
+TEST(SavePNG, EveryKindLevelAndSizeDecodesToThePixelsWrittenOnAnyNumberOfThreads) {
+  const bool magick = HaveTool("convert");
+  const std::string pillow = PillowPython();
+  if (!magick || pillow.empty()) {
+    if (UnderCi()) FAIL() << "ImageMagick and Pillow are required when CI is set";
+  }
+  struct Case {
+    const char* Name;
+    TDisplayBitmap Picture;
+    int Level;
+    bool Indexed;
+    int ColourType, Depth;
+  };
+  const TDisplayBitmap photo = PhotoLike(1000, 1001), alpha = Translucent(1000, 1001);
+  const std::vector<Case> cases = {
+      {"small opaque, stored", PhotoLike(33, 21), 0, false, 2, 8},
+      {"small opaque", PhotoLike(33, 21), 6, false, 2, 8},
+      {"small translucent, all filters", Translucent(33, 21), 9, false, 6, 8},
+      {"rows for None, Up and Sub", FilterRows(), 9, false, 2, 8},
+      {"small 2 colours", Paletted(33, 21, 2), 6, true, 3, 1},
+      {"small 4 colours", Paletted(33, 21, 4), 1, true, 3, 2},
+      {"small 13 colours", Paletted(33, 21, 13), 9, true, 3, 4},
+      {"large opaque, stored", photo, 0, false, 2, 8},
+      {"large opaque, fastest", photo, 1, false, 2, 8},
+      {"large opaque", photo, 6, false, 2, 8},
+      {"large opaque, all filters", photo, 9, false, 2, 8},
+      {"large translucent", alpha, 6, false, 6, 8},
+      {"large translucent, all filters", alpha, 7, false, 6, 8},
+      {"large 200 colours", Paletted(1000, 1001, 200), 6, true, 3, 8},
+  };
+  TempDir dir;
+  std::set<int> chosen;  // the filters of the files of levels 7 to 9
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TDisplayBitmap& p = c.Picture;
+    const std::vector<uint8_t> bytes = EncodePng(p, c.Level, c.Indexed, 0);
+    const PngStructure s = CheckPng(bytes, p.Width, p.Height);
+    ASSERT_EQ(s.Problem, "");
+    EXPECT_EQ(s.ColourType, c.ColourType);
+    EXPECT_EQ(s.Depth, c.Depth);
+    // Levels 7 to 9 choose a filter per row; the others use one throughout.
+    if (c.Level >= 7 && !c.Indexed)
+      chosen.insert(s.FilterTypes.begin(), s.FilterTypes.end());
+    else
+      EXPECT_EQ(s.FilterTypes.size(), 1u);
+    for (int threads : {1, 3}) EXPECT_EQ(EncodePng(p, c.Level, c.Indexed, threads), bytes) << threads << " threads";
+
+    const std::string path = dir.File("x.png");
+    WriteFileBytes(path, bytes);
+    EXPECT_EQ(OurPixels(path).Bits, p.Bits);
+    if (magick) {
+      const CommandResult r = RunCommand("convert " + Quote(path) + " -depth 8 rgba:/dev/null");
+      EXPECT_EQ(r.Status, 0);
+      EXPECT_EQ(r.Err, "");
+      EXPECT_EQ(MaxDiff(MagickPixels(path), p), 0);
+    }
+    if (!pillow.empty()) {
+      EXPECT_EQ(MaxDiff(PillowPixels(pillow, path), p), 0);
+    }
+  }
+  // So every one of the five filters was undone by the decoders above.
+  EXPECT_EQ(chosen, (std::set<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(SavePNG, RefusesALevelOrThreadCountOutOfRange) {
+  const TDisplayBitmap p = WithAlpha();
+  TQFile out(TQFile::MemoryPath, "w");
+  for (const PngOptions& bad : {PngOptions{10, false, 0}, PngOptions{-1, false, 0}, PngOptions{6, false, -1}})
+    EXPECT_THROW(SavePNG(p, out, bad), StreamError);
 }
 
 TEST(SaveJPG, BaselineAtQuality95WithoutAlpha) {

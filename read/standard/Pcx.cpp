@@ -28,9 +28,13 @@ constexpr uint8_t EgaPalette[16][3] = {
 }  // namespace
 
 ResultCode DecodePcx(TQFile& f, TQBitmap& bmp) {
-  const ByteArr& all = f.Bytes();
-  if (all.size() < 128) return ResultUnsupported;
-  const uint8_t* h = all.data();
+  // The header and the palette at the end are read on their own; the lines
+  // come through the stream.
+  const int64_t size = f.Size();
+  if (size < 128) return ResultUnsupported;
+  f.Seek(0);
+  const ByteArr header = f.ReadBytes(128);
+  const uint8_t* h = header.data();
   auto le16 = [&](int at) { return int(h[at] | (h[at + 1] << 8)); };
   const int manufacturer = h[0], version = h[1], encoding = h[2], bits = h[3];
   const int planes = h[65], bytesPerLine = le16(66);
@@ -60,10 +64,15 @@ ResultCode DecodePcx(TQFile& f, TQBitmap& bmp) {
       palette[size_t(i)] = PackARGB(c[0], c[1], c[2], 255);
     }
   } else {
-    const bool tail = all.size() >= 128 + 769 && all[all.size() - 769] == 0x0C;
+    ByteArr table;
+    if (size >= 128 + 769) {
+      f.Seek(size - 769);
+      table = f.ReadBytes(769);
+    }
+    const bool tail = !table.empty() && table[0] == 0x0C;
     for (int i = 0; i < 256; ++i) {
       if (tail) {
-        const uint8_t* c = all.data() + all.size() - 768 + 3 * i;
+        const uint8_t* c = table.data() + 1 + 3 * i;
         palette[size_t(i)] = PackARGB(c[0], c[1], c[2], 255);
       } else if (depth == 8) {
         palette[size_t(i)] = PackARGB(i, i, i, 255);
@@ -105,6 +114,13 @@ ResultCode DecodePcx(TQFile& f, TQBitmap& bmp) {
       }
     }
     uint32_t* out = bmp.Row(y);
+    if (bits == 8 && planes == 1) {
+      // One byte a pixel, the common case: straight through the palette.
+      const int inLine = std::min(width, bytesPerLine);
+      for (int x = 0; x < inLine; ++x) out[x] = palette[line[size_t(x)]];
+      std::fill(out + inLine, out + width, palette[0]);
+      continue;
+    }
     for (int x = 0; x < width; ++x) {
       uint32_t pixel;
       if (direct) {

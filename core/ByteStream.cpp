@@ -66,7 +66,7 @@ TQFile TQFile::OpenWindowed(const std::string& path, size_t windowBytes) {
   }
   f.Fd = fd;
   f.FileSize = int64_t(st.st_size);
-  f.WindowBytes = std::max<size_t>(windowBytes, 4096);
+  f.WindowBytes = std::max<size_t>(windowBytes, 1);
   return f;
 }
 
@@ -175,7 +175,8 @@ const ByteArr& TQFile::Bytes() const {
 void TQFile::Fill(int64_t pos, int64_t n) {
   // The window starts on the page that holds pos (a reader that steps back
   // a little finds its bytes still there) and holds at least n bytes.
-  const int64_t start = pos & ~int64_t(4095);
+  const int64_t align = int64_t(std::min<size_t>(WindowBytes, 4096));
+  const int64_t start = pos - pos % align;
   const size_t want = std::max<size_t>(WindowBytes, size_t(pos - start + n));
   const size_t len = size_t(std::min<int64_t>(int64_t(want), FileSize - start));
   if (Win.size() < len) Win.resize(std::max(len, std::min<size_t>(WindowBytes, size_t(FileSize))));

@@ -40,8 +40,9 @@ class TQFile {
   //   created (reading must never write); it raises StreamError like any
   //   file that cannot be opened.
   TQFile(const std::string& path, const std::string& mode);
-  // A stream that reads the file at path through a window of windowBytes
-  // (at least 4 KiB). Raises StreamError when the file cannot be opened.
+  // A stream that reads the file at path through a window of windowBytes.
+  // Raises StreamError when the file cannot be opened. A file that is no
+  // regular file (a pipe) is read whole as by mode "r".
   static constexpr size_t DefaultWindow = size_t(256) << 10;
   static TQFile OpenWindowed(const std::string& path, size_t windowBytes = DefaultWindow);
   // A memory stream over a copy of the given bytes (tests, the fuzzer).

@@ -172,6 +172,15 @@ const ByteArr& TQFile::Bytes() const {
   return Data;
 }
 
+ByteArr TQFile::TakeBytes() {
+  Materialise();
+  ByteArr out;
+  out.swap(Data);
+  Pos = 0;
+  WriteOnClose = false;
+  return out;
+}
+
 void TQFile::Fill(int64_t pos, int64_t n) {
   // The window starts on the page that holds pos (a reader that steps back
   // a little finds its bytes still there) and holds at least n bytes.

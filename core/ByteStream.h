@@ -121,6 +121,10 @@ class TQFile {
   // The whole content (tests, the save path, the library decoders). A
   // windowed stream reads its whole file into memory here, once.
   const ByteArr& Bytes() const;
+  // The whole content moved out (an encoder's finished output, without a
+  // second copy of it); the stream is left empty, with nothing to write on
+  // Close.
+  ByteArr TakeBytes();
 
  private:
   TQFile() = default;

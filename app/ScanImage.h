@@ -76,7 +76,7 @@ class TScanAssembler {
   bool FInFrame = false;
   bool FComplete = false;
   int FFrames = 0;
-  std::vector<uint32_t> FPixels;
+  PixelVector FPixels;
 };
 
 // A device as the library lists it.

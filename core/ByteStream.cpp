@@ -1,5 +1,9 @@
 #include "core/ByteStream.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -23,7 +27,48 @@ void WriteWholeFile(const std::string& path, const char* mode, const ByteArr& da
   if (!ok || !closed) throw StreamError(OsError("Cannot write file", path));
 }
 
+// Reads up to n bytes at offset; fewer at the end of the file, or when it
+// fails or shrank meanwhile. Returns how many arrived.
+size_t ReadAt(int fd, uint8_t* out, size_t n, int64_t offset) {
+  size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd, out + got, n - got, off_t(offset + int64_t(got)));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += size_t(r);
+  }
+  return got;
+}
+
+int OpenForReading(const std::string& path, struct stat& st) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw StreamError(OsError("Cannot open file", path));
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    throw StreamError(OsError("Cannot read file", path));
+  }
+  return fd;
+}
+
 }  // namespace
+
+TQFile TQFile::OpenWindowed(const std::string& path, size_t windowBytes) {
+  TQFile f;
+  f.FileName = path;
+  struct stat st;
+  const int fd = OpenForReading(path, st);
+  if (!S_ISREG(st.st_mode)) {
+    // A pipe or device has no size to serve a window from: read it whole.
+    ::close(fd);
+    return TQFile(path, "r");
+  }
+  f.Fd = fd;
+  f.FileSize = int64_t(st.st_size);
+  f.WindowBytes = std::max<size_t>(windowBytes, 1);
+  return f;
+}
 
 TQFile::TQFile(const std::string& path, const std::string& mode) : FileName(path) {
   if (path == MemoryPath) return;
@@ -33,13 +78,29 @@ TQFile::TQFile(const std::string& path, const std::string& mode) : FileName(path
     WriteOnClose = true;
     return;
   }
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw StreamError(OsError("Cannot open file", path));
+  struct stat st;
+  const int fd = OpenForReading(path, st);
+  // A regular file is read into a buffer of its size in one go; what it
+  // gained since (or a pipe, whose size is unknown) is appended after.
+  size_t have = 0;
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+    Data.resize(size_t(st.st_size));
+    have = ReadAt(fd, Data.data(), Data.size(), 0);
+    Data.resize(have);
+  }
+  if (have > 0) ::lseek(fd, off_t(have), SEEK_SET);
   uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) Data.insert(Data.end(), chunk, chunk + n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
+  bool failed = false;
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
+    if (n <= 0) break;
+    Data.insert(Data.end(), chunk, chunk + n);
+  }
+  const int e = errno;
+  ::close(fd);
+  errno = e;
   if (failed) throw StreamError(OsError("Cannot read file", path));
 }
 
@@ -54,8 +115,15 @@ TQFile::TQFile(TQFile&& other) noexcept
     : FileName(std::move(other.FileName)),
       Data(std::move(other.Data)),
       Pos(std::exchange(other.Pos, 0)),
-      WriteOnClose(std::exchange(other.WriteOnClose, false)) {
+      WriteOnClose(std::exchange(other.WriteOnClose, false)),
+      Fd(std::exchange(other.Fd, -1)),
+      FileSize(std::exchange(other.FileSize, 0)),
+      WindowBytes(other.WindowBytes),
+      Win(std::move(other.Win)),
+      WinStart(std::exchange(other.WinStart, 0)),
+      WinLen(std::exchange(other.WinLen, 0)) {
   other.Data.clear();
+  other.Win.clear();
 }
 
 TQFile& TQFile::operator=(TQFile&& other) noexcept {
@@ -67,12 +135,70 @@ TQFile& TQFile::operator=(TQFile&& other) noexcept {
     } catch (...) {
     }
   }
+  CloseFile();
   FileName = std::move(other.FileName);
   Data = std::move(other.Data);
   other.Data.clear();
   Pos = std::exchange(other.Pos, 0);
   WriteOnClose = std::exchange(other.WriteOnClose, false);
+  Fd = std::exchange(other.Fd, -1);
+  FileSize = std::exchange(other.FileSize, 0);
+  WindowBytes = other.WindowBytes;
+  Win = std::move(other.Win);
+  other.Win.clear();
+  WinStart = std::exchange(other.WinStart, 0);
+  WinLen = std::exchange(other.WinLen, 0);
   return *this;
+}
+
+void TQFile::CloseFile() const {
+  if (Fd >= 0) ::close(Fd);
+  Fd = -1;
+  ByteArr().swap(Win);
+}
+
+void TQFile::Materialise() const {
+  if (Fd < 0) return;
+  // Sized once to the file as it was opened; bytes the file no longer
+  // holds stay 0.
+  ByteArr all(size_t(FileSize), 0);
+  ReadAt(Fd, all.data(), all.size(), 0);
+  Data.swap(all);
+  CloseFile();
+}
+
+const ByteArr& TQFile::Bytes() const {
+  Materialise();
+  return Data;
+}
+
+ByteArr TQFile::TakeBytes() {
+  Materialise();
+  ByteArr out;
+  out.swap(Data);
+  Pos = 0;
+  WriteOnClose = false;
+  return out;
+}
+
+void TQFile::Fill(int64_t pos, int64_t n) {
+  // The window starts on the page that holds pos (a reader that steps back
+  // a little finds its bytes still there) and holds at least n bytes.
+  const int64_t align = int64_t(std::min<size_t>(WindowBytes, 4096));
+  const int64_t start = pos - pos % align;
+  const size_t want = std::max<size_t>(WindowBytes, size_t(pos - start + n));
+  const size_t len = size_t(std::min<int64_t>(int64_t(want), FileSize - start));
+  if (Win.size() < len) Win.resize(std::max(len, std::min<size_t>(WindowBytes, size_t(FileSize))));
+  const size_t got = ReadAt(Fd, Win.data(), len, start);
+  if (got < len) std::memset(Win.data() + got, 0, len - got);
+  WinStart = start;
+  WinLen = len;
+}
+
+const uint8_t* TQFile::Span(int64_t pos, int64_t n) {
+  if (Fd < 0) return Data.data() + pos;
+  if (pos < WinStart || pos + n > WinStart + int64_t(WinLen)) Fill(pos, n);
+  return Win.data() + (pos - WinStart);
 }
 
 TQFile::~TQFile() {
@@ -84,6 +210,7 @@ TQFile::~TQFile() {
     } catch (...) {
     }
   }
+  CloseFile();
 }
 
 void TQFile::Close() {
@@ -91,20 +218,17 @@ void TQFile::Close() {
     WriteOnClose = false;
     WriteWholeFile(FileName, "wb", Data);
   }
+  CloseFile();
   ByteArr().swap(Data);
   Pos = 0;
 }
 
 void TQFile::Commit() {
   WriteOnClose = false;
+  Materialise();
   if (FileName != MemoryPath) WriteWholeFile(FileName, "r+b", Data);
   ByteArr().swap(Data);
   Pos = 0;
-}
-
-uint8_t TQFile::ReadByte() {
-  if (Pos >= Size()) return 0;
-  return Data[size_t(Pos++)];
 }
 
 uint16_t TQFile::ReadWord() {
@@ -148,10 +272,20 @@ float TQFile::ReadSingleBE() {
 
 bool TQFile::ReadBlock(uint8_t* buffer, int count, int offset) {
   if (count <= 0 || Pos >= Size()) return false;
-  const int64_t n = std::min<int64_t>(count, Size() - Pos);
-  std::memcpy(buffer + offset, Data.data() + Pos, size_t(n));
-  Pos += n;
+  ReadInto(buffer + offset, std::min<int64_t>(count, Size() - Pos));
   return true;
+}
+
+void TQFile::ReadInto(uint8_t* out, int64_t n) {
+  if (n <= 0) return;
+  if (Fd >= 0 && n >= int64_t(WindowBytes)) {
+    // A block as large as the window goes straight from the file.
+    const size_t got = ReadAt(Fd, out, size_t(n), Pos);
+    if (got < size_t(n)) std::memset(out + got, 0, size_t(n) - got);
+  } else {
+    std::memcpy(out, Span(Pos, n), size_t(n));
+  }
+  Pos += n;
 }
 
 ByteArr TQFile::ReadBytes(int n) {
@@ -165,8 +299,7 @@ std::string TQFile::ReadString(int n) {
   if (len <= 0) return {};
   std::string out(size_t(len), '\0');
   const int64_t avail = std::clamp<int64_t>(Size() - Pos, 0, len);
-  if (avail > 0) std::memcpy(out.data(), Data.data() + Pos, size_t(avail));
-  Pos += avail;
+  ReadInto(reinterpret_cast<uint8_t*>(out.data()), avail);
   return out;
 }
 
@@ -176,7 +309,7 @@ std::string TQFile::ReadUpTo(int chunkSize, std::string_view endings) {
   while (Pos < Size()) {
     const int64_t start = Pos;
     const int64_t n = std::min<int64_t>(chunkSize, Size() - Pos);
-    const char* chunk = reinterpret_cast<const char*>(Data.data() + start);
+    const char* chunk = reinterpret_cast<const char*>(Span(start, n));
     for (int64_t i = 0; i < n; ++i) {
       if (endings.find(chunk[i]) != std::string_view::npos) {
         Pos = start + i + 1;
@@ -196,6 +329,7 @@ std::string TQFile::ReadUntil(char delimiter) { return ReadUpTo(4096, std::strin
 
 void TQFile::WriteRaw(const uint8_t* data, size_t size) {
   if (size == 0) return;
+  Materialise();
   const size_t end = size_t(Pos) + size;
   if (end > Data.size()) Data.resize(end, 0);
   std::memcpy(Data.data() + Pos, data, size);
@@ -237,19 +371,28 @@ void TQFile::CopyFrom(TQFile& source, int count, int destOffset) {
                       " left");
   if (&source == this) {
     // Copy through a temporary: writing may move the bytes being read.
+    Materialise();
     const ByteArr tmp(Data.begin() + Pos, Data.begin() + Pos + count);
     Pos += count;
     WriteRaw(tmp.data(), tmp.size());
     return;
   }
-  const uint8_t* from = source.Data.data() + source.Pos;
-  source.Pos += count;
-  WriteRaw(from, size_t(count));
+  Materialise();
+  // A windowed source is copied a window at a time.
+  const int64_t step = source.Fd >= 0 ? int64_t(source.WindowBytes) : int64_t(count);
+  for (int64_t done = 0; done < count;) {
+    const int64_t n = std::min<int64_t>(step, count - done);
+    const uint8_t* from = source.Span(source.Pos, n);
+    source.Pos += n;
+    WriteRaw(from, size_t(n));
+    done += n;
+  }
 }
 
 void TQFile::CopyRepeated(TQFile& source, int count, int times) {
   const ByteArr unit = source.ReadBytes(count);
   if (times < 1 || unit.empty()) return;
+  Materialise();
   // Grow once (vector growth stays geometric: an exact reserve per call would
   // make every short run of an unpacker reallocate the whole stream).
   const size_t total = unit.size() * size_t(times);

@@ -1,6 +1,13 @@
 // TQFile: the byte stream every reader takes its input from and every writer
-// builds its output in. A file opened for reading is copied whole into memory,
-// so readers seek freely and the file is not held open while decoding.
+// builds its output in. A file opened with mode "r" is copied whole into
+// memory, so readers seek freely and the file is not held open while
+// decoding. A file opened through OpenWindowed stays open instead and is read
+// through a window of a few hundred KiB: a reader that takes the file row by
+// row never holds the whole file beside the picture it decodes. Such a stream
+// has the size the file had when it was opened; bytes that are gone when they
+// are read (the file shrank meanwhile) read as 0, like bytes past the end.
+// Asking for all bytes at once (Bytes) or writing to it copies the file into
+// memory first, and from then on it is a memory stream.
 // Reads past the end never fail: they deliver 0 for each missing byte and
 // leave the position at the end.
 #pragma once
@@ -33,6 +40,11 @@ class TQFile {
   //   created (reading must never write); it raises StreamError like any
   //   file that cannot be opened.
   TQFile(const std::string& path, const std::string& mode);
+  // A stream that reads the file at path through a window of windowBytes.
+  // Raises StreamError when the file cannot be opened. A file that is no
+  // regular file (a pipe) is read whole as by mode "r".
+  static constexpr size_t DefaultWindow = size_t(256) << 10;
+  static TQFile OpenWindowed(const std::string& path, size_t windowBytes = DefaultWindow);
   // A memory stream over a copy of the given bytes (tests, the fuzzer).
   static TQFile FromBytes(const uint8_t* data, size_t size);
   static TQFile FromBytes(const ByteArr& bytes) { return FromBytes(bytes.data(), bytes.size()); }
@@ -53,13 +65,20 @@ class TQFile {
   // for ":memory" nothing is written. The stream is released either way.
   void Commit();
 
-  int64_t Size() const { return int64_t(Data.size()); }
+  int64_t Size() const { return Fd >= 0 ? FileSize : int64_t(Data.size()); }
+  // True while the stream reads its file through the window.
+  bool Windowed() const { return Fd >= 0; }
   int64_t Position() const { return Pos; }
   void Seek(int64_t offset) { Pos = offset < 0 ? 0 : offset; }
   bool Eof() const { return Pos >= Size(); }
   int64_t Remaining() const { return Eof() ? 0 : Size() - Pos; }
 
-  uint8_t ReadByte();
+  uint8_t ReadByte() {
+    if (Pos >= Size()) return 0;
+    if (Fd < 0) return Data[size_t(Pos++)];
+    if (uint64_t(Pos - WinStart) >= WinLen) Fill(Pos, 1);
+    return Win[size_t(Pos++ - WinStart)];
+  }
   uint16_t ReadWord();
   uint16_t ReadWordBE();
   uint32_t ReadTriple();
@@ -99,17 +118,40 @@ class TQFile {
   // Reads count bytes once (missing bytes are 0) and writes them times times.
   void CopyRepeated(TQFile& source, int count, int times);
 
-  // The whole content (tests, the save path).
-  const ByteArr& Bytes() const { return Data; }
+  // The whole content (tests, the save path, the library decoders). A
+  // windowed stream reads its whole file into memory here, once.
+  const ByteArr& Bytes() const;
+  // The whole content moved out (an encoder's finished output, without a
+  // second copy of it); the stream is left empty, with nothing to write on
+  // Close.
+  ByteArr TakeBytes();
 
  private:
   TQFile() = default;
   std::string ReadUpTo(int chunkSize, std::string_view endings);
   void WriteRaw(const uint8_t* data, size_t size);
+  // n bytes from pos (pos + n <= Size()), valid until the next read: in
+  // memory, or in the window, which is refilled to hold them.
+  const uint8_t* Span(int64_t pos, int64_t n);
+  // Copies n bytes (Pos + n <= Size()) to out and moves past them.
+  void ReadInto(uint8_t* out, int64_t n);
+  // Loads the window with the bytes from about pos on, at least n of them.
+  void Fill(int64_t pos, int64_t n);
+  // Copies the file into Data and closes it (Bytes, writes).
+  void Materialise() const;
+  void CloseFile() const;
 
-  ByteArr Data;
+  mutable ByteArr Data;
   int64_t Pos = 0;
   bool WriteOnClose = false;
+  // The windowed file: its descriptor, its size at open, the window and
+  // the file offset of its first byte.
+  mutable int Fd = -1;
+  int64_t FileSize = 0;
+  size_t WindowBytes = DefaultWindow;
+  mutable ByteArr Win;
+  int64_t WinStart = 0;
+  size_t WinLen = 0;
 };
 
 }  // namespace lumeno

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/BigBlock.h"
+
 namespace lumeno {
 
 // Read access to row-major ARGB pixels owned by someone else: a display
@@ -24,7 +26,7 @@ class TDisplayBitmap {
  public:
   int32_t Width = 0;
   int32_t Height = 0;
-  std::vector<uint32_t> Bits;  // Bits[y * Width + x]
+  PixelVector Bits;  // Bits[y * Width + x]
 
   TDisplayBitmap() = default;
   TDisplayBitmap(int width, int height) { SetSize(width, height); }

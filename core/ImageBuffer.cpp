@@ -46,7 +46,7 @@ void TQBitmap::SetSize(int width, int height) {
   if (CheckPictureSize(width, height) != ResultOk)
     throw PictureTooLarge("picture of " + std::to_string(width) + " x " + std::to_string(height) +
                           " pixels is beyond the memory guard");
-  std::vector<uint32_t> next(size_t(width) * size_t(height), 0);
+  PixelVector next(size_t(width) * size_t(height), 0);
   const int keepW = std::min(width, Width);
   const int keepH = std::min(height, Height);
   for (int y = 0; y < keepH; ++y) {

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/BigBlock.h"
 #include "core/ResultCode.h"
 
 namespace lumeno {
@@ -92,7 +93,7 @@ class TQBitmap {
  public:
   int32_t Width = 1;
   int32_t Height = 1;
-  std::vector<uint32_t> Pixels = std::vector<uint32_t>(1, 0);
+  PixelVector Pixels = PixelVector(1, 0);
 
   // Shape of one decoded pixel on the machine that showed the picture, as
   // width : height. 1 : 1 is square; Atari ST medium resolution is 1 : 2

@@ -61,8 +61,9 @@ class FailureCode {
 // the common formats recognised by their signatures, so a picture saved
 // under a wrong extension still opens. Nothing that any reader accepts is
 // looked at here.
-ReaderFn SniffedDecoder(const TQFile& f) {
-  const ByteArr& b = f.Bytes();
+ReaderFn SniffedDecoder(TQFile& f) {
+  f.Seek(0);
+  const ByteArr b = f.ReadBytes(int(std::min<int64_t>(f.Size(), 8)));
   auto starts = [&](std::initializer_list<uint8_t> sig) {
     return b.size() >= sig.size() && std::equal(sig.begin(), sig.end(), b.begin());
   };
@@ -70,7 +71,7 @@ ReaderFn SniffedDecoder(const TQFile& f) {
   if (starts({'G', 'I', 'F', '8', '7', 'a'}) || starts({'G', 'I', 'F', '8', '9', 'a'}))
     return WholeBytes<DecodeGif>;
   if (starts({0xFF, 0xD8, 0xFF})) return WholeBytes<DecodeJpeg>;
-  if (starts({'I', 'I', 42, 0}) || starts({'M', 'M', 0, 42})) return WholeBytes<DecodeTiff>;
+  if (starts({'I', 'I', 42, 0}) || starts({'M', 'M', 0, 42})) return WholeStream<DecodeTiff>;
   if (starts({'B', 'M'})) return ReadWindowsBitmap;
   return nullptr;
 }
@@ -121,7 +122,9 @@ ResultCode ReadImageStream(const std::string& path, const std::string& extension
 namespace {
 
 // The checks before a file is read (it exists, is not empty, not too large,
-// not a folder), then readStream on the whole file in memory.
+// not a folder), then readStream on the file. The file is read through a
+// window: readers that go row by row never hold all of it, and those that
+// need every byte at once get them copied in when they ask (Bytes).
 template <typename ReadStream>
 ResultCode ReadWholeFile(const std::string& path, const std::string& extension,
                          std::unique_ptr<TQBitmap>& out, ReadStream readStream) {
@@ -137,7 +140,7 @@ ResultCode ReadWholeFile(const std::string& path, const std::string& extension,
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return ResultCantOpen;
   try {
     std::optional<TQFile> f;
-    f.emplace(path, "r");
+    f.emplace(TQFile::OpenWindowed(path));
     // The file may have changed between the size test and the copy.
     if (f->Size() > cap) return ResultFileTooBig;
     if (f->Size() < 1) return ResultEmpty;

@@ -243,7 +243,7 @@ constexpr ReadRow Rows[] = {
     // fall-back reads. Camera JPEGs carry an Exif header and no "JFIF" text,
     // which the marker test of the JPEG fall-back would turn away, so the
     // JPEG extensions are decoded as JPEG by their name.
-    {0, "TIF TIFF", StandardOnly, "TIFF", WholeBytes<DecodeTiff>},
+    {0, "TIF TIFF", StandardOnly, "TIFF", WholeStream<DecodeTiff>},
     {0, "PCC", StandardOnly, "ZSoft PCX", WholeStream<DecodePcx>},
     {0, "PCD", StandardOnly, "Kodak Photo CD", WholeStream<DecodePhotoCd>},
     {0, "RLA RPF", StandardOnly, "Wavefront RLA", WholeStream<DecodeRla>},

@@ -175,7 +175,7 @@ ByteArr EncodeByExtension(const std::string& key, const TDisplayBitmap& picture,
     // A standard encoder refusing the picture (a side GIF or JPEG cannot hold).
     throw SaveError("Cannot save as " + key + ": " + e.what());
   }
-  return out.Bytes();
+  return out.TakeBytes();
 }
 
 bool SaveByExtension(const std::string& fileName, const std::string& key,

@@ -58,23 +58,23 @@ HeaderItem NextHeaderItem(TQFile& f, int& value) {
 // is a sample of its own. Samples missing at the end read as 0.
 class PlainSamples {
  public:
-  PlainSamples(const ByteArr& data, size_t pos, bool singleDigits)
-      : Data(data), Pos(pos), SingleDigits(singleDigits) {}
+  PlainSamples(TQFile& f, bool singleDigits) : F(f), SingleDigits(singleDigits) {}
   int64_t Next() {
-    while (Pos < Data.size() && !IsDigit(Data[Pos])) ++Pos;
-    if (Pos >= Data.size()) return 0;
-    if (SingleDigits) return Data[Pos++] - '0';
-    int64_t v = 0;
-    while (Pos < Data.size() && IsDigit(Data[Pos])) {
-      if (v < 100000000) v = v * 10 + (Data[Pos] - '0');
-      ++Pos;
+    uint8_t c = 0;
+    while (!F.Eof() && !IsDigit(c = F.ReadByte())) {
     }
+    if (!IsDigit(c)) return 0;
+    if (SingleDigits) return c - '0';
+    // The character that ends the number is consumed: it is no digit, and
+    // the next sample skips it anyway.
+    int64_t v = c - '0';
+    while (!F.Eof() && IsDigit(c = F.ReadByte()))
+      if (v < 100000000) v = v * 10 + (c - '0');
     return v;
   }
 
  private:
-  const ByteArr& Data;
-  size_t Pos;
+  TQFile& F;
   bool SingleDigits;
 };
 
@@ -130,7 +130,7 @@ ResultCode ReadAnymap(const std::string&, TQFile& f, TQBitmap& bmp) {
     return ResultOk;
   }
 
-  PlainSamples plain(f.Bytes(), size_t(f.Position()), type.Bitmap);
+  PlainSamples plain(f, type.Bitmap);
   // Binary samples are one byte, or two (most significant first) when the
   // maximum value needs them.
   const bool wide = maxValue > 255;

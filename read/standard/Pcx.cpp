@@ -28,9 +28,13 @@ constexpr uint8_t EgaPalette[16][3] = {
 }  // namespace
 
 ResultCode DecodePcx(TQFile& f, TQBitmap& bmp) {
-  const auto& all = f.Bytes();
-  if (all.size() < 128) return ResultUnsupported;
-  const uint8_t* h = all.data();
+  // The header and the palette at the end are read on their own; the lines
+  // come through the stream.
+  const int64_t size = f.Size();
+  if (size < 128) return ResultUnsupported;
+  f.Seek(0);
+  const ByteArr header = f.ReadBytes(128);
+  const uint8_t* h = header.data();
   auto le16 = [&](int at) { return int(h[at] | (h[at + 1] << 8)); };
   const int manufacturer = h[0], version = h[1], encoding = h[2], bits = h[3];
   const int planes = h[65], bytesPerLine = le16(66);
@@ -60,10 +64,15 @@ ResultCode DecodePcx(TQFile& f, TQBitmap& bmp) {
       palette[size_t(i)] = PackARGB(c[0], c[1], c[2], 255);
     }
   } else {
-    const bool tail = all.size() >= 128 + 769 && all[all.size() - 769] == 0x0C;
+    ByteArr table;
+    if (size >= 128 + 769) {
+      f.Seek(size - 769);
+      table = f.ReadBytes(769);
+    }
+    const bool tail = !table.empty() && table[0] == 0x0C;
     for (int i = 0; i < 256; ++i) {
       if (tail) {
-        const uint8_t* c = all.data() + all.size() - 768 + 3 * i;
+        const uint8_t* c = table.data() + 1 + 3 * i;
         palette[size_t(i)] = PackARGB(c[0], c[1], c[2], 255);
       } else if (depth == 8) {
         palette[size_t(i)] = PackARGB(i, i, i, 255);
@@ -78,15 +87,12 @@ ResultCode DecodePcx(TQFile& f, TQBitmap& bmp) {
   bmp.SetSize(width, height);
   const size_t lineBytes = size_t(bytesPerLine) * size_t(planes);
   std::vector<uint8_t> line(lineBytes);
-  const uint8_t* const data = all.data();
-  const size_t end = all.size();
-  size_t pos = 128;
+  f.Seek(128);
   // RLE runs may cross from one line into the next: the decoder keeps a
   // pending run between lines.
   size_t pendingCount = 0;
   uint8_t pendingValue = 0;
   const int mask = (1 << bits) - 1;
-  const size_t stored = size_t(std::min(width, bytesPerLine));  // pixels of an 8-bit line
   for (int y = 0; y < height; ++y) {
     for (size_t i = 0; i < lineBytes;) {
       if (pendingCount > 0) {
@@ -96,42 +102,48 @@ ResultCode DecodePcx(TQFile& f, TQBitmap& bmp) {
         pendingCount -= n;
         continue;
       }
-      if (pos >= end) {
+      if (f.Eof()) {
         // A short file: the rest of the picture is colour 0.
         std::fill(line.begin() + ptrdiff_t(i), line.end(), uint8_t(0));
         break;
       }
-      const uint8_t b = data[pos++];
+      const uint8_t b = f.ReadByte();
       if (encoding == 1 && (b & 0xC0) == 0xC0) {
         pendingCount = b & 0x3F;
-        pendingValue = pos < end ? data[pos++] : 0;
+        pendingValue = f.ReadByte();
       } else {
         line[i++] = b;
       }
     }
     uint32_t* out = bmp.Row(y);
     if (bits == 8 && planes == 1) {
-      for (size_t x = 0; x < stored; ++x) out[x] = palette[line[x]];
-      std::fill(out + stored, out + width, palette[0]);
-    } else if (direct) {
+      // One byte a pixel, the common case: straight through the palette.
+      const int inLine = std::min(width, bytesPerLine);
+      for (int x = 0; x < inLine; ++x) out[x] = palette[line[size_t(x)]];
+      std::fill(out + inLine, out + width, palette[0]);
+      continue;
+    }
+    if (direct) {
+      // One plane of red, one of green, one of blue (and one of alpha).
+      const int inLine = std::min(width, bytesPerLine);
       const uint8_t* red = line.data();
       const uint8_t* green = red + bytesPerLine;
       const uint8_t* blue = green + bytesPerLine;
       const uint8_t* alpha = planes == 4 ? blue + bytesPerLine : nullptr;
-      for (size_t x = 0; x < stored; ++x) out[x] = PackARGB(red[x], green[x], blue[x], alpha ? alpha[x] : 255);
-      std::fill(out + stored, out + width, PackARGB(0, 0, 0, planes == 4 ? 0 : 255));
-    } else {
-      for (int x = 0; x < width; ++x) {
-        // Plane p gives bits p*bits .. p*bits+bits-1 of the colour number.
-        int index = 0;
-        const int64_t bitPos = int64_t(x) * bits;
-        const size_t byteInPlane = size_t(bitPos >> 3);
-        const int shift = 8 - bits - int(bitPos & 7);
-        if (byteInPlane < size_t(bytesPerLine))
-          for (int p = 0; p < planes; ++p)
-            index |= ((line[size_t(p) * size_t(bytesPerLine) + byteInPlane] >> shift) & mask) << (p * bits);
-        out[x] = palette[size_t(index)];
-      }
+      for (int x = 0; x < inLine; ++x) out[x] = PackARGB(red[x], green[x], blue[x], alpha ? alpha[x] : 255);
+      std::fill(out + inLine, out + width, PackARGB(0, 0, 0, alpha ? 0 : 255));
+      continue;
+    }
+    for (int x = 0; x < width; ++x) {
+      // Plane p gives bits p*bits .. p*bits+bits-1 of the colour number.
+      int index = 0;
+      const int64_t bitPos = int64_t(x) * bits;
+      const size_t byteInPlane = size_t(bitPos >> 3);
+      const int shift = 8 - bits - int(bitPos & 7);
+      if (byteInPlane < size_t(bytesPerLine))
+        for (int p = 0; p < planes; ++p)
+          index |= ((line[size_t(p) * size_t(bytesPerLine) + byteInPlane] >> shift) & mask) << (p * bits);
+      out[x] = palette[size_t(index)];
     }
   }
   return ResultOk;

@@ -22,11 +22,12 @@ ResultCode DecodeJpeg(ByteSpan data, TQBitmap& bmp);
 // as the thumbnail box allows; at full size when no reduction does.
 ResultCode DecodeJpegForThumbnail(ByteSpan data, TQBitmap& bmp, const ThumbnailBox& box);
 ResultCode DecodePng(ByteSpan data, TQBitmap& bmp);
-ResultCode DecodeTiff(ByteSpan data, TQBitmap& bmp);
 
 // Decoders of the program's own: the whole file as a stream (they seek to 0).
 ResultCode DecodePcx(TQFile& f, TQBitmap& bmp);
 ResultCode DecodeSgi(TQFile& f, TQBitmap& bmp);
+// TIFF through libtiff, which reads the stream at the offsets it needs.
+ResultCode DecodeTiff(TQFile& f, TQBitmap& bmp);
 ResultCode DecodePsd(TQFile& f, TQBitmap& bmp);
 ResultCode DecodeCel(TQFile& f, TQBitmap& bmp);
 ResultCode DecodePhotoCd(TQFile& f, TQBitmap& bmp);

@@ -39,11 +39,13 @@ ResultCode StandardFormatFallback(const std::string& path, const std::string& ex
 }
 
 ResultCode JpegFallback(const std::string& path, TQFile& f, TQBitmap& bmp) {
-  const ByteSpan data = From(f, f.Position());
-  const size_t head = std::min<size_t>(data.size(), 1024);
+  // Only the head is looked at before the file is taken for a JPEG: a
+  // windowed stream is not copied whole for a file that is none.
+  const int64_t at = f.Position();
+  const ByteArr head = f.ReadBytes(int(std::clamp<int64_t>(f.Size() - at, 0, 1024)));
+  f.Seek(at);
   static const char Marker[] = "JFIF";
-  const auto found = std::search(data.begin(), data.begin() + ptrdiff_t(head), Marker, Marker + 4);
-  if (found == data.begin() + ptrdiff_t(head)) return ResultCantOpen;
+  if (std::search(head.begin(), head.end(), Marker, Marker + 4) == head.end()) return ResultCantOpen;
   const auto decode = [](const std::string&, TQFile& g, TQBitmap& b) {
     return DecodeJpeg(From(g, g.Position()), b);
   };

@@ -14,16 +14,26 @@ namespace lumeno {
 
 namespace {
 
+// libtiff reads the file through the stream, strip by strip, at the offsets
+// it asks for: a windowed stream never holds the whole file for it. Nothing
+// is mapped, so libtiff reads each strip into a buffer of its own.
 struct TiffSource {
-  ByteSpan Data;
+  TQFile& File;
   uint64_t Pos = 0;
 };
 
 tmsize_t ReadProc(thandle_t h, void* buf, tmsize_t size) {
   auto* s = static_cast<TiffSource*>(h);
-  if (size <= 0 || s->Pos >= s->Data.size()) return 0;
-  const uint64_t n = std::min<uint64_t>(uint64_t(size), s->Data.size() - s->Pos);
-  std::memcpy(buf, s->Data.data() + s->Pos, size_t(n));
+  const uint64_t total = uint64_t(s->File.Size());
+  if (size <= 0 || s->Pos >= total) return 0;
+  const uint64_t n = std::min<uint64_t>(uint64_t(size), total - s->Pos);
+  s->File.Seek(int64_t(s->Pos));
+  auto* out = static_cast<uint8_t*>(buf);
+  for (uint64_t done = 0; done < n;) {
+    const int step = int(std::min<uint64_t>(n - done, uint64_t(1) << 30));
+    s->File.ReadBlock(out + done, step);
+    done += uint64_t(step);
+  }
   s->Pos += n;
   return tmsize_t(n);
 }
@@ -32,18 +42,13 @@ toff_t SeekProc(thandle_t h, toff_t off, int whence) {
   auto* s = static_cast<TiffSource*>(h);
   uint64_t base = 0;
   if (whence == SEEK_CUR) base = s->Pos;
-  else if (whence == SEEK_END) base = s->Data.size();
+  else if (whence == SEEK_END) base = uint64_t(s->File.Size());
   s->Pos = base + off;
   return s->Pos;
 }
 int CloseProc(thandle_t) { return 0; }
-toff_t SizeProc(thandle_t h) { return static_cast<TiffSource*>(h)->Data.size(); }
-int MapProc(thandle_t h, void** base, toff_t* size) {
-  auto* s = static_cast<TiffSource*>(h);
-  *base = const_cast<uint8_t*>(s->Data.data());
-  *size = s->Data.size();
-  return 1;
-}
+toff_t SizeProc(thandle_t h) { return toff_t(static_cast<TiffSource*>(h)->File.Size()); }
+int MapProc(thandle_t, void**, toff_t*) { return 0; }
 void UnmapProc(thandle_t, void*, toff_t) {}
 
 // Errors and warnings end here instead of on stderr; a failed call reports
@@ -113,8 +118,8 @@ uint8_t Unpremultiply(uint32_t c, uint32_t a) {
 
 }  // namespace
 
-ResultCode DecodeTiff(ByteSpan data, TQBitmap& bmp) {
-  TiffSource src{data, 0};
+ResultCode DecodeTiff(TQFile& f, TQBitmap& bmp) {
+  TiffSource src{f, 0};
   TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
   if (!opts) return ResultUnsupported;
   TIFFOpenOptionsSetErrorHandlerExtR(opts, Quiet, nullptr);
@@ -137,7 +142,7 @@ ResultCode DecodeTiff(ByteSpan data, TQBitmap& bmp) {
   if (!TIFFRGBAImageOK(tif, message)) return ResultUnsupported;
   // Before the picture's buffers: a header in a small file may promise
   // strips the file does not have.
-  if (const ResultCode code = CheckStripData(tif, width, height, int64_t(data.size()))) return code;
+  if (const ResultCode code = CheckStripData(tif, width, height, f.Size())) return code;
 
   // libtiff fills the picture's own rows (its pixels R in the low byte), which
   // are then turned into the buffer's ARGB in place: no second copy.

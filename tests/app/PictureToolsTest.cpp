@@ -29,7 +29,7 @@ TQBitmap Ramp(int width, int height) {
 }
 
 std::vector<uint32_t> Rgb(const TDisplayBitmap& bitmap) {
-  std::vector<uint32_t> rgb = bitmap.Bits;
+  std::vector<uint32_t> rgb(bitmap.Bits.begin(), bitmap.Bits.end());
   for (uint32_t& p : rgb) p &= 0xFFFFFF;
   return rgb;
 }

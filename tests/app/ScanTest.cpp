@@ -145,7 +145,7 @@ bool RunAlone(const char* function, QString* output) {
 // What scanning must not change: the picture, the Save button, the status
 // bar and the current file.
 struct TState {
-  std::vector<uint32_t> Bits;
+  PixelVector Bits;
   bool SaveEnabled;
   QString Size, Format, File;
   explicit TState(const TForm1& f)

@@ -2,6 +2,7 @@
 // the file modes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -268,6 +269,160 @@ TEST(ByteStream, CommitWritesOverTheExistingFile) {
   std::filesystem::remove(path);
   EXPECT_THROW(g.Commit(), StreamError);
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace
+}  // namespace lumeno::test
+
+namespace lumeno::test {
+namespace {
+
+// A file of n bytes whose byte i is i * 7 + i / 251 (no period of a power of 2).
+Bytes Pattern(size_t n) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = uint8_t(i * 7 + i / 251);
+  return b;
+}
+
+// Everything read back from one sequence of seeks and reads.
+std::string Script(TQFile& f) {
+  std::string log;
+  auto note = [&](uint64_t v) { log += std::to_string(v) + "@" + std::to_string(f.Position()) + " "; };
+  for (int64_t at : {0, 4090, 4094, 4095, 4096, 8191, 100, 20000, 19997, 4000}) {
+    f.Seek(at);
+    note(f.ReadDWordBE());
+    note(f.ReadTriple());
+    uint8_t block[9010] = {};
+    for (int n : {1, 13, 4097, 9000}) {
+      f.Seek(at);
+      std::fill(std::begin(block), std::end(block), 0xEE);
+      note(f.ReadBlock(block, n, 3));
+      for (int i = 0; i < n + 6; ++i) note(block[i]);
+    }
+    f.Seek(at);
+    const std::string s = f.ReadString(40);
+    note(s.size()), log += s;
+    f.Seek(at);
+    log += f.ReadLine(5000) + "|" + f.ReadToken(3) + "|" + f.ReadUntil(char(0x10)) + "|";
+    note(f.Position());
+  }
+  f.Seek(5);
+  log += f.ReadString(-19990);
+  note(f.Position());
+  return log;
+}
+
+TEST(ByteStreamWindow, ReadsAcrossWindowEdgesMatchTheMemoryStream) {
+  TempDir dir;
+  const std::string path = dir.File("pattern.bin");
+  const Bytes bytes = Pattern(20000);
+  WriteFileBytes(path, bytes);
+  TQFile memory = TQFile::FromBytes(bytes);
+  const std::string want = Script(memory);
+  for (size_t window : {size_t(1), size_t(7), size_t(4096), size_t(5000), TQFile::DefaultWindow}) {
+    TQFile f = TQFile::OpenWindowed(path, window);
+    EXPECT_TRUE(f.Windowed());
+    EXPECT_EQ(f.Size(), 20000);
+    const std::string got = Script(f);
+    // The first difference, not the whole log, in a failure.
+    const auto diff = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+    EXPECT_TRUE(diff.first == got.end() && diff.second == want.end())
+        << "window " << window << ": from byte " << (diff.first - got.begin()) << " of the log \""
+        << std::string(diff.first, std::min(diff.first + 60, got.end())) << "\" where \""
+        << std::string(diff.second, std::min(diff.second + 60, want.end())) << "\" was expected";
+    EXPECT_TRUE(f.Windowed()) << "reads alone keep the window";
+    EXPECT_EQ(f.Bytes(), bytes);
+    EXPECT_FALSE(f.Windowed());
+  }
+}
+
+TEST(ByteStreamWindow, SeekBeyondTheEndReadsZero) {
+  TempDir dir;
+  const std::string path = dir.File("short.bin");
+  WriteFileBytes(path, Hex("01 02 03"));
+  TQFile f = TQFile::OpenWindowed(path, 2);
+  f.Seek(1000);
+  EXPECT_TRUE(f.Eof());
+  EXPECT_EQ(f.Remaining(), 0);
+  EXPECT_EQ(f.ReadByte(), 0);
+  EXPECT_EQ(f.ReadDWord(), 0u);
+  uint8_t buf[4] = {9, 9, 9, 9};
+  EXPECT_FALSE(f.ReadBlock(buf, 4));
+  EXPECT_EQ(ByteArr(buf, buf + 4), Hex("09 09 09 09"));
+  EXPECT_EQ(f.ReadBytes(3), Hex("00 00 00"));
+  f.Seek(2);
+  EXPECT_EQ(f.ReadWordBE(), 0x0300);
+  EXPECT_EQ(f.Position(), 3);
+}
+
+TEST(ByteStreamWindow, AFileThatShrinksOrGrowsKeepsItsSizeAndLostBytesReadZero) {
+  TempDir dir;
+  const std::string path = dir.File("changing.bin");
+  const Bytes bytes = Pattern(30000);
+  WriteFileBytes(path, bytes);
+  TQFile f = TQFile::OpenWindowed(path, 4096);
+  EXPECT_EQ(f.ReadByte(), bytes[0]);
+  std::filesystem::resize_file(path, 10000);
+  // The window still holds the first bytes; beyond the new end all is 0.
+  f.Seek(4000);
+  EXPECT_EQ(f.ReadByte(), bytes[4000]);
+  f.Seek(9998);
+  EXPECT_EQ(f.ReadDWordBE(), uint32_t(bytes[9998]) << 24 | uint32_t(bytes[9999]) << 16);
+  uint8_t block[12000];
+  f.Seek(8000);
+  EXPECT_TRUE(f.ReadBlock(block, 12000));
+  EXPECT_TRUE(std::equal(block, block + 2000, bytes.begin() + 8000));
+  EXPECT_TRUE(std::all_of(block + 2000, block + 12000, [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(f.Size(), 30000);
+  EXPECT_EQ(f.Position(), 20000);
+  EXPECT_EQ(f.ReadString(-29990).size(), 10u);
+
+  // Copied whole after the file shrank further and then grew past its old
+  // size: the stream is as long as the file was at opening.
+  std::filesystem::resize_file(path, 100);
+  WriteFileBytes(path, Pattern(40000));
+  const ByteArr& all = f.Bytes();
+  ASSERT_EQ(all.size(), 30000u);
+  EXPECT_TRUE(std::equal(all.begin(), all.end(), Pattern(30000).begin()));
+}
+
+TEST(ByteStreamWindow, WritesAndCopiesWorkOnTheWholeFile) {
+  TempDir dir;
+  const std::string path = dir.File("scrambled.bin");
+  const Bytes bytes = Pattern(9000);
+  WriteFileBytes(path, bytes);
+  TQFile f = TQFile::OpenWindowed(path, 100);
+  f.Seek(8000);
+  f.WriteBlock(Hex("AA BB"));  // changes the copy in memory, never the file
+  EXPECT_FALSE(f.Windowed());
+  f.Seek(7999);
+  EXPECT_EQ(f.ReadDWordBE(), uint32_t(bytes[7999]) << 24 | 0xAABB00u | bytes[8002]);
+  EXPECT_EQ(ReadFileBytes(path), bytes);
+
+  TQFile g = TQFile::OpenWindowed(path, 100);
+  TQFile out(TQFile::MemoryPath, "rw");
+  g.Seek(50);
+  out.CopyFrom(g, 8900);
+  EXPECT_TRUE(g.Windowed());
+  EXPECT_EQ(g.Position(), 8950);
+  EXPECT_EQ(out.Bytes(), Bytes(bytes.begin() + 50, bytes.begin() + 8950));
+  EXPECT_THROW(out.CopyFrom(g, 51), StreamError);
+
+  TQFile moved = std::move(g);
+  EXPECT_TRUE(moved.Windowed());
+  EXPECT_FALSE(g.Windowed());
+  EXPECT_EQ(moved.ReadByte(), bytes[8950]);
+}
+
+TEST(ByteStreamWindow, MissingFilesRaiseAndPipesAreReadWhole) {
+  TempDir dir;
+  EXPECT_THROW(TQFile::OpenWindowed(dir.File("none.bin")), StreamError);
+  EXPECT_THROW(TQFile::OpenWindowed(dir.Path().string()), StreamError);
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(RunCommand("mkfifo " + Quote(fifo) + " && (printf abc > " + Quote(fifo) + " &)").Status, 0);
+  TQFile f = TQFile::OpenWindowed(fifo);
+  EXPECT_FALSE(f.Windowed());
+  EXPECT_EQ(f.ReadString(0), "abc");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "read/atarist/Bitplanes.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +20,24 @@ std::vector<uint8_t> ReadRowBytes(TQFile& f, size_t n) {
   const int64_t available = std::min<int64_t>(int64_t(n), f.Remaining());
   if (available > 0) f.ReadBlock(bytes.data(), int(available));
   return bytes;
+}
+
+// The colours of every number a row can hold; numbers the palette does not
+// hold show opaque black.
+std::array<uint32_t, 256> AllColours(std::span<const uint32_t> palette) {
+  std::array<uint32_t, 256> colours;
+  for (unsigned i = 0; i < 256; ++i) colours[i] = PaletteEntry(palette, i);
+  return colours;
+}
+
+// The first width pixels of row y from their colour numbers; what lies
+// outside the picture is dropped.
+void StoreIndexedRow(TQBitmap& bmp, int y, int width, const std::array<uint32_t, 256>& colours,
+                     const uint8_t* indices) {
+  if (unsigned(y) >= unsigned(bmp.Height)) return;
+  uint32_t* out = bmp.Row(y);
+  const int n = std::min(width, bmp.Width);
+  for (int x = 0; x < n; ++x) out[x] = colours[indices[x]];
 }
 
 }  // namespace
@@ -68,9 +87,10 @@ void DecodeInterleaved(TQFile& f, TQBitmap& bmp, int width, int height, int plan
   if (width <= 0 || height <= 0) return;
   if (groups < 0) groups = GroupsFor(width);
   std::vector<uint8_t> indices(size_t(width), 0);
+  const std::array<uint32_t, 256> colours = AllColours(palette);
   for (int y = 0; y < height; ++y) {
     ReadInterleavedRow(f, planes, groups, width, indices.data());
-    for (int x = 0; x < width; ++x) bmp.SetPixel(x, y, PaletteEntry(palette, indices[size_t(x)]));
+    StoreIndexedRow(bmp, y, width, colours, indices.data());
   }
 }
 
@@ -79,9 +99,10 @@ void DecodeLinePlanar(TQFile& f, TQBitmap& bmp, int width, int height, int plane
   if (width <= 0 || height <= 0) return;
   if (planeBytes < 0) planeBytes = PlaneBytesFor(width);
   std::vector<uint8_t> indices(size_t(width), 0);
+  const std::array<uint32_t, 256> colours = AllColours(palette);
   for (int y = 0; y < height; ++y) {
     ReadLinePlanarRow(f, planes, planeBytes, width, indices.data());
-    for (int x = 0; x < width; ++x) bmp.SetPixel(x, y, PaletteEntry(palette, indices[size_t(x)]));
+    StoreIndexedRow(bmp, y, width, colours, indices.data());
   }
 }
 

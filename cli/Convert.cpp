@@ -20,6 +20,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Enlarge.h"
+#include "core/Common.h"
 #include "core/Resample.h"
 #include "core/DisplayConversion.h"
 #include "core/FileNames.h"
@@ -331,7 +332,7 @@ struct BatchOptions {
   int Jobs = 0;        // -j; 0: one per core
 };
 
-int DefaultJobs() { return int(std::max(1u, std::thread::hardware_concurrency())); }
+int DefaultJobs() { return UsableCores(); }
 int BatchWorkers(const BatchOptions& opt) { return opt.Jobs > 0 ? opt.Jobs : DefaultJobs(); }
 
 // Makes every input into DIR/stem.EXT through produce (which runs on the

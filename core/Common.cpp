@@ -1,9 +1,12 @@
 #include "core/Common.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace lumeno {
 
@@ -157,6 +160,13 @@ void LoadAtariPalette(TRGBAArr& palette) {
     palette[size_t(n)] =
         TRGBA{ClampByte(base[0] + step), ClampByte(base[1] + step), ClampByte(base[2] + step), 255};
   }
+}
+
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 }  // namespace lumeno

@@ -77,4 +77,9 @@ TRGB LabToRgb(double l, double a, double b);
 // 256 entries: entry 16 * hue + luminance of the Atari 8-bit palette, alpha 255.
 void LoadAtariPalette(TRGBAArr& palette);
 
+// The processor cores this process may run on (its CPU affinity, as taskset
+// or a container's limit set it), at least 1: how many pictures or pieces
+// of a picture are worth working on at once.
+int UsableCores();
+
 }  // namespace lumeno

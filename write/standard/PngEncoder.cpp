@@ -25,6 +25,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/Common.h"
 #include "core/ImageBuffer.h"
 #include "write/standard/StandardEncoders.h"
 
@@ -342,7 +343,7 @@ class IdatWriter {
 
 int ThreadsFor(const PngOptions& options, const TDisplayBitmap& p, size_t pieces) {
   if (int64_t(p.Width) * p.Height < ThreadedPixels) return 1;
-  const int wanted = options.Threads > 0 ? options.Threads : int(std::max(1u, std::thread::hardware_concurrency()));
+  const int wanted = options.Threads > 0 ? options.Threads : UsableCores();
   return int(std::min<size_t>(size_t(wanted), pieces));
 }
 
@@ -381,6 +382,13 @@ void Encode(const TDisplayBitmap& p, const PngOptions& options, TQFile& out) {
     rows.Bpp = opaque ? 3 : 4;
     rows.RowBytes = size_t(p.Width) * rows.Bpp;
     rows.Choice = options.Level == 0 ? Filters::None : options.Level >= 7 ? Filters::All : Filters::Up;
+    // A picture of few colours (retro art, drawings) is mostly runs and
+    // repeated patterns of whole pixels, which deflate finds more easily in
+    // the plain bytes than in differences to the row above: at level 6 on
+    // converted 16-colour screens the unfiltered rows came out about a
+    // third smaller and deflated about a fifth faster. A photograph has
+    // more than 256 colours within its first rows, so the count stops early.
+    if (rows.Choice == Filters::Up && !PictureColours(p, 256).empty()) rows.Choice = Filters::None;
   }
   e.Total = rows.Stride() * size_t(p.Height);
 

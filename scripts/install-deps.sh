@@ -10,7 +10,7 @@ PACKAGES=(
   # build
   build-essential cmake ninja-build pkg-config
   # codecs
-  zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
+  zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libdeflate-dev
   # viewer
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   # the trust store that https certificates of the web services are checked against

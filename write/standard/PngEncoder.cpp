@@ -11,6 +11,7 @@
 // whole filtered data, the pieces are one ordinary zlib stream. The cuts
 // depend only on the amount of data, never on the number of threads, so
 // the same picture gives the same bytes on any machine.
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -347,6 +348,37 @@ int ThreadsFor(const PngOptions& options, const TDisplayBitmap& p, size_t pieces
   return int(std::min<size_t>(size_t(wanted), pieces));
 }
 
+// A picture below the threaded size is deflated in one call by libdeflate,
+// which at the same level spends about half of zlib's time on the long
+// matches of flat-colour art (a 320 x 200 screen: 3.9 against 1.6 ms) and
+// writes files of about the same size. Its stream has no dictionary to be
+// primed with and always ends, so it serves only a picture that is one
+// piece: the choice follows the picture's size alone, never the threads,
+// and a picture gives the same bytes however it is converted. Level 0 is
+// zlib's stored blocks as before.
+bool WholeAtOnce(const TDisplayBitmap& p, int level) {
+  return level > 0 && int64_t(p.Width) * p.Height < ThreadedPixels;
+}
+
+void DeflateWhole(const Encoding& e, Worker& w, Piece& piece) {
+  FilterRows(e.Rows, w, 0, e.Rows.Picture->Height - 1);
+  struct Compressor {
+    libdeflate_compressor* C;
+    ~Compressor() {
+      if (C) libdeflate_free_compressor(C);
+    }
+  } compressor{libdeflate_alloc_compressor(e.Level)};
+  if (!compressor.C) throw std::bad_alloc();
+  const size_t length = w.Filtered.size();
+  piece.Bytes.resize(libdeflate_deflate_compress_bound(compressor.C, length));
+  const size_t produced =
+      libdeflate_deflate_compress(compressor.C, w.Filtered.data(), length, piece.Bytes.data(), piece.Bytes.size());
+  if (produced == 0) throw StreamError("PNG encoding failed");
+  piece.Bytes.resize(produced);
+  piece.Adler = adler32(adler32(0, nullptr, 0), w.Filtered.data(), uInt(length));
+  piece.Length = length;
+}
+
 void Encode(const TDisplayBitmap& p, const PngOptions& options, TQFile& out) {
   bool opaque = true;
   for (uint32_t v : p.Bits)
@@ -392,10 +424,15 @@ void Encode(const TDisplayBitmap& p, const PngOptions& options, TQFile& out) {
   }
   e.Total = rows.Stride() * size_t(p.Height);
 
-  const size_t count = (e.Total + PieceBytes - 1) / PieceBytes;
-  const int threads = ThreadsFor(options, p, count);
-  std::vector<Piece> pieces(count);
-  {
+  std::vector<Piece> pieces;
+  if (WholeAtOnce(p, e.Level)) {
+    pieces.resize(1);
+    Worker w;
+    DeflateWhole(e, w, pieces[0]);
+  } else {
+    const size_t count = (e.Total + PieceBytes - 1) / PieceBytes;
+    const int threads = ThreadsFor(options, p, count);
+    pieces.resize(count);
     std::vector<Worker> workers(static_cast<size_t>(threads));
     ForEachPiece(count, threads, [&](int w, size_t i) { MakePiece(e, workers[size_t(w)], i, pieces[i]); });
   }

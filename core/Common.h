@@ -44,6 +44,16 @@ inline constexpr std::array<uint64_t, 256> SpreadBits = [] {
     for (int i = 0; i < 8; ++i) table[b] |= uint64_t((b >> (7 - i)) & 1u) << (8 * i);
   return table;
 }();
+
+// The colour numbers of eight neighbouring pixels from their byte in each of
+// planes planes (at most 8), plane k's byte at plane0[k * stride]: pixel i
+// of the eight in byte i of the result.
+inline uint64_t EightPlanePixels(const uint8_t* plane0, size_t stride, int planes) {
+  uint64_t eight = 0;
+  for (int k = 0; k < planes; ++k) eight |= SpreadBits[plane0[size_t(k) * stride]] << k;
+  return eight;
+}
+
 uint32_t SwapDWord(uint32_t value);
 // The bytes reversed, taken as an IEEE single (a big-endian float).
 float SwapSingle(uint32_t value);

@@ -75,15 +75,60 @@ void UnpackPackBits(TQFile& src, TQFile& dst, int budget, int unit, int64_t maxO
 }
 
 void UnpackTargaRle(TQFile& src, TQFile& dst, int budget, int unit, int64_t maxOutput) {
-  UnpackLoop(src, dst, budget, maxOutput, [&](uint8_t m) -> int64_t {
-    if (m >= 128) {
-      dst.CopyRepeated(src, unit, m - 127);
-      return int64_t(unit) + 1;
+  // Whole packets, the one that crosses maxOutput included.
+  TTargaRle packets(src, budget, unit, maxOutput);
+  ByteArr bytes;
+  while (packets.NextPacket()) {
+    bytes.resize(size_t(packets.Pending()));
+    packets.Read(bytes.data(), bytes.size());
+    dst.WriteBlock(bytes.data(), bytes.size());
+  }
+  if (packets.CutShort()) throw StreamError("Targa literal runs past the end of the data");
+}
+
+TTargaRle::TTargaRle(TQFile& src, int budget, int unit, int64_t maxOutput)
+    : Src(src), Unit(std::max(unit, 0)), End(int64_t(budget) - 1), MaxOutput(maxOutput) {}
+
+bool TTargaRle::NextPacket() {
+  if (Pending() > 0) return true;
+  if (Ended || Counter >= End || Queued >= MaxOutput) return !(Ended = true);
+  const uint8_t m = Src.ReadByte();
+  if (m >= 128) {
+    Value = Src.ReadBytes(Unit);
+    Phase = 0;
+    RepeatBytes = Value.empty() ? 0 : int64_t(m - 127) * Unit;
+    Counter += Unit + 1;
+  } else {
+    const int64_t n = int64_t(m + 1) * Unit;
+    if (Src.Remaining() < n) {
+      Cut = true;
+      return !(Ended = true);
     }
-    const int64_t n = int64_t(m + 1) * unit;
-    Literal(src, dst, n);
-    return n + 1;
-  });
+    LiteralBytes = n;
+    Counter += n + 1;
+  }
+  Queued += Pending();
+  return true;
+}
+
+void TTargaRle::Read(uint8_t* out, size_t n) {
+  size_t k = 0;
+  while (k < n) {
+    if (RepeatBytes > 0) {
+      for (; RepeatBytes > 0 && k < n; --RepeatBytes) {
+        out[k++] = Value[Phase];
+        Phase = Phase + 1 == Value.size() ? 0 : Phase + 1;
+      }
+    } else if (LiteralBytes > 0) {
+      const int64_t take = std::min<int64_t>(LiteralBytes, int64_t(n - k));
+      Src.ReadBlock(out + k, int(take));
+      k += size_t(take);
+      LiteralBytes -= take;
+    } else if (!NextPacket()) {
+      std::fill(out + k, out + n, uint8_t(0));
+      return;
+    }
+  }
 }
 
 void UnpackSgiRle(TQFile& src, TQFile& dst, int budget, int unit, int64_t maxOutput) {

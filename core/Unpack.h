@@ -23,6 +23,34 @@ void UnpackPackBits(TQFile& src, TQFile& dst, int budget, int unit,
 // 128..255 repeat a unit m - 127 times; 0..127 copy m + 1 units.
 void UnpackTargaRle(TQFile& src, TQFile& dst, int budget, int unit,
                     int64_t maxOutput = UnpackOutputLimit);
+
+// The same Targa data taken a piece at a time, for a reader that wants its
+// rows one by one rather than the whole unpacked picture: the packets are
+// read by the rules above as the bytes are asked for. A literal cut short by
+// the end of the source ends the data before its first byte (CutShort);
+// bytes asked for after the data's end are 0.
+class TTargaRle {
+ public:
+  TTargaRle(TQFile& src, int budget, int unit, int64_t maxOutput = UnpackOutputLimit);
+  // The next n bytes of unpacked data.
+  void Read(uint8_t* out, size_t n);
+  // Reads the next packet when the last one is used up; false once the
+  // data has ended. Pending() bytes of it are then waiting.
+  bool NextPacket();
+  int64_t Pending() const { return RepeatBytes + LiteralBytes; }
+  bool CutShort() const { return Cut; }
+
+ private:
+  TQFile& Src;
+  const int Unit;
+  const int64_t End, MaxOutput;
+  int64_t Counter = 0;  // input bytes the packets count
+  int64_t Queued = 0;   // output bytes of the packets read so far
+  bool Ended = false, Cut = false;
+  ByteArr Value;        // the unit a repeat repeats
+  size_t Phase = 0;     // its byte that comes next
+  int64_t RepeatBytes = 0, LiteralBytes = 0;
+};
 // 0..128 repeat a unit m times; 129..255 copy m - 128 units.
 void UnpackSgiRle(TQFile& src, TQFile& dst, int budget, int unit,
                   int64_t maxOutput = UnpackOutputLimit);

@@ -196,8 +196,7 @@ void DecodeBody(TQFile& body, IffForm form, const TBitmapHeader& header, const P
     if (usedPlanes <= 8) {
       // Eight pixels at a time: their bits of every plane combined as words.
       for (int x0 = 0; x0 < w; x0 += 8) {
-        uint64_t eight = 0;
-        for (int p = 0; p < usedPlanes; ++p) eight |= SpreadBits[row[size_t(p) * size_t(bpr) + size_t(x0 >> 3)]] << p;
+        const uint64_t eight = EightPlanePixels(row.data() + (x0 >> 3), size_t(bpr), usedPlanes);
         for (int i = 0; i < 8 && x0 + i < w; ++i) values[size_t(x0 + i)] = uint32_t(eight >> (8 * i)) & 0xFF;
       }
     } else {

@@ -53,11 +53,7 @@ void ReadInterleavedRow(TQFile& f, int planes, int groups, int width, uint8_t* i
   // of each word holds pixels 0-7, the low byte pixels 8-15.
   for (int x0 = 0; x0 < covered; x0 += 16) {
     const uint8_t* group = row.data() + size_t(x0 / 16) * size_t(planes) * 2;
-    uint64_t left = 0, right = 0;
-    for (int k = 0; k < planes; ++k) {
-      left |= SpreadBits[group[2 * k]] << k;
-      right |= SpreadBits[group[2 * k + 1]] << k;
-    }
+    const uint64_t left = EightPlanePixels(group, 2, planes), right = EightPlanePixels(group + 1, 2, planes);
     uint8_t sixteen[16];
     std::memcpy(sixteen, &left, 8);
     std::memcpy(sixteen + 8, &right, 8);
@@ -74,8 +70,7 @@ void ReadLinePlanarRow(TQFile& f, int planes, int planeBytes, int width, uint8_t
   const int covered = std::min(width, planeBytes * 8);
   // Plane k's byte at column x0 / 8 holds bit k of pixels x0 to x0 + 7.
   for (int x0 = 0; x0 < covered; x0 += 8) {
-    uint64_t eight = 0;
-    for (int k = 0; k < planes; ++k) eight |= SpreadBits[row[size_t(k) * size_t(planeBytes) + size_t(x0 / 8)]] << k;
+    const uint64_t eight = EightPlanePixels(row.data() + x0 / 8, size_t(planeBytes), planes);
     uint8_t bytes[8];
     std::memcpy(bytes, &eight, 8);
     std::memcpy(indices + x0, bytes, size_t(std::min(8, covered - x0)));

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "core/Common.h"
+#include "core/Unpack.h"
 #include "read/pc/TargaBitmap.h"
 
 namespace lumeno {
@@ -140,80 +142,6 @@ ResultCode ReadVista(TQFile& f, int64_t start, const TargaHeader& h, TQBitmap& b
   return ResultOk;
 }
 
-// The pixel data, row by row. Plain data is read as it lies; the bytes of
-// the picture the data (length bytes at most) lacks read as 0.
-// Run-length data is unpacked as UnpackTargaRle unpacks it into a whole
-// buffer: control bytes are read while less than length - 1 bytes of input
-// are counted and less than needed bytes came out; a literal cut short by
-// the end of the file ends the data before its first byte; a repeat's unit
-// reads 0 past the end; what the packets leave out of the picture is 0.
-class TargaRows {
- public:
-  TargaRows(TQFile& f, bool packed, int64_t length, int unit, int64_t needed)
-      : F(f), Packed(packed), Unit(unit), Needed(needed),
-        Budget(packed ? int64_t(int(length)) - 1 : std::min(length, needed)) {}
-
-  void Next(uint8_t* row, size_t rowBytes) {
-    std::fill(row, row + rowBytes, uint8_t(0));
-    if (!Packed) {
-      // Budget holds the bytes of plain data still to come.
-      const int64_t n = std::clamp<int64_t>(Budget, 0, int64_t(rowBytes));
-      if (n > 0) F.ReadBlock(row, int(n));
-      Budget -= int64_t(rowBytes);
-      return;
-    }
-    size_t k = 0;
-    while (k < rowBytes) {
-      if (RepeatBytes > 0) {
-        for (; RepeatBytes > 0 && k < rowBytes; --RepeatBytes) {
-          row[k++] = Value[size_t(Phase)];
-          Phase = Phase + 1 == Unit ? 0 : Phase + 1;
-        }
-      } else if (LiteralBytes > 0) {
-        const int64_t n = std::min<int64_t>(LiteralBytes, int64_t(rowBytes - k));
-        F.ReadBlock(row + k, int(n));
-        k += size_t(n);
-        LiteralBytes -= n;
-      } else if (!NextPacket()) {
-        return;
-      }
-    }
-  }
-
- private:
-  bool NextPacket() {
-    if (Ended || Counter >= Budget || Queued >= Needed) return !(Ended = true);
-    const uint8_t m = F.ReadByte();
-    if (m >= 128) {
-      const ByteArr unit = F.ReadBytes(Unit);
-      std::copy(unit.begin(), unit.end(), Value);
-      Phase = 0;
-      RepeatBytes = int64_t(m - 127) * Unit;
-      Counter += Unit + 1;
-    } else {
-      const int64_t n = int64_t(m + 1) * Unit;
-      if (F.Size() - F.Position() < n) return !(Ended = true);
-      LiteralBytes = n;
-      Counter += n + 1;
-    }
-    Queued += RepeatBytes + LiteralBytes;
-    return true;
-  }
-
-  TQFile& F;
-  const bool Packed;
-  const int Unit;
-  const int64_t Needed;
-  int64_t Budget;
-  int64_t Counter = 0;  // input bytes the packets count
-  int64_t Queued = 0;   // output bytes of the packets read so far
-  bool Ended = false;
-  uint8_t Value[4] = {};
-  int Phase = 0;
-  int64_t RepeatBytes = 0;
-  int64_t LiteralBytes = 0;
-};
-
 }  // namespace
 
 ResultCode ReadTargaAt(TQFile& f, TQBitmap& bmp) {
@@ -252,16 +180,28 @@ ResultCode ReadTargaAt(TQFile& f, TQBitmap& bmp) {
 
   // The rows are taken from the file one at a time, through the stream's
   // window: neither the file nor its unpacked data is held whole beside
-  // the picture.
-  TargaRows rows(f, type >= 9, length, unit, needed);
+  // the picture. Plain rows the data (length bytes at most) lacks read as
+  // 0; the runs never cross into a second picture, unpacking stops once
+  // the picture is complete, and a literal cut short by the end of the
+  // file shows the rows unpacked before it.
+  std::optional<TTargaRle> packed;
+  if (type >= 9) packed.emplace(f, int(length), unit, needed);
+  int64_t plainLeft = std::min(length, needed);
   ByteArr rowBuffer(static_cast<size_t>(rowBytes));
+  const auto nextRow = [&](uint8_t* row, size_t n) {
+    if (packed) return packed->Read(row, n);
+    std::fill(row, row + n, uint8_t(0));
+    const int64_t take = std::clamp<int64_t>(plainLeft, 0, int64_t(n));
+    if (take > 0) f.ReadBlock(row, int(take));
+    plainLeft -= int64_t(n);
+  };
   bmp.SetSize(h.Width, h.Height);
   const bool topDown = (h.Descriptor & TopDownBit) != 0;
   const bool rightToLeft = (h.Descriptor & RightToLeftBit) != 0;
   bool attributeSeen = false;  // 16 bits: some pixel has its attribute (alpha) bit set
   for (int j = 0; j < h.Height; ++j) {
     const int y = topDown ? j : h.Height - 1 - j;
-    rows.Next(rowBuffer.data(), rowBuffer.size());
+    nextRow(rowBuffer.data(), rowBuffer.size());
     const uint8_t* row = rowBuffer.data();
     uint32_t* out = bmp.Row(y);
     for (int i = 0; i < h.Width; ++i) {

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# The one list of Debian packages that building, running and testing need.
-# Idempotent: apt-get update runs only when something is missing, so a second
-# run takes seconds and needs no network.
-#   scripts/install-deps.sh --check   lists what is missing, installs nothing,
+# The Debian packages that building, running and testing need, in two lists:
+# PACKAGES is what building and running need (all that ./run installs),
+# TEST_PACKAGES what only the tests need (host programs, oracles, fuzzing),
+# which ./test adds. Idempotent: apt-get update runs only when something is
+# missing, so a second run takes seconds and needs no network.
+#   scripts/install-deps.sh           installs PACKAGES
+#   scripts/install-deps.sh --tests   installs PACKAGES and TEST_PACKAGES
+#   scripts/install-deps.sh --check [--tests]
+#                                     lists what is missing, installs nothing,
 #                                     exits 1 when anything is
 set -euo pipefail
 
@@ -20,6 +25,9 @@ PACKAGES=(
   shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl libglib2.0-bin man-db
   # scanning (the library is loaded at run time; its header for the build)
   libsane1 libsane-dev
+)
+
+TEST_PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # fuzzing
@@ -32,8 +40,21 @@ PACKAGES=(
   libvips-tools
 )
 
+check=0
+tests=0
+for arg in "$@"; do
+  case "$arg" in
+    --check) check=1 ;;
+    --tests) tests=1 ;;
+    *) echo "install-deps: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
+
+wanted=("${PACKAGES[@]}")
+if [ "$tests" -eq 1 ]; then wanted+=("${TEST_PACKAGES[@]}"); fi
+
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
@@ -42,7 +63,7 @@ done
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
-if [ "${1:-}" = "--check" ]; then
+if [ "$check" -eq 1 ]; then
   echo "install-deps: not installed: ${missing[*]}" >&2
   exit 1
 fi

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -319,7 +320,7 @@ py::bytes Encode(const py::object& source, const std::string& ext, const std::st
 // One file as "lumeno-cli convert SRC DST" makes it: the same decode, the
 // same encoder choices (so the same bytes), the same safe store.
 void Convert(const py::object& srcObject, const py::object& dstObject, const std::optional<std::string>& ext,
-             const std::optional<std::string>& format, int threads) {
+             const std::optional<std::string>& format, int threads, bool makeFolders) {
   const std::string src = PathOf(srcObject), dst = PathOf(dstObject);
   const std::string key = KeyFor(dst, ext);
   const std::string readAs = UpperKey(format);
@@ -335,7 +336,13 @@ void Convert(const py::object& srcObject, const py::object& dstObject, const std
         const TDisplayBitmap picture = BufferToBitmap(std::move(*bmp));
         bmp.reset();
         const EncodeOptions options{cli::DefaultPngLevel, false, threads};
-        WriteFileSafely(dst, cli::EncodeForKey(key, picture, options));
+        const ByteArr bytes = cli::EncodeForKey(key, picture, options);
+        // The output's folder is made only for a picture that is stored,
+        // as lumeno-cli makes it: a refused file leaves no empty folder.
+        const std::filesystem::path parent = std::filesystem::path(dst).parent_path();
+        std::error_code ec;
+        if (makeFolders && !parent.empty()) std::filesystem::create_directories(parent, ec);
+        WriteFileSafely(dst, bytes);
       } catch (const std::exception& e) {
         failure = e.what();
       }
@@ -437,10 +444,13 @@ PYBIND11_MODULE(_lumeno, m) {
   m.def("encode", &Encode, py::arg("picture"), py::arg("ext"), py::arg("colors") = "fit",
         "encode(picture, ext, colors=\"fit\") -> bytes\n\nThe complete file write() would store.");
   m.def("convert", &Convert, py::arg("src"), py::arg("dst"), py::arg("ext") = py::none(),
-        py::arg("format") = py::none(), py::arg("threads") = 0,
-        "convert(src, dst, ext=None, format=None, threads=0)\n\n"
-        "One file as 'lumeno-cli convert SRC DST' makes it, byte for byte. format replaces src's "
-        "extension in choosing the reader; threads: PNG deflate threads (0: one per core).");
+        py::arg("format") = py::none(), py::arg("threads") = 0, py::arg("make_folders") = false,
+        "convert(src, dst, ext=None, format=None, threads=0, make_folders=False)\n\n"
+        "One file as 'lumeno-cli convert SRC DST' makes it, byte for byte. ext replaces dst's "
+        "extension as the format to write, format src's in choosing the reader; threads: PNG "
+        "deflate threads (0: one per core); make_folders: make dst's folder once the picture is "
+        "encoded. Raises lumeno.Error: code set when src does not open, None when dst cannot be "
+        "written.");
   m.def("formats", &Formats, "Rows (table, key, extensions, description, mime_type) of the read and save tables.");
   m.def("mime_type", &MimeTypeOf, py::arg("ext"), "The MIME type of an extension, or None.");
   m.def("is_picture_name", &IsPictureName, py::arg("name"),

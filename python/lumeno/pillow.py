@@ -93,12 +93,12 @@ class LumenoImageFile(ImageFile.ImageFile):
 
 def _saver(key):
     def save(im, fp, filename):
+        colors = im.encoderinfo.get("colors", "fit")
         if im.mode not in ("RGB", "RGBA", "L"):
             im = im.convert("RGBA")
         data = im.tobytes()
         w, h = im.size
         shape = (h, w) if im.mode == "L" else (h, w, len(im.mode))
-        colors = im.encoderinfo.get("colors", "fit")
         fp.write(lumeno.encode(memoryview(data).cast("B", shape), key, colors))
 
     save.__name__ = "save_" + key.lower()

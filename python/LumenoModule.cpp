@@ -10,6 +10,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "read/ReadImage.h"
 #include "read/ReadOptions.h"
 #include "read/ReadTable.h"
+#include "read/RegisteredExtensions.h"
 #include "write/SaveImage.h"
 #include "write/SaveTable.h"
 
@@ -352,8 +354,15 @@ void Convert(const py::object& srcObject, const py::object& dstObject, const std
   if (!failure.empty()) RaiseError(std::nullopt, dst + ": " + failure);
 }
 
+// The type the installed MIME package (or the shared database) gives the
+// extension: the package is written from the registration list, so an
+// extension outside it has no type on the desktop.
 std::optional<std::string> MimeTypeOf(const std::string& ext) {
-  const TFileType type = FileTypeOf(ext);
+  std::string upper = UpperAscii(ext);
+  if (!upper.empty() && upper[0] == '.') upper.erase(0, 1);
+  const auto registered = RegisteredExtensions();
+  if (std::find(registered.begin(), registered.end(), upper) == registered.end()) return std::nullopt;
+  const TFileType type = FileTypeOf(upper);
   if (type.MimeType.empty()) return std::nullopt;
   return type.MimeType;
 }

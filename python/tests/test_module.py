@@ -236,9 +236,10 @@ class FormatsTest(support.TempDirTest):
         xml = os.path.join(os.path.dirname(CLI), "data", "lumeno.xml")
         if os.path.exists(xml):
             package = open(xml, encoding="utf-8").read()
-            for r in rows:
-                if r.mime_type and r.mime_type.startswith("image/x-lumeno-"):
-                    self.assertIn('type="%s"' % r.mime_type, package)
+            own = [r.mime_type for r in rows if r.mime_type and r.mime_type.startswith("image/x-lumeno-")]
+            self.assertGreater(len(own), 100)
+            missing = [t for t in own if 'type="%s"' % t not in package]
+            self.assertEqual(missing, [])
 
     def test_signatures_for_help_and_editors(self):
         for fn in (lumeno.read, lumeno.write, lumeno.formats):

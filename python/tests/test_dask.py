@@ -147,10 +147,15 @@ class DaskTest(support.TempDirTest):
                 f.write(koala)
         inputs = [self.path("in", "one")] + [self.path("in", "two", n) for n in
                                              ("b.kla", "b-1.kla", "c.kla", "c.koa", "missing.koa")]
+        # The first input on the command line, the others from a list; the
+        # tasks kept to the workers of one host.
+        with open(self.path("list"), "w") as f:
+            f.write("".join(p + "\n" for p in inputs[1:]))
         address = self.cluster.scheduler_address
         done = subprocess.run(
-            [sys.executable, "-m", "lumeno.dask", "--scheduler", address, *inputs, self.path("dask"),
-             "-t", "png", "--csv", self.path("summary.csv"), "-q"], capture_output=True, text=True)
+            [sys.executable, "-m", "lumeno.dask", "--scheduler", address, inputs[0], self.path("dask"),
+             "-t", "png", "--files", self.path("list"), "--worker", "127.0.0.1", "--csv",
+             self.path("summary.csv"), "-q"], capture_output=True, text=True)
         status, stderr = support.run_cli("convert", "-r", "-o", self.path("cli"), "-t", "png", *inputs)
         self.assertEqual(done.returncode, status, done.stderr)
         self.assertSameTree(self.path("dask"), self.path("cli"))
@@ -166,6 +171,8 @@ class DaskTest(support.TempDirTest):
     def test_wrong_calls(self):
         with self.assertRaises(ValueError):
             lumeno.dask.convert([REALWORLD], self.path("out"), "neo", self.client)
+        with self.assertRaises(ValueError):
+            lumeno.dask.convert([REALWORLD], self.path("out"), "png", self.client, workers=["elsewhere"])
         done = subprocess.run([sys.executable, "-m", "lumeno.dask", self.path("out")],
                               capture_output=True, text=True)
         self.assertEqual(done.returncode, 2)

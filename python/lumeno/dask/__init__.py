@@ -244,6 +244,17 @@ def convert(paths, out_dir, target="png", client=None, *, format=None, partition
         except ValueError:
             cluster, client = _local_cluster()
     try:
+        if workers is not None:
+            if isinstance(workers, str):
+                workers = [workers]
+            workers = list(workers)
+            known = client.scheduler_info()["workers"]
+            names = {str(v) for address, info in known.items()
+                     for v in (address, info.get("host"), info.get("name"))}
+            unknown = [w for w in workers if str(w) not in names]
+            if unknown:
+                # The tasks would wait for them for ever.
+                raise ValueError("no worker of the cluster is %s" % ", ".join(map(str, unknown)))
         rows = []
         if groups:
             if partition_size is None:

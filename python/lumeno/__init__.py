@@ -3,7 +3,7 @@
     import lumeno, numpy
     picture = lumeno.read("scene.koa")       # lumeno.Error when it does not open
     pixels = numpy.asarray(picture)          # height x width x 4 RGBA, no copy
-    lumeno.write(pixels, "scene.pi1")        # any writable format, saved safely
+    lumeno.write(pixels, "scene.pi3")        # any writable format, saved safely
 
 ``import lumeno.pillow`` lets Pillow open and save these formats;
 ``lumeno.dask.convert`` converts whole archives on a Dask cluster.

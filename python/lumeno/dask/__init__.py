@@ -212,7 +212,9 @@ def convert(paths, out_dir, target="png", client=None, *, format=None, partition
     ``lumeno-cli convert -r``) into ``out_dir`` as ``target`` files on the
     cluster of ``client`` (a distributed.Client). Without one the current
     default client is used, or else a local cluster of this machine's cores
-    is started for the call.
+    is started for the call (its worker processes start the script anew,
+    so a script keeps that call below ``if __name__ == "__main__":``, as
+    for any local Dask cluster).
 
     format: read every input as this extension (lumeno-cli's -f).
     partition_size: pictures per task (default: about four tasks per worker

@@ -43,6 +43,8 @@ TEST_PACKAGES=(
   # what the Python package's Pillow plug-in and Dask conversion use (the
   # module itself needs neither); python3-pil is above
   python3-numpy python3-dask python3-distributed
+  # certificates for the test of a Dask cluster over TLS
+  openssl
 )
 
 check=0

@@ -15,6 +15,7 @@ import support
 support.require("dask", "distributed", "lumeno")
 CLI = support.cli()
 REALWORLD = support.realworld()
+OPENSSL = support.program("openssl")
 
 from distributed import Client, LocalCluster, WorkerPlugin  # noqa: E402
 
@@ -176,6 +177,35 @@ class DaskTest(support.TempDirTest):
         done = subprocess.run([sys.executable, "-m", "lumeno.dask", self.path("out")],
                               capture_output=True, text=True)
         self.assertEqual(done.returncode, 2)
+
+
+class TlsTest(support.TempDirTest):
+    def test_command_line_over_tls(self):
+        from distributed.security import Security
+        # One self-signed certificate is the authority and every party's.
+        cert, key = self.path("cert.pem"), self.path("key.pem")
+        subprocess.run([OPENSSL, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                        "-days", "1", "-subj", "/CN=lumeno-test"], check=True, capture_output=True)
+        security = Security(tls_ca_file=cert, tls_client_cert=cert, tls_client_key=key,
+                            tls_scheduler_cert=cert, tls_scheduler_key=key, tls_worker_cert=cert,
+                            tls_worker_key=key, require_encryption=True)
+        with LocalCluster(n_workers=1, threads_per_worker=1, processes=False, protocol="tls://",
+                          host="127.0.0.1", dashboard_address=None, security=security,
+                          silence_logs=40) as cluster:
+            address = cluster.scheduler_address
+            self.assertTrue(address.startswith("tls://"))
+            c64 = os.path.join(REALWORLD, "c64")
+            base = [sys.executable, "-m", "lumeno.dask", "--scheduler", address, c64, "-q"]
+            done = subprocess.run(base + [self.path("out"), "--tls-ca-file", cert, "--tls-cert", cert,
+                                          "--tls-key", key], capture_output=True, text=True, timeout=120)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            support.run_cli("convert", "-r", "-o", self.path("cli"), "-t", "png", c64)
+            self.assertEqual(sorted(tree(self.path("out"))), sorted(tree(self.path("cli"))))
+            # Half the options, or none against a TLS scheduler, get nowhere.
+            done = subprocess.run(base + [self.path("half"), "--tls-ca-file", cert], capture_output=True,
+                                  text=True, timeout=120)
+            self.assertEqual(done.returncode, 2)
+        self.assertFalse(os.path.exists(self.path("half")))
 
 
 if __name__ == "__main__":

@@ -4,7 +4,11 @@
     python3 -m lumeno.dask [--scheduler ADDRESS] -t EXT --files LIST OUT_DIR
 
 Without --scheduler the pictures are converted on a local cluster of this
-machine's cores. The exit status is lumeno-cli's for the same batch: 0 when
+machine's cores, reachable from this machine only (127.0.0.1). A cluster on
+a network is reached over TLS with --tls-ca-file, --tls-cert and --tls-key
+(the scheduler and the workers started with --protocol tls and their own
+certificates): over plain tcp:// anyone who reaches the scheduler may run
+code on the workers. The exit status is lumeno-cli's for the same batch: 0 when
 every picture was converted, 10 + the result code or 3 for the last one
 that was not, 2 for a wrong call.
 """
@@ -28,6 +32,10 @@ def main(argv=None):
     parser.add_argument("-f", "--format", metavar="EXT", help="read every input as this format")
     parser.add_argument("--scheduler", metavar="ADDRESS",
                         help="the Dask scheduler (tcp://HOST:8786); default: a local cluster")
+    parser.add_argument("--tls-ca-file", metavar="PEM",
+                        help="the certificate authority of a cluster started with --protocol tls")
+    parser.add_argument("--tls-cert", metavar="PEM", help="this client's certificate")
+    parser.add_argument("--tls-key", metavar="PEM", help="this client's private key")
     parser.add_argument("--local-workers", type=int, metavar="N",
                         help="worker processes of the local cluster (default: one per core)")
     parser.add_argument("--files", metavar="LIST",
@@ -51,10 +59,21 @@ def main(argv=None):
     if args.partition_size is not None and args.partition_size < 1:
         parser.error("--partition-size takes a number from 1")
 
+    tls = (args.tls_ca_file, args.tls_cert, args.tls_key)
+    if any(tls) and not all(tls):
+        parser.error("TLS needs --tls-ca-file, --tls-cert and --tls-key together")
+    if any(tls) and not args.scheduler:
+        parser.error("--tls-* are for a cluster's scheduler: give --scheduler tls://HOST:PORT")
+
     from distributed import Client
     cluster = None
     if args.scheduler:
-        client = Client(args.scheduler)
+        security = None
+        if all(tls):
+            from distributed.security import Security
+            security = Security(tls_ca_file=args.tls_ca_file, tls_client_cert=args.tls_cert,
+                                tls_client_key=args.tls_key, require_encryption=True)
+        client = Client(args.scheduler, security=security)
     else:
         from . import _local_cluster
         cluster, client = _local_cluster(args.local_workers)

@@ -41,10 +41,26 @@ namespace {
 // and the program's message.
 PyObject* ErrorType = nullptr;
 
+// Text that may hold a file name as the system stores it (any bytes, not
+// always UTF-8), as Python shows such names: stray bytes as \udcXX escapes,
+// which os.fsencode turns back into the same bytes.
+py::str FileSystemText(const std::string& text) {
+  PyObject* decoded = PyUnicode_DecodeFSDefaultAndSize(text.data(), py::ssize_t(text.size()));
+  if (!decoded) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(decoded);
+}
+
+// ValueError with a message that may name a file.
+[[noreturn]] void RaiseValueError(const std::string& message) {
+  PyErr_SetObject(PyExc_ValueError, FileSystemText(message).ptr());
+  throw py::error_already_set();
+}
+
 [[noreturn]] void RaiseError(std::optional<int> code, const std::string& message) {
-  py::object error = py::reinterpret_borrow<py::object>(ErrorType)(message);
+  const py::str text = FileSystemText(message);
+  py::object error = py::reinterpret_borrow<py::object>(ErrorType)(text);
   error.attr("code") = code ? py::object(py::int_(*code)) : py::object(py::none());
-  error.attr("message") = py::str(message);
+  error.attr("message") = text;
   PyErr_SetObject(ErrorType, error.ptr());
   throw py::error_already_set();
 }
@@ -142,11 +158,11 @@ class ArrayPixels {
 std::string KeyFor(const std::string& path, const std::optional<std::string>& ext) {
   std::string e = ext ? *ext : UpperExtension(path);
   if (!e.empty() && e[0] == '.') e.erase(0, 1);
-  if (e.empty()) throw py::value_error("lumeno: no output format: " + path + " has no extension");
+  if (e.empty()) RaiseValueError("lumeno: no output format: " + path + " has no extension");
   const std::string key = cli::OutputKey(e);
   if (!cli::CanWriteKey(key))
-    throw py::value_error("lumeno: cannot write ." + (ext ? e : BaseName(path).substr(BaseName(path).rfind('.') + 1)) +
-                          " files");
+    RaiseValueError("lumeno: cannot write ." + (ext ? e : BaseName(path).substr(BaseName(path).rfind('.') + 1)) +
+                    " files");
   return key;
 }
 
@@ -216,9 +232,11 @@ bool IsPath(const py::object& source) {
   return py::isinstance<py::str>(source) || py::hasattr(source, "__fspath__");
 }
 
+// The bytes of a path as the system takes them (os.fsencode), so that names
+// which are not UTF-8 reach their files.
 std::string PathOf(const py::object& source) {
-  const py::object path = py::module_::import("os").attr("fsdecode")(source);
-  return path.cast<std::string>();
+  const py::bytes path = py::module_::import("os").attr("fsencode")(source);
+  return std::string(path);
 }
 
 std::string UpperKey(const std::optional<std::string>& ext) {
@@ -391,8 +409,8 @@ py::list Formats() {
   return rows;
 }
 
-bool IsPictureName(const std::string& name) {
-  const std::string ext = UpperExtension(name);
+bool IsPictureName(const py::object& nameObject) {
+  const std::string ext = UpperExtension(PathOf(nameObject));
   return !ext.empty() && (FindReadRow(ext) || FindStandardDecoder(ext));
 }
 
@@ -421,7 +439,7 @@ PYBIND11_MODULE(_lumeno, m) {
           "aspect", [](const Picture& p) { return py::make_tuple(p.AspectX, p.AspectY); },
           "The shape of one pixel on the machine that showed it, (width, height): (1, 2) for "
           "pixels twice as tall as wide. The pixels themselves are not stretched.")
-      .def_readonly("key", &Picture::Key,
+      .def_property_readonly("key", [](const Picture& p) { return FileSystemText(p.Key); },
                     "The format key the reader was chosen by: the upper-case extension (\"KOA\").")
       .def_readonly("opaque", &Picture::Opaque, "True when every pixel's alpha is 255.")
       .def_buffer([](Picture& p) {

@@ -21,6 +21,7 @@ import numpy  # noqa: E402
 from PIL import Image  # noqa: E402
 
 import lumeno  # noqa: E402
+from lumeno import _lumeno  # noqa: E402
 
 
 def pillow_rgba(path_or_image):
@@ -107,6 +108,23 @@ class ReadTest(support.TempDirTest):
                 with self.assertRaises(lumeno.Error) as caught:
                     lumeno.read(data, "koa")
                 self.assertEqual(caught.exception.code, code)
+
+    def test_names_that_are_not_utf8(self):
+        # Old archives hold names in other encodings; Python shows their
+        # stray bytes as \udcXX, and those names reach the same files.
+        support.sixteen_colours(320, 200).save(self.path("a.png"))
+        name = os.fsdecode(b"\xe9t\xe9")
+        subprocess.run([CLI, "convert", self.path("a.png"), self.path(name + ".koa")], check=True)
+        self.assertEqual(lumeno.read(self.path(name + ".koa")).key, "KOA")
+        self.assertTrue(_lumeno.is_picture_name(name + ".koa"))
+        lumeno.convert(self.path(name + ".koa"), self.path(name + ".png"))
+        self.assertTrue(os.path.exists(self.path(name + ".png")))
+        with self.assertRaises(lumeno.Error) as caught:
+            lumeno.read(self.path(name + "-missing.koa"))
+        self.assertEqual(caught.exception.message, 'File "%s-missing.koa" does not exist' % name)
+        with self.assertRaises(ValueError) as caught:
+            lumeno.write(lumeno.read(self.path("a.png")), self.path("x." + name))
+        self.assertIn(name, str(caught.exception))
 
     def test_max_pixels_refuses_before_decoding(self):
         support.ramp(20, 20).save(self.path("a.png"))

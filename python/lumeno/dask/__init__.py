@@ -80,9 +80,10 @@ class Summary:
 
     def to_csv(self, file):
         """Writes the rows (input, output, status, code, message) with a
-        header line to a path or an open text file."""
+        header line to a path or an open text file. A path's file is UTF-8,
+        with the bytes of names that are not UTF-8 written as they are."""
         if isinstance(file, (str, bytes, os.PathLike)):
-            with open(file, "w", newline="", encoding="utf-8") as f:
+            with open(file, "w", newline="", encoding="utf-8", errors="surrogateescape") as f:
                 self.to_csv(f)
             return
         writer = csv.writer(file)

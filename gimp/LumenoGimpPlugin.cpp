@@ -33,15 +33,16 @@ bool GimpReadsItself(const std::string& ext) {
   return std::any_of(std::begin(theirs), std::end(theirs), [&](const char* e) { return ext == e; });
 }
 
-// The extensions this plug-in opens, lower case, and their MIME types, the
-// same names as the installed MIME package gives them.
+// The extensions this plug-in opens, lower case, and the MIME types the
+// installed MIME package defines for them. Types the desktop shares with
+// other programs are not claimed: GIMP finds those files by extension.
 void Handled(std::string& extensions, std::string& mimeTypes) {
   std::vector<std::string> types;
   for (const std::string& ext : PluginExtensions()) {
     if (GimpReadsItself(ext)) continue;
     extensions += (extensions.empty() ? "" : ",") + ext;
     const TFileType type = FileTypeOf(ext);
-    if (!type.MimeType.empty() && std::find(types.begin(), types.end(), type.MimeType) == types.end())
+    if (type.Own && std::find(types.begin(), types.end(), type.MimeType) == types.end())
       types.push_back(type.MimeType);
   }
   for (const std::string& t : types) mimeTypes += (mimeTypes.empty() ? "" : ",") + t;

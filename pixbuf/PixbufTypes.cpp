@@ -20,13 +20,28 @@ bool ReadByOtherLoaders(std::string_view mimeType) {
   return std::find(std::begin(theirs), std::end(theirs), mimeType) != std::end(theirs);
 }
 
+namespace {
+
+// Shared types that the MIME database gives to another format than the one
+// the program reads under that extension: GIMP brush pipes (.gih, here
+// Gigapaint Hires of the C64), RealPix (.rp, here Rainbow Painter), Panasonic
+// camera raw (.raw, here headerless raw by size). Claiming them would send
+// those files to readers that cannot open them.
+bool NamesAnotherFormat(std::string_view mimeType) {
+  constexpr std::string_view others[] = {"image/x-gimp-gih", "image/vnd.rn-realpix", "image/x-panasonic-rw"};
+  return std::find(std::begin(others), std::end(others), mimeType) != std::end(others);
+}
+
+}  // namespace
+
 const std::vector<TPixbufType>& PixbufTypes() {
   static const std::vector<TPixbufType> types = [] {
     std::vector<TPixbufType> list;
     for (std::string_view ext : RegisteredExtensions()) {
       if (!PluginReads(ext)) continue;
       const TFileType type = FileTypeOf(ext);
-      if (type.MimeType.empty() || ReadByOtherLoaders(type.MimeType)) continue;
+      if (type.MimeType.empty() || ReadByOtherLoaders(type.MimeType) || NamesAnotherFormat(type.MimeType))
+        continue;
       auto same = std::find_if(list.begin(), list.end(),
                                [&](const TPixbufType& t) { return t.MimeType == type.MimeType; });
       if (same == list.end()) {

@@ -26,7 +26,8 @@ struct TPixbufType {
 // except the types gdk-pixbuf's own loaders read (PNG, JPEG, GIF, TIFF, BMP,
 // the netpbm family, Targa, ...): those stay with them. Extensions the MIME
 // database gives to something that is no picture have no type and are left
-// out.
+// out, and so are the shared types of formats other than the ones read
+// under their extensions.
 const std::vector<TPixbufType>& PixbufTypes();
 
 // The type of that name, or null.

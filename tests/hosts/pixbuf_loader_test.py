@@ -60,9 +60,12 @@ def main():
     own = [t.get("type") for t in ET.parse(os.path.join(build, "data", "lumeno.xml")).getroot().iter(ns + "mime-type")]
     claimed = set().union(*(m for m, _ in ours.values()))
     for mime in ("image/png", "image/jpeg", "image/gif", "image/tiff", "image/bmp", "image/x-tga",
-                 "image/x-portable-pixmap", "image/x-xbitmap"):
+                 "image/x-portable-pixmap", "image/x-xbitmap",
+                 # shared types of other formats than the ones read under
+                 # their extensions (GIMP brush pipes, RealPix, camera raw)
+                 "image/x-gimp-gih", "image/vnd.rn-realpix", "image/x-panasonic-rw"):
         if mime in claimed:
-            hostenv.fail("the loader takes %s from gdk-pixbuf's own loader" % mime)
+            hostenv.fail("the loader takes %s from its own loader or format" % mime)
     for mime in claimed:
         if mime.startswith("image/x-lumeno-") and mime not in own:
             hostenv.fail("%s is not a type of the MIME package" % mime)

@@ -172,6 +172,7 @@ extern "C" gboolean LumenoPixbufLoadIncrement(gpointer context, const guchar* bu
 
 extern "C" gboolean LumenoPixbufStopLoad(gpointer context, GError** error) {
   std::unique_ptr<TPixbufLoad> load(static_cast<TPixbufLoad*>(context));
+  if (!load) return FALSE;
   try {
     return Finish(*load, error);
   } catch (const std::exception&) {

@@ -76,8 +76,36 @@ def main():
     desktop = hostenv.Desktop(build)
     try:
         desktop.env["GDK_PIXBUF_MODULE_FILE"] = cache
+        # Programs that know the file's MIME type (Eye of GNOME, Ristretto,
+        # tumbler) make a loader for it; gdk-pixbuf-thumbnailer leaves the
+        # choice to gdk-pixbuf, which goes by the file's name when its bytes
+        # say nothing certain. Both give the picture's pixels. (This Degas
+        # picture's first colour, 0x012, happens to be the TeX font metric
+        # signature, so only the first way reads it.)
+        by_type = r'''
+import sys, gi
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf
+loader = GdkPixbuf.PixbufLoader.new_with_mime_type(sys.argv[2])
+loader.write(open(sys.argv[1], "rb").read())
+loader.close()
+loader.get_pixbuf().savev(sys.argv[3], "png", [], [])
+'''
+        for ext in ("pi1", "neo", "koa"):
+            path, png = desktop.picture(ext)
+            out = os.path.join(desktop.root, ext + "-by-type.png")
+            run = subprocess.run([sys.executable, "-c", by_type, path, "image/x-lumeno-" + ext, out], env=desktop.env,
+                                 capture_output=True, text=True)
+            if run.returncode != 0 or not hostenv.same_pixels(out, png):
+                hostenv.fail("a loader for image/x-lumeno-%s does not give the picture: %s" % (ext, run.stderr))
+            if ext == "pi1":
+                continue
+            out = os.path.join(desktop.root, ext + ".png")
+            run = subprocess.run(["gdk-pixbuf-thumbnailer", "-s", "320", path, out], env=desktop.env,
+                                 capture_output=True, text=True)
+            if run.returncode != 0 or not hostenv.same_pixels(out, png):
+                hostenv.fail("gdk-pixbuf-thumbnailer's PNG of the .%s picture differs: %s" % (ext, run.stderr))
         koa, koa_png = desktop.picture("koa")
-        # gdk-pixbuf-thumbnailer finds the module by the file's MIME type.
         for size, want in ((320, koa_png), (128, None)):
             out = os.path.join(desktop.root, "thumb-%d.png" % size)
             run = subprocess.run(["gdk-pixbuf-thumbnailer", "-s", str(size), koa, out], env=desktop.env,

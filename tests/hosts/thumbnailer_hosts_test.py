@@ -6,6 +6,7 @@ naming its file by Thumb::URI, with the pixels lumeno-cli's thumbnail has.
     thumbnailer_hosts_test.py BUILD-DIR"""
 import hashlib
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -144,7 +145,8 @@ def main():
                 bwrap = shutil.which("bwrap")
                 if bwrap:
                     with open(os.path.join(bin_dir, "bwrap"), "w") as f:
-                        f.write('#!/bin/sh\nexec %s --ro-bind "%s" "%s" "$@"\n' % (bwrap, build, build))
+                        f.write('#!/bin/sh\nexec %s --ro-bind %s %s "$@"\n'
+                                % (shlex.quote(bwrap), shlex.quote(build), shlex.quote(build)))
                     os.chmod(os.path.join(bin_dir, "bwrap"), 0o755)
                 bin_dir = bin_dir + os.pathsep + build
             desktop.env["PATH"] = bin_dir + os.pathsep + desktop.env.get("PATH", "")

@@ -2,7 +2,8 @@
 """The thumbnailer entry run by the desktops' own thumbnail services: tumbler
 (Thunar, Xfce) over D-Bus and GNOME's thumbnail factory make a thumbnail of
 a Koala, a Degas and a NEOchrome picture in ~/.cache/thumbnails, a PNG
-naming its file by Thumb::URI, with the pixels lumeno-cli's thumbnail has.
+naming its file by Thumb::URI, with the pixels lumeno-cli's thumbnail has;
+tumbler alike when the gdk-pixbuf loader is installed too.
     thumbnailer_hosts_test.py BUILD-DIR"""
 import hashlib
 import os
@@ -124,7 +125,12 @@ def main():
         from gi.repository import GnomeDesktop  # noqa: F401
     hostenv.need_module("gir1.2-gnomedesktop-3.0", gnome_desktop)
 
-    for which in ("tumbler", "gnome"):
+    # tumbler once more with the gdk-pixbuf loader installed as well: its own
+    # gdk-pixbuf thumbnailer then knows the types too, and the previews must
+    # come out the same whichever of the two makes them.
+    cache = os.path.join(build, "pixbuf", "loaders.cache")
+    runs = [("tumbler", None), ("gnome", None)] + ([("tumbler", cache)] if os.path.isfile(cache) else [])
+    for which, loaders in runs:
         desktop = hostenv.Desktop(build)
         try:
             for ext in TYPES:
@@ -151,6 +157,8 @@ def main():
                 bin_dir = bin_dir + os.pathsep + build
             desktop.env["PATH"] = bin_dir + os.pathsep + desktop.env.get("PATH", "")
             desktop.env["LUMENO_TEST_ROOT"] = desktop.root
+            if loaders:
+                desktop.env["GDK_PIXBUF_MODULE_FILE"] = loaders
             run = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), "--inside",
                                   build, which], env=desktop.env, timeout=240)
             if run.returncode != 0:

@@ -40,6 +40,12 @@ def main():
     hostenv.need(QUERY, "gdk-pixbuf-thumbnailer", "update-mime-database", "eog", "Xvfb", "dbus-run-session",
                  "xdotool", "import")
     hostenv.need_module("python3-pil", lambda: __import__("PIL"))
+
+    def gdk_pixbuf_bindings():
+        import gi
+        gi.require_version("GdkPixbuf", "2.0")
+        from gi.repository import GdkPixbuf  # noqa: F401
+    hostenv.need_module("gir1.2-gdkpixbuf-2.0", gdk_pixbuf_bindings)
     loaders = os.path.join(build, "pixbuf", "loaders")
     cache = os.path.join(build, "pixbuf", "loaders.cache")
 

@@ -27,6 +27,8 @@ PACKAGES=(
   libsane1 libsane-dev
   # the gdk-pixbuf loader and the GIMP file plug-in
   libgdk-pixbuf-2.0-dev libgimp2.0-dev
+  # the Python module (pybind11 and the interpreter's headers)
+  pybind11-dev python3-dev
 )
 
 TEST_PACKAGES=(
@@ -45,6 +47,11 @@ TEST_PACKAGES=(
   # GObject bindings of gdk-pixbuf and GNOME's thumbnail factory)
   tumbler eog gimp libgdk-pixbuf2.0-bin bubblewrap dbus xdotool
   python3-gi gir1.2-gdkpixbuf-2.0 gir1.2-gnomedesktop-3.0
+  # what the Python package's Pillow plug-in and Dask conversion use (the
+  # module itself needs neither); python3-pil is above
+  python3-numpy python3-dask python3-distributed
+  # certificates for the test of a Dask cluster over TLS
+  openssl
 )
 
 check=0

@@ -38,6 +38,10 @@ TEST_PACKAGES=(
   poppler-utils sane-utils
   # peer of the speed comparison (bench/compare.sh): vips, vipsthumbnail
   libvips-tools
+  # the web page: emscripten builds the format library for WebAssembly, with
+  # the zlib source that binutils-source carries; the page is tested in
+  # headless Chromium through chromedriver and selenium
+  emscripten binutils-source chromium chromium-driver python3-selenium
 )
 
 check=0

@@ -1,0 +1,280 @@
+#!/usr/bin/python3
+"""The web page in a real browser: headless Chromium, driven through
+chromedriver, loads web/dist from a local static server; pictures given to
+the page's file input must show the pixels that lumeno-cli decodes, a broken
+file the program's message for its result code, and "Save as PNG" must
+download those same pixels. Leaves a screenshot of the page showing a C64
+picture and the measurements (module size, drop-to-shown time) in --out.
+
+  web_page_test.py --dist DIR --cli LUMENO_CLI --samples DIR --out DIR
+
+Exits 77 (skipped) when Chromium, chromedriver or selenium is missing,
+outside CI; in CI that is a failure.
+"""
+
+import argparse
+import base64
+import functools
+import gzip
+import http.server
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SKIP = 77
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+
+
+def missing(what):
+    print(f"web page test: {what} is not installed (scripts/install-deps.sh --tests installs it)")
+    sys.exit(1 if os.environ.get("CI") == "true" else SKIP)
+
+
+try:
+    from PIL import Image
+    from selenium import webdriver
+    from selenium.webdriver.chrome.options import Options
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+    from selenium.webdriver.support.ui import WebDriverWait
+except ImportError as e:
+    missing(f"a Python module ({e.name})")
+
+failures = []
+
+
+def check(ok, what):
+    print(("ok    " if ok else "FAIL  ") + what)
+    if not ok:
+        failures.append(what)
+    return ok
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".js": "text/javascript"}
+
+    def log_message(self, *args):
+        pass
+
+
+def serve(folder):
+    """A static server of folder on a free port of 127.0.0.1."""
+    handler = functools.partial(QuietHandler, directory=folder)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def start_browser(profile, downloads):
+    options = Options()
+    options.binary_location = CHROMIUM
+    for flag in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--window-size=1280,900",
+                 f"--user-data-dir={profile}"):
+        options.add_argument(flag)
+    # Chromium's sandbox refuses to start as root; only then is it turned off.
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    options.add_experimental_option("prefs", {"download.default_directory": downloads,
+                                              "download.prompt_for_download": False})
+    driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+    driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    return driver
+
+
+def cli(args, *rest):
+    return subprocess.run([args.cli, *rest], capture_output=True, text=True)
+
+
+def cli_pixels(args, picture, work):
+    """lumeno-cli's decoding of picture: (width, height, RGBA bytes)."""
+    png = os.path.join(work, os.path.basename(picture) + ".expected.png")
+    r = cli(args, "convert", picture, png)
+    if r.returncode != 0:
+        raise RuntimeError(f"lumeno-cli convert {picture}: {r.stderr}")
+    return rgba_of(png)
+
+
+def rgba_of(path):
+    with Image.open(path) as im:
+        im = im.convert("RGBA")
+        return im.width, im.height, im.tobytes()
+
+
+def give_files(driver, paths):
+    """Hands the files to the page's file input, as a user choosing them."""
+    driver.execute_script("const c = document.getElementById('picture');"
+                          "c.dataset.code = ''; c.dataset.shownMs = '';"
+                          "document.getElementById('files').value = '';")
+    driver.find_element(By.ID, "files").send_keys("\n".join(paths))
+    wait_shown(driver)
+
+
+def wait_shown(driver):
+    WebDriverWait(driver, 20).until(lambda d: d.execute_script(
+        "const c = document.getElementById('picture');"
+        "return c.dataset.code !== '' && (c.dataset.code !== '0' || c.dataset.shownMs !== '');"))
+
+
+def canvas_pixels(driver):
+    w, h, data = driver.execute_script("""
+        const c = document.getElementById('picture');
+        const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        let s = '';
+        for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+        return [c.width, c.height, btoa(s)];""")
+    return w, h, base64.b64decode(data)
+
+
+def same_pixels(a, b):
+    if a[:2] != b[:2]:
+        return f"size {a[0]}x{a[1]} against {b[0]}x{b[1]}"
+    if a[2] != b[2]:
+        diff = sum(1 for i in range(0, len(a[2]), 4) if a[2][i:i + 4] != b[2][i:i + 4])
+        return f"{diff} pixels differ"
+    return ""
+
+
+def wait_download(folder, name, timeout=20):
+    path = os.path.join(folder, name)
+    end = time.time() + timeout
+    while time.time() < end:
+        if os.path.exists(path) and not any(f.endswith(".crdownload") for f in os.listdir(folder)):
+            return path
+        time.sleep(0.05)
+    return None
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--dist", required=True)
+    ap.add_argument("--cli", required=True)
+    ap.add_argument("--samples", required=True)
+    ap.add_argument("--out", required=True)
+    args = ap.parse_args()
+    for program in (CHROMIUM, CHROMEDRIVER):
+        if not os.access(program, os.X_OK):
+            missing(program)
+
+    out = os.path.abspath(args.out)
+    shutil.rmtree(out, ignore_errors=True)
+    work, downloads = os.path.join(out, "files"), os.path.join(out, "downloads")
+    os.makedirs(work)
+    os.makedirs(downloads)
+
+    # The three pictures: Degas and IFF from the samples, a Koala made from
+    # the sample PNG by lumeno-cli's own Koala writer; two that do not open.
+    koala = os.path.join(work, "sunset.koa")
+    r = cli(args, "convert", os.path.join(args.samples, "sunset.png"), koala)
+    if r.returncode != 0:
+        raise RuntimeError("lumeno-cli could not write the Koala picture: " + r.stderr)
+    pictures = [koala, os.path.join(args.samples, "sunset.pi1"), os.path.join(args.samples, "sunset.iff")]
+    broken = os.path.join(work, "broken.koa")
+    with open(broken, "wb") as f:
+        f.write(bytes(range(200)))
+    unknown = os.path.join(work, "notes.xyz")
+    with open(unknown, "wb") as f:
+        f.write(b"not a picture\n")
+
+    wasm = os.path.join(args.dist, "lumeno.wasm")
+    with open(wasm, "rb") as f:
+        wasm_gzip = len(gzip.compress(f.read(), 9))
+    check(wasm_gzip <= 2 << 20, f"lumeno.wasm is {wasm_gzip} bytes gzip-compressed (at most 2 MiB)")
+
+    server = serve(os.path.abspath(args.dist))
+    profile = tempfile.mkdtemp(prefix="lumeno-web-profile-")
+    driver = start_browser(profile, downloads)
+    timings = {}
+    try:
+        driver.get(f"http://127.0.0.1:{server.server_port}/index.html")
+        WebDriverWait(driver, 30).until(lambda d: d.execute_script("return document.body.dataset.ready === '1'"))
+        check(True, "the page loads and its module starts")
+
+        for picture in pictures:
+            name = os.path.basename(picture)
+            expected = cli_pixels(args, picture, work)
+            give_files(driver, [picture])
+            code = driver.find_element(By.ID, "picture").get_attribute("data-code")
+            if not check(code == "0", f"{name} opens (result {code})"):
+                continue
+            timings[name] = float(driver.find_element(By.ID, "picture").get_attribute("data-shown-ms"))
+            problem = same_pixels(canvas_pixels(driver), expected)
+            check(not problem, f"{name}: canvas pixels equal lumeno-cli's decoding {problem}")
+            details = driver.find_element(By.ID, "details").text
+            check(f"{expected[0]}x{expected[1]}" in details and name.rsplit('.', 1)[1].upper() in details,
+                  f"{name}: format and size shown ({details})")
+
+        # The broken files: the message of the result code lumeno-cli exits with.
+        for bad in (broken, unknown):
+            name = os.path.basename(bad)
+            told = json.loads(cli(args, "info", "--json", bad).stdout)
+            give_files(driver, [bad])
+            shown_code = driver.find_element(By.ID, "picture").get_attribute("data-code")
+            status = driver.find_element(By.ID, "status").text
+            check(told["code"] != 0 and shown_code == str(told["code"]),
+                  f"{name}: result {shown_code}, lumeno-cli's {told['code']}")
+            check(status == told["message"], f"{name}: the message \"{status}\" (lumeno-cli: \"{told['message']}\")")
+
+        # Several files at once: a strip, stepped through by the arrow keys.
+        give_files(driver, pictures)
+        buttons = driver.find_elements(By.CSS_SELECTOR, "#strip button")
+        check(len(buttons) == 3, f"three files make a strip of {len(buttons)}")
+        shown_order = []
+        for _ in range(3):
+            shown_order.append(driver.execute_script(
+                "return document.querySelector('#strip button.current').textContent"))
+            driver.execute_script("document.getElementById('picture').dataset.shownMs = ''")
+            driver.find_element(By.TAG_NAME, "body").send_keys(Keys.ARROW_RIGHT)
+            wait_shown(driver)
+        check(shown_order == [os.path.basename(p) for p in pictures],
+              f"the right arrow steps through the strip: {shown_order}")
+        check(same_pixels(canvas_pixels(driver), cli_pixels(args, pictures[0], work)) == "",
+              "after the last file the first is shown again")
+
+        # "Save as PNG" through the browser's encoder: the same pixels.
+        driver.find_element(By.ID, "savePng").click()
+        saved = wait_download(downloads, "sunset.png")
+        if check(saved is not None, "Save as PNG downloads sunset.png"):
+            problem = same_pixels(rgba_of(saved), cli_pixels(args, pictures[0], work))
+            check(not problem, f"the saved PNG holds the decoded pixels {problem}")
+
+        # A format of the write table through the library's writer: the
+        # Koala file it makes decodes to the picture shown.
+        driver.execute_script("document.getElementById('saveKey').value = 'KOA'")
+        driver.find_element(By.ID, "saveAs").click()
+        saved = wait_download(downloads, "sunset.koa")
+        if check(saved is not None, "Save as KOA downloads sunset.koa"):
+            problem = same_pixels(cli_pixels(args, saved, work), cli_pixels(args, pictures[0], work))
+            check(not problem, f"the saved Koala file decodes to the shown picture {problem}")
+
+        # The page as a user sees it, with the C64 picture shown, pixel aspect on.
+        driver.find_element(By.ID, "aspect").click()
+        time.sleep(0.2)
+        shot = os.path.join(out, "web-page.png")
+        driver.save_screenshot(shot)
+        check(os.path.getsize(shot) > 0, f"screenshot {shot}")
+    finally:
+        driver.quit()
+        server.shutdown()
+        shutil.rmtree(profile, ignore_errors=True)
+
+    lines = [f"lumeno.wasm gzip: {wasm_gzip} bytes"]
+    lines += [f"drop to shown, {name}: {ms:.1f} ms" for name, ms in timings.items()]
+    with open(os.path.join(out, "measurements.txt"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    print("\n".join(lines))
+    passed = "passed" if not failures else "FAILED: " + "; ".join(failures)
+    print(f"web page test {passed}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

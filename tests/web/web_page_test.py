@@ -73,12 +73,12 @@ def serve(folder):
     return server
 
 
-def start_browser(profile, downloads):
+def start_browser(profile, downloads, *extra):
     options = Options()
     options.binary_location = CHROMIUM
     for flag in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", "--window-size=1280,900",
-                 f"--user-data-dir={profile}"):
+                 f"--user-data-dir={profile}", *extra):
         options.add_argument(flag)
     # Chromium's sandbox refuses to start as root; only then is it turned off.
     if os.geteuid() == 0:
@@ -160,6 +160,7 @@ def main():
     ap.add_argument("--samples", required=True)
     ap.add_argument("--out", required=True)
     args = ap.parse_args()
+    args.samples, args.cli = os.path.abspath(args.samples), os.path.abspath(args.cli)
     for program in (CHROMIUM, CHROMEDRIVER):
         if not os.access(program, os.X_OK):
             missing(program)
@@ -212,6 +213,24 @@ def main():
             check(f"{expected[0]}x{expected[1]}" in details and name.rsplit('.', 1)[1].upper() in details,
                   f"{name}: format and size shown ({details})")
 
+        # A file dropped on the view (a drop event carrying the file, as the
+        # browser makes it for a file dragged from the desktop).
+        with open(pictures[0], "rb") as f:
+            payload = base64.b64encode(f.read()).decode()
+        driver.execute_script("""
+            const c = document.getElementById('picture');
+            c.dataset.code = ''; c.dataset.shownMs = '';
+            const bytes = Uint8Array.from(atob(arguments[0]), (ch) => ch.charCodeAt(0));
+            const drop = new DataTransfer();
+            drop.items.add(new File([bytes], arguments[1]));
+            document.getElementById('view').dispatchEvent(
+                new DragEvent('drop', {dataTransfer: drop, bubbles: true, cancelable: true}));""",
+                              payload, "dropped.koa")
+        wait_shown(driver)
+        timings["dropped.koa"] = float(driver.find_element(By.ID, "picture").get_attribute("data-shown-ms"))
+        problem = same_pixels(canvas_pixels(driver), cli_pixels(args, pictures[0], work))
+        check(not problem, f"a dropped Koala file shows lumeno-cli's pixels {problem}")
+
         # The broken files: the message of the result code lumeno-cli exits with.
         for bad in (broken, unknown):
             name = os.path.basename(bad)
@@ -246,14 +265,16 @@ def main():
             problem = same_pixels(rgba_of(saved), cli_pixels(args, pictures[0], work))
             check(not problem, f"the saved PNG holds the decoded pixels {problem}")
 
-        # A format of the write table through the library's writer: the
-        # Koala file it makes decodes to the picture shown.
+        # A format of the write table through the library's writer: byte for
+        # byte the Koala file that lumeno-cli writes from the shown pixels.
         driver.execute_script("document.getElementById('saveKey').value = 'KOA'")
         driver.find_element(By.ID, "saveAs").click()
         saved = wait_download(downloads, "sunset.koa")
         if check(saved is not None, "Save as KOA downloads sunset.koa"):
-            problem = same_pixels(cli_pixels(args, saved, work), cli_pixels(args, pictures[0], work))
-            check(not problem, f"the saved Koala file decodes to the shown picture {problem}")
+            native = os.path.join(work, "native.koa")
+            cli(args, "convert", os.path.join(work, "sunset.koa.expected.png"), native)
+            with open(saved, "rb") as a, open(native, "rb") as b:
+                check(a.read() == b.read(), "the saved Koala file equals lumeno-cli's from the same pixels")
 
         # The page as a user sees it, with the C64 picture shown, pixel aspect on.
         driver.find_element(By.ID, "aspect").click()
@@ -264,6 +285,20 @@ def main():
     finally:
         driver.quit()
         server.shutdown()
+        shutil.rmtree(profile, ignore_errors=True)
+
+    # From the folder itself (file://), where the browser lets a page read
+    # the files beside it: Chromium does when told to.
+    profile = tempfile.mkdtemp(prefix="lumeno-web-profile-")
+    driver = start_browser(profile, downloads, "--allow-file-access-from-files")
+    try:
+        driver.get("file://" + os.path.join(os.path.abspath(args.dist), "index.html"))
+        WebDriverWait(driver, 30).until(lambda d: d.execute_script("return document.body.dataset.ready === '1'"))
+        give_files(driver, [pictures[1]])
+        problem = same_pixels(canvas_pixels(driver), cli_pixels(args, pictures[1], work))
+        check(not problem, f"from file:// the page shows {os.path.basename(pictures[1])} {problem}")
+    finally:
+        driver.quit()
         shutil.rmtree(profile, ignore_errors=True)
 
     lines = [f"lumeno.wasm gzip: {wasm_gzip} bytes"]

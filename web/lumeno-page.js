@@ -11,6 +11,10 @@
   const status = $("status"), details = $("details");
   const ctx = canvas.getContext("2d", { willReadFrequently: true });
 
+  // Two of the library's result codes: file too big, no such file.
+  const ResultFileTooBig = 20, ResultMissing = 22;
+  let MaxFileSize = 0;     // the library's cap of the files its own readers take
+
   let lib = null;          // the WebAssembly module
   let api = null;          // its functions
   let folder = "";         // the memory file system's folder of this drop
@@ -88,6 +92,8 @@
   // The picture as the format library decodes it: the result code, and on 0
   // the pixels.
   function decodeWithLibrary(entry) {
+    if (entry.tooBig) return { code: ResultFileTooBig };
+    if (entry.unreadable) return { code: ResultMissing };
     const code = api.open(entry.path, Number($("palette").value), $("blend").checked ? 1 : 0);
     if (code !== 0) return { code };
     const w = api.width(), h = api.height();
@@ -150,7 +156,10 @@
   function removeFolder(path) {
     if (!path) return;
     for (const name of lib.FS.readdir(path)) {
-      if (name !== "." && name !== "..") lib.FS.unlink(path + "/" + name);
+      if (name === "." || name === "..") continue;
+      const inner = path + "/" + name;
+      if (lib.FS.isDir(lib.FS.stat(inner).mode)) removeFolder(inner);
+      else lib.FS.unlink(inner);
     }
     lib.FS.rmdir(path);
   }
@@ -158,17 +167,28 @@
   async function takeFiles(list) {
     if (!lib || !list.length) return;
     openStarted = performance.now();
+    const drop = ++dropCount;
+    // A file above the library's size cap is not copied: only the browser's
+    // decoders may still take it, and otherwise it gets the cap's message.
+    const contents = await Promise.all(list.map((file) =>
+      file.size > MaxFileSize ? null : file.arrayBuffer().then((b) => new Uint8Array(b), () => null)));
+    if (drop !== dropCount) return;  // a newer drop came in meanwhile
     removeFolder(folder);
-    folder = "/drop" + ++dropCount;
+    folder = "/drop" + drop;
     lib.FS.mkdir(folder);
     files = [];
     strip.textContent = "";
     zoomChosen = false;
-    for (const file of list) {
-      const data = new Uint8Array(await file.arrayBuffer());
-      const path = folder + "/" + file.name;
-      lib.FS.writeFile(path, data);
-      const entry = { name: file.name, path, file, failed: false };
+    for (const [k, file] of list.entries()) {
+      // Two files of one name (dragged from two folders) each keep theirs.
+      let path = folder + "/" + file.name;
+      if (files.some((f) => f.path === path)) {
+        lib.FS.mkdir(folder + "/" + k);
+        path = folder + "/" + k + "/" + file.name;
+      }
+      if (contents[k]) lib.FS.writeFile(path, contents[k]);
+      const entry = { name: file.name, path, file, tooBig: file.size > MaxFileSize,
+                      unreadable: !contents[k] && file.size <= MaxFileSize, failed: false };
       const n = files.push(entry) - 1;
       const button = document.createElement("button");
       button.type = "button";
@@ -307,6 +327,7 @@
       encoded: fn("lumeno_encoded", "number", []),
       error: fn("lumeno_error", "string", []),
     };
+    MaxFileSize = module.cwrap("lumeno_max_file_size", "number", [])();
     fillChoices();
     say("Ready: drop picture files or choose them with Open.", false);
     document.body.dataset.ready = "1";

@@ -184,6 +184,9 @@ def main():
     unknown = os.path.join(work, "notes.xyz")
     with open(unknown, "wb") as f:
         f.write(b"not a picture\n")
+    huge = os.path.join(work, "huge.koa")  # above the readers' 15 MiB cap
+    with open(huge, "wb") as f:
+        f.truncate(0xF00000 + 1)
 
     wasm = os.path.join(args.dist, "lumeno.wasm")
     with open(wasm, "rb") as f:
@@ -213,6 +216,14 @@ def main():
             check(f"{expected[0]}x{expected[1]}" in details and name.rsplit('.', 1)[1].upper() in details,
                   f"{name}: format and size shown ({details})")
 
+        # PNG and GIF, which the browser decodes: the pixels of lumeno-cli's
+        # libpng and giflib.
+        for name in ("sunset.png", "sunset.gif"):
+            picture = os.path.join(args.samples, name)
+            give_files(driver, [picture])
+            problem = same_pixels(canvas_pixels(driver), cli_pixels(args, picture, work))
+            check(not problem, f"{name}, decoded by the browser, equals lumeno-cli's decoding {problem}")
+
         # A file dropped on the view (a drop event carrying the file, as the
         # browser makes it for a file dragged from the desktop).
         with open(pictures[0], "rb") as f:
@@ -232,7 +243,7 @@ def main():
         check(not problem, f"a dropped Koala file shows lumeno-cli's pixels {problem}")
 
         # The broken files: the message of the result code lumeno-cli exits with.
-        for bad in (broken, unknown):
+        for bad in (broken, unknown, huge):
             name = os.path.basename(bad)
             told = json.loads(cli(args, "info", "--json", bad).stdout)
             give_files(driver, [bad])
@@ -257,6 +268,18 @@ def main():
               f"the right arrow steps through the strip: {shown_order}")
         check(same_pixels(canvas_pixels(driver), cli_pixels(args, pictures[0], work)) == "",
               "after the last file the first is shown again")
+
+        # Another C64 palette decodes the Koala picture anew in its colours;
+        # back on the default, the pixels are lumeno-cli's again.
+        expected = cli_pixels(args, pictures[0], work)
+        for palette, differs in (("1", True), ("0", False)):
+            driver.execute_script("const s = document.getElementById('palette'); s.value = arguments[0];"
+                                  "document.getElementById('picture').dataset.shownMs = '';"
+                                  "s.dispatchEvent(new Event('change'));", palette)
+            wait_shown(driver)
+            now = canvas_pixels(driver)
+            check(now[:2] == expected[:2] and (now[2] != expected[2]) == differs,
+                  f"C64 palette {palette}: pixels {'differ from' if differs else 'equal'} the default's")
 
         # "Save as PNG" through the browser's encoder: the same pixels.
         driver.find_element(By.ID, "savePng").click()

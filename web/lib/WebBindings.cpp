@@ -79,6 +79,10 @@ EMSCRIPTEN_KEEPALIVE int lumeno_open(const char* path, int c64Palette, int blend
   return ResultOk;
 }
 
+// The largest file the program's own readers take (larger ones are left
+// to the browser's decoders).
+EMSCRIPTEN_KEEPALIVE int lumeno_max_file_size() { return int(MaxFileSize); }
+
 EMSCRIPTEN_KEEPALIVE int lumeno_width() { return Opened.Width; }
 EMSCRIPTEN_KEEPALIVE int lumeno_height() { return Opened.Height; }
 EMSCRIPTEN_KEEPALIVE int lumeno_aspect_x() { return Opened.AspectX; }

@@ -131,7 +131,7 @@
     if (result.code === 0) {
       const description = api.format(entry.path);
       showImage(result.image, result.aspectX, result.aspectY,
-                (ext || "?") + " Image" + (description ? " (" + description + ")" : ""), entry.name);
+                (ext || "?") + " Image" + (description ? ": " + description : ""), entry.name);
     } else {
       const image = await decodeWithBrowser(entry.file);
       if (index !== i) return;  // stepped on meanwhile

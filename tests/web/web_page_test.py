@@ -224,6 +224,24 @@ def main():
             problem = same_pixels(canvas_pixels(driver), cli_pixels(args, picture, work))
             check(not problem, f"{name}, decoded by the browser, equals lumeno-cli's decoding {problem}")
 
+        # Degas medium resolution: pixels twice as tall as wide, drawn so
+        # when "Pixel aspect" is on and square when it is off.
+        medium = os.path.join(work, "stripes.pi2")
+        with open(medium, "wb") as f:
+            f.write(bytes([0, 1]) + bytes([0x00, 0x00, 0x07, 0x00, 0x00, 0x70, 0x07, 0x77]) + bytes(24)
+                    + bytes((x * 7 + (x >> 8)) & 0xFF for x in range(32000)))
+        give_files(driver, [medium])
+        problem = same_pixels(canvas_pixels(driver), cli_pixels(args, medium, work))
+        check(not problem, f"stripes.pi2 shows lumeno-cli's pixels {problem}")
+        check("pixel aspect 1:2" in driver.find_element(By.ID, "details").text, "stripes.pi2: pixel aspect 1:2 shown")
+        shape = "const c = document.getElementById('picture'); return parseFloat(c.style.height) / parseFloat(c.style.width);"
+        square = driver.execute_script(shape)
+        driver.find_element(By.ID, "aspect").click()
+        tall = driver.execute_script(shape)
+        driver.find_element(By.ID, "aspect").click()
+        check(abs(square - 200 / 640) < 0.01 and abs(tall - 400 / 640) < 0.01,
+              f"stripes.pi2 drawn {square:.3f} high for 1 wide, {tall:.3f} with its pixel aspect")
+
         # A file dropped on the view (a drop event carrying the file, as the
         # browser makes it for a file dragged from the desktop).
         with open(pictures[0], "rb") as f:

@@ -224,6 +224,16 @@ def main():
             problem = same_pixels(canvas_pixels(driver), cli_pixels(args, picture, work))
             check(not problem, f"{name}, decoded by the browser, equals lumeno-cli's decoding {problem}")
 
+        # A gzip-packed phone picture: zlib inside the module inflates it.
+        phone = os.path.join(work, "phone.ngf")
+        body = (b"NGF\x02\x00" + bytes(24495 - 5) + bytes((i * 37) & 0xFF for i in range(768))
+                + bytes(((x // 40) ^ (x % 640 // 16)) & 0xFF for x in range(640 * 480)))
+        with open(phone, "wb") as f:
+            f.write(gzip.compress(body, 6))
+        give_files(driver, [phone])
+        problem = same_pixels(canvas_pixels(driver), cli_pixels(args, phone, work))
+        check(not problem, f"phone.ngf (gzip) shows lumeno-cli's pixels {problem}")
+
         # Degas medium resolution: pixels twice as tall as wide, drawn so
         # when "Pixel aspect" is on and square when it is off.
         medium = os.path.join(work, "stripes.pi2")

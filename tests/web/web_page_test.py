@@ -271,6 +271,14 @@ def main():
         check(not problem, f"a dropped Koala file shows lumeno-cli's pixels {problem}")
 
         # The broken files: the message of the result code lumeno-cli exits with.
+        # TIFF: read by libtiff in the programs, by nothing in the page.
+        tiff = os.path.join(work, "sunset.tif")
+        with Image.open(os.path.join(args.samples, "sunset.png")) as im:
+            im.save(tiff)
+        give_files(driver, [tiff])
+        status = driver.find_element(By.ID, "status").text
+        check(status == 'Image "sunset.tif" is in unsupported format', f"sunset.tif: \"{status}\"")
+
         for bad in (broken, unknown, huge):
             name = os.path.basename(bad)
             told = json.loads(cli(args, "info", "--json", bad).stdout)

@@ -17,6 +17,7 @@
 #include "core/FileNames.h"
 #include "read/ReadImage.h"
 #include "read/ReadTable.h"
+#include "read/standard/StandardFormats.h"
 #include "write/SaveImage.h"
 #include "write/SaveTable.h"
 
@@ -55,7 +56,15 @@ EMSCRIPTEN_KEEPALIVE int lumeno_open(const char* path, int c64Palette, int blend
     options.C64Palette = C64PaletteChoice(c64Palette);
   options.BlendInterlaced = blendInterlaced != 0;
   std::unique_ptr<TQBitmap> bmp;
-  const ResultCode code = ReadImageFile(path, std::string(), bmp, options);
+  ResultCode code = ReadImageFile(path, std::string(), bmp, options);
+  // TIFF has no decoder in this build, nor in the browser: such a file is of
+  // a format the page does not read, whether it is sound or not (the
+  // fall-backs would call it one that cannot be opened).
+  const std::string ext = UpperExtension(path);
+  const ReadRow* row = FindReadRow(ext);
+  if (code != ResultOk && code < ResultFileTooBig && row && !row->HasOwnReader() &&
+      FindStandardDecoder(ext) == WholeStream<DecodeTiff>)
+    code = ResultUnsupported;
   if (code != ResultOk || !bmp) return code;
   try {
     Opened.Width = bmp->Width;

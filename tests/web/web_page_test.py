@@ -234,6 +234,14 @@ def main():
         problem = same_pixels(canvas_pixels(driver), cli_pixels(args, phone, work))
         check(not problem, f"phone.ngf (gzip) shows lumeno-cli's pixels {problem}")
 
+        # A picture and its palette file dropped together: the reader finds
+        # the palette beside the picture, as on disk.
+        msx = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "data", "golden", "msx")
+        pair = [os.path.normpath(os.path.join(msx, n)) for n in ("img001.sh5", "img001.pl5")]
+        give_files(driver, pair)
+        problem = same_pixels(canvas_pixels(driver), cli_pixels(args, pair[0], work))
+        check(not problem, f"img001.sh5 with its palette file img001.pl5 shows lumeno-cli's pixels {problem}")
+
         # Degas medium resolution: pixels twice as tall as wide, drawn so
         # when "Pixel aspect" is on and square when it is off.
         medium = os.path.join(work, "stripes.pi2")

@@ -220,7 +220,51 @@
     return c;
   }
 
+  // A picture with translucent pixels would lose colour on its way through
+  // a canvas, which stores colour premultiplied by alpha: its PNG is put
+  // together here from the decoded pixels (RGBA, 8 bits, rows unfiltered),
+  // deflated by the browser's own zlib stream.
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    for (let k = 0; k < 8; k++) n = n & 1 ? 0xedb88320 ^ (n >>> 1) : n >>> 1;
+    return n >>> 0;
+  });
+  function chunk(type, body) {
+    const out = new Uint8Array(12 + body.length);
+    const view = new DataView(out.buffer);
+    view.setUint32(0, body.length);
+    for (let i = 0; i < 4; i++) out[4 + i] = type.charCodeAt(i);
+    out.set(body, 8);
+    let crc = 0xffffffff;
+    for (let i = 4; i < 8 + body.length; i++) crc = crcTable[(crc ^ out[i]) & 0xff] ^ (crc >>> 8);
+    view.setUint32(8 + body.length, (crc ^ 0xffffffff) >>> 0);
+    return out;
+  }
+  async function exactPng(image) {
+    const w = image.width, h = image.height, row = w * 4 + 1;
+    const raw = new Uint8Array(row * h);
+    for (let y = 0; y < h; y++) raw.set(image.data.subarray(y * w * 4, (y + 1) * w * 4), y * row + 1);
+    const packed = await new Response(new Blob([raw]).stream()
+      .pipeThrough(new CompressionStream("deflate"))).arrayBuffer();
+    const header = new Uint8Array(13);
+    new DataView(header.buffer).setUint32(0, w);
+    new DataView(header.buffer).setUint32(4, h);
+    header.set([8, 6, 0, 0, 0], 8);
+    const signature = new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]);
+    return new Blob([signature, chunk("IHDR", header), chunk("IDAT", new Uint8Array(packed)),
+                     chunk("IEND", new Uint8Array(0))], { type: "image/png" });
+  }
+  function translucent(image) {
+    for (let i = 3; i < image.data.length; i += 4) if (image.data[i] !== 255) return true;
+    return false;
+  }
+
   function saveWithBrowser(type, ext, quality) {
+    if (type === "image/png" && typeof CompressionStream === "function" && translucent(shown.image)) {
+      const name = baseName(shown.name) + ".png";
+      exactPng(shown.image).then((blob) => download(blob, name),
+                                 () => say("The browser could not encode the picture as PNG", true));
+      return;
+    }
     pictureCanvas().toBlob((blob) => {
       if (blob) download(blob, baseName(shown.name) + "." + ext);
       else say("The browser could not encode the picture as " + ext.toUpperCase(), true);

@@ -332,6 +332,20 @@ def main():
             problem = same_pixels(rgba_of(saved), cli_pixels(args, pictures[0], work))
             check(not problem, f"the saved PNG holds the decoded pixels {problem}")
 
+        # A picture with translucent pixels (a Targa with alpha): saved as
+        # PNG with its colours and alpha exactly as decoded.
+        glass = os.path.join(work, "glass.tga")
+        Image.frombytes("RGBA", (64, 48), bytes(
+            v for y in range(48) for x in range(64) for v in (x * 4, y * 5, (x * y) & 0xFF, (x * 4 + y) & 0xFF)
+        )).save(glass)
+        give_files(driver, [glass])
+        driver.find_element(By.ID, "savePng").click()
+        saved = wait_download(downloads, "glass.png")
+        if check(saved is not None, "Save as PNG downloads glass.png"):
+            problem = same_pixels(rgba_of(saved), cli_pixels(args, glass, work))
+            check(not problem, f"the saved PNG keeps the translucent pixels as decoded {problem}")
+        give_files(driver, [pictures[0]])
+
         # A format of the write table through the library's writer: byte for
         # byte the Koala file that lumeno-cli writes from the shown pixels.
         driver.execute_script("document.getElementById('saveKey').value = 'KOA'")

@@ -378,6 +378,8 @@
     const pending = $("files").files;
     if (pending && pending.length) takeFiles(Array.from(pending));
   }, (error) => {
-    say("The decoder could not be loaded: " + error, true);
+    say("The decoder could not be loaded: " + error + (location.protocol === "file:"
+      ? ". This browser does not let a page opened from a file read the files beside it:" +
+        " serve the folder (python3 -m http.server in it) and open the page from there." : ""), true);
   });
 })();

@@ -13,7 +13,6 @@
 
   // Two of the library's result codes: file too big, no such file.
   const ResultFileTooBig = 20, ResultMissing = 22;
-  let MaxFileSize = 0;     // the library's cap of the files its own readers take
 
   let lib = null;          // the WebAssembly module
   let api = null;          // its functions
@@ -170,8 +169,9 @@
     const drop = ++dropCount;
     // A file above the library's size cap is not copied: only the browser's
     // decoders may still take it, and otherwise it gets the cap's message.
-    const contents = await Promise.all(list.map((file) =>
-      file.size > MaxFileSize ? null : file.arrayBuffer().then((b) => new Uint8Array(b), () => null)));
+    const tooBig = list.map((file) => file.size > api.sizeCap(file.name));
+    const contents = await Promise.all(list.map((file, k) =>
+      tooBig[k] ? null : file.arrayBuffer().then((b) => new Uint8Array(b), () => null)));
     if (drop !== dropCount) return;  // a newer drop came in meanwhile
     removeFolder(folder);
     folder = "/drop" + drop;
@@ -187,8 +187,8 @@
         path = folder + "/" + k + "/" + file.name;
       }
       if (contents[k]) lib.FS.writeFile(path, contents[k]);
-      const entry = { name: file.name, path, file, tooBig: file.size > MaxFileSize,
-                      unreadable: !contents[k] && file.size <= MaxFileSize, failed: false };
+      const entry = { name: file.name, path, file, tooBig: tooBig[k],
+                      unreadable: !contents[k] && !tooBig[k], failed: false };
       const n = files.push(entry) - 1;
       const button = document.createElement("button");
       button.type = "button";
@@ -370,8 +370,8 @@
       encode: fn("lumeno_encode", "number", ["string", "number", "number", "number"]),
       encoded: fn("lumeno_encoded", "number", []),
       error: fn("lumeno_error", "string", []),
+      sizeCap: fn("lumeno_size_cap", "number", ["string"]),
     };
-    MaxFileSize = module.cwrap("lumeno_max_file_size", "number", [])();
     fillChoices();
     say("Ready: drop picture files or choose them with Open.", false);
     document.body.dataset.ready = "1";

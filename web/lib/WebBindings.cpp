@@ -88,9 +88,12 @@ EMSCRIPTEN_KEEPALIVE int lumeno_open(const char* path, int c64Palette, int blend
   return ResultOk;
 }
 
-// The largest file the program's own readers take (larger ones are left
-// to the browser's decoders).
-EMSCRIPTEN_KEEPALIVE int lumeno_max_file_size() { return int(MaxFileSize); }
+// The largest file of this name that the read dispatcher takes: more for the
+// extensions that a standard decoder reads, as there. Larger ones are not
+// copied into the module; only the browser's decoders may still take them.
+EMSCRIPTEN_KEEPALIVE int lumeno_size_cap(const char* name) {
+  return int(FindStandardDecoder(UpperExtension(name)) ? MaxStandardFileSize : MaxFileSize);
+}
 
 EMSCRIPTEN_KEEPALIVE int lumeno_width() { return Opened.Width; }
 EMSCRIPTEN_KEEPALIVE int lumeno_height() { return Opened.Height; }

@@ -52,6 +52,10 @@ TEST_PACKAGES=(
   python3-numpy python3-dask python3-distributed
   # certificates for the test of a Dask cluster over TLS
   openssl
+  # the web page: emscripten builds the format library for WebAssembly, with
+  # the zlib source that binutils-source carries; the page is tested in
+  # headless Chromium through chromedriver and selenium
+  emscripten binutils-source chromium chromium-driver python3-selenium
 )
 
 check=0

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -143,7 +144,9 @@ int Deliver(Outcome& outcome, const std::string& outPath) {
 // What convert does to every picture besides decoding it.
 struct ConvertOptions {
   std::string Key;  // the save key of the output
-  EncodeOptions Encode{DefaultPngLevel, false};
+  // Pictures converted to a format with colour rules get fitted colours
+  // unless --colors fixed asks for the fixed ones.
+  EncodeOptions Encode{DefaultPngLevel, false, 0, {ColorChoice::Fit}};
   int Scale = 1;        // --scale: each pixel becomes Scale x Scale pixels
   bool Aspect = false;  // --aspect: pixels get the shape they had on their machine
 };
@@ -460,6 +463,18 @@ int CmdConvert(const Args& args) {
       conv.Encode.PngIndexed = true;
     } else if (a[i] == "--aspect") {
       conv.Aspect = true;
+    } else if (a[i] == "--colors" || a[i] == "--dither") {
+      if (i + 1 >= a.size()) return OwnOption::Bad;
+      const std::string& name = a[++i];
+      if (a[i - 1] == "--colors") {
+        const std::optional<ColorChoice> c = ColorChoiceFromName(name);
+        if (!c) return OwnOption::Bad;
+        conv.Encode.Write.Colors = *c;
+      } else {
+        const std::optional<DitherChoice> d = DitherChoiceFromName(name);
+        if (!d) return OwnOption::Bad;
+        conv.Encode.Write.Dither = *d;
+      }
     } else if (a[i] == "--scale") {
       return TakeNumber(a, i, 1, 16, conv.Scale) ? OwnOption::Taken : OwnOption::Bad;
     } else {

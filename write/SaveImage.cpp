@@ -164,6 +164,7 @@ ByteArr EncodeByExtension(const std::string& key, const TDisplayBitmap& picture,
   if (picture.Empty()) throw SaveError("There is no picture to save");
   TQBitmap buffer;
   TQFile out(TQFile::MemoryPath, "w");
+  const TWriteOptionsScope scope(options.Write);
   try {
     if (row->Key == "PNG")
       SavePNG(picture, out, PngOptions{options.PngLevel, options.PngIndexed, options.PngThreads});

@@ -12,6 +12,7 @@
 #include "core/ByteStream.h"
 #include "core/DisplayBitmap.h"
 #include "write/SaveTable.h"
+#include "write/WriteOptions.h"
 
 namespace lumeno {
 
@@ -32,6 +33,7 @@ struct EncodeOptions {
   int PngLevel = 9;          // 0 to 9
   bool PngIndexed = false;   // a palette PNG when the picture has at most 256 colours
   int PngThreads = 0;        // deflating threads, 0: one per core (PngOptions::Threads)
+  TWriteOptions Write;       // colour choice of the writers for machines with colour rules
 };
 ByteArr EncodeByExtension(const std::string& key, const TDisplayBitmap& picture,
                           const EncodeOptions& options);

@@ -76,16 +76,15 @@ int ReadOrReport(const std::string& path, const std::string& format,
 std::string OutputKey(const std::string& ext);
 // True when a picture can be written under that key.
 bool CanWriteKey(const std::string& key);
-// The complete file for key; raises SaveError like EncodeByExtension.
-lumeno::ByteArr EncodeForKey(const std::string& key, const lumeno::TDisplayBitmap& picture,
-                             const lumeno::EncodeOptions& options);
+// Writes the file for key into out as it goes; raises SaveError like
+// EncodeByExtension.
+void EncodeForKey(const std::string& key, const lumeno::TDisplayBitmap& picture,
+                  const lumeno::EncodeOptions& options, lumeno::TQFile& out);
 
 // The zlib level of the PNGs lumeno-cli writes unless --png-level says
 // otherwise: nearly as small as level 9 at a fraction of its time. The
 // viewer's Save As keeps level 9.
 constexpr int DefaultPngLevel = 6;
 
-// Writes the bytes to standard output; false (errno set) when that fails.
-bool WriteStandardOutput(const lumeno::ByteArr& bytes);
 
 }  // namespace lumeno::cli

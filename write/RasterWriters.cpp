@@ -228,21 +228,29 @@ std::array<uint8_t, 4> RgbeSample(uint32_t p, bool rowStart) {
   return s;
 }
 
-ByteArr PixelBytes(const RasterFormat& f, const TPixelView& b) {
+// Writes the samples a row at a time: the stream passes them on to the file
+// as it goes, so a large picture is never held a second time in memory.
+void WritePixels(const RasterFormat& f, const TPixelView& b, TQFile& out) {
   const int w = b.Width, h = b.Height;
   ByteArr body;
+  body.reserve(size_t(4) * size_t(w) + 2);
   auto push = [&](std::initializer_list<uint8_t> bytes) { body.insert(body.end(), bytes); };
   auto rowAt = [&](int j) { return f.BottomUp ? h - 1 - j : j; };
+  auto passOn = [&] {
+    out.WriteBlock(body);
+    body.clear();
+  };
 
   if (f.Pixels == Layout::Planes) {
-    body.reserve(size_t(3) * size_t(w) * size_t(h));
     for (int shift : {16, 8, 0})
-      for (int y = 0; y < h; ++y)
+      for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) body.push_back(uint8_t(b.Scanline(y)[x] >> shift));
-    return body;
+        passOn();
+      }
+    return;
   }
-  body.reserve(size_t(4) * size_t(w) * size_t(h) + size_t(2) * size_t(h));
   for (int j = 0; j < h; ++j) {
+    passOn();
     const int y = rowAt(j);
     if (f.Pixels == Layout::RowPlanes || f.Pixels == Layout::NumberedRows) {
       if (f.Pixels == Layout::NumberedRows) push({uint8_t(y), uint8_t(y >> 8)});
@@ -285,7 +293,7 @@ ByteArr PixelBytes(const RasterFormat& f, const TPixelView& b) {
       }
     }
   }
-  return body;
+  passOn();
 }
 
 }  // namespace
@@ -312,7 +320,7 @@ void WriteRasterFormat(std::string_view key, const TDisplayBitmap& picture, TQBi
   const bool inPlace = f->Width <= 0 && f->Prepare == Preparation::None;
   const TPixelView pixels = inPlace ? TPixelView(picture) : ViewOf(buffer);
   if (f->Header) f->Header(out, pixels.Width, pixels.Height);
-  out.WriteBlock(PixelBytes(*f, pixels));
+  WritePixels(*f, pixels, out);
 }
 
 std::vector<std::string_view> RasterKeys() {

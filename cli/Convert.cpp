@@ -91,18 +91,17 @@ struct Outcome {
 };
 
 // Decodes path ("-": standard input) into picture and the shape of its
-// pixels; on failure the outcome holds the viewer's message (after the path
-// when withPath is set) and the exit status for it. The decoded pixels are
-// handed over to picture, not copied. With a thumbnail box the picture may
-// come reduced for that thumbnail.
+// pixels; on failure the outcome holds the line that says why and the exit
+// status for it. The decoded pixels are handed over to picture, not copied.
+// With a thumbnail box the picture may come reduced for that thumbnail.
 bool Decode(const std::string& path, const std::string& format, TDisplayBitmap& picture,
-            Outcome& outcome, bool withPath = false, Enlargement* aspect = nullptr,
-            const ThumbnailBox* thumbnail = nullptr) {
+            Outcome& outcome, Enlargement* aspect = nullptr, const ThumbnailBox* thumbnail = nullptr) {
   std::unique_ptr<TQBitmap> bmp;
-  const ResultCode code = ReadInput(path, format, bmp, thumbnail);
+  TReadReport report;
+  const ResultCode code = ReadInput(path, format, bmp, thumbnail, &report);
   if (code != ResultOk) {
     outcome.Status = ExitReadFailedBase + code;
-    outcome.Message = (withPath ? path + ": " : std::string()) + ResultMessage(code, path) + "\n";
+    outcome.Message = ReadFailureLine(path, code, report);
     return false;
   }
   if (aspect) *aspect = AspectRepetition(bmp->AspectX, bmp->AspectY);
@@ -173,11 +172,11 @@ struct ConvertOptions {
 
 // Decodes in and writes it, as the options say, into a new file for target.
 Outcome ConvertPicture(const std::string& in, const Target& target, const std::string& format,
-                       const ConvertOptions& opt, bool withPath) {
+                       const ConvertOptions& opt) {
   Outcome outcome;
   TDisplayBitmap picture;
   Enlargement aspect;
-  if (!Decode(in, format, picture, outcome, withPath, &aspect)) return outcome;
+  if (!Decode(in, format, picture, outcome, &aspect)) return outcome;
   const int fx = opt.Scale * (opt.Aspect ? aspect.X : 1);
   const int fy = opt.Scale * (opt.Aspect ? aspect.Y : 1);
   if (fx > 1 || fy > 1) {
@@ -199,11 +198,11 @@ Outcome ConvertPicture(const std::string& in, const Target& target, const std::s
 // thumbnail: a PNG that fits in size x size with the picture's aspect ratio.
 // Pictures that already fit keep their size: a thumbnail is never enlarged.
 Outcome ThumbnailPicture(const std::string& in, const Target& target, const std::string& format, int size,
-                         const EncodeOptions& png, bool withPath) {
+                         const EncodeOptions& png) {
   Outcome outcome;
   TDisplayBitmap picture;
   const ThumbnailBox box{size, size, true};
-  if (!Decode(in, format, picture, outcome, withPath, nullptr, &box)) return outcome;
+  if (!Decode(in, format, picture, outcome, nullptr, &box)) return outcome;
   if (picture.Width > size || picture.Height > size) {
     const auto [w, h] = box.SizeFor(picture.Width, picture.Height);
     picture = Resample(picture, w, h, ResampleKernel::Mitchell);
@@ -472,6 +471,16 @@ int RunBatch(const BatchOptions& opt, const Args& inputs,
   return status;
 }
 
+// Takes the value after an option; says what is missing when there is none.
+bool TakeValue(const Args& a, size_t& i, const char* what, std::string& value) {
+  if (i + 1 >= a.size()) {
+    std::fprintf(stderr, "lumeno-cli: %s needs %s\n", a[i].c_str(), what);
+    return false;
+  }
+  value = a[++i];
+  return true;
+}
+
 // Reads a whole number in [low, high] from the value after an option; says
 // what is wrong when it is not one.
 bool TakeNumber(const Args& a, size_t& i, long low, long high, int& value) {
@@ -511,9 +520,9 @@ int CmdConvert(const Args& args) {
   std::string type;
   Args files;
   const int split = SplitArguments(args, opt.Format, files, [&](const Args& a, size_t& i) {
-    if ((a[i] == "-o" || a[i] == "-t") && i + 1 < a.size()) {
-      (a[i] == "-o" ? opt.Dir : type) = a[i + 1];
-      ++i;
+    if (a[i] == "-o" || a[i] == "-t") {
+      if (!TakeValue(a, i, a[i] == "-o" ? "a folder" : "a format", a[i] == "-o" ? opt.Dir : type))
+        return OwnOption::Bad;
     } else if (a[i] == "-r" || a[i] == "--recursive") {
       opt.Recursive = true;
     } else if (a[i] == "--indexed") {
@@ -541,7 +550,7 @@ int CmdConvert(const Args& args) {
     if (conv.Encode.PngIndexed && conv.Key != "PNG") return UsageError("--indexed writes PNG: give -t png");
     if (BatchWorkers(opt) > 1) conv.Encode.PngThreads = 1;  // the workers keep the cores busy
     return RunBatch(opt, files, [&](const std::string& in, const Target& target) {
-      return ConvertPicture(in, target, opt.Format, conv, true);
+      return ConvertPicture(in, target, opt.Format, conv);
     });
   }
   if (opt.Recursive) return UsageError("-r converts folders into -o DIR; give -o DIR and -t EXT");
@@ -557,7 +566,7 @@ int CmdConvert(const Args& args) {
   if (const int bad = CheckOutputType(ext, type.empty() ? out : "-t " + type); bad != ExitOk) return bad;
   conv.Key = OutputKey(ext);
   if (conv.Encode.PngIndexed && conv.Key != "PNG") return UsageError("--indexed writes PNG: " + out + " is not a PNG");
-  Outcome outcome = ConvertPicture(files[0], Target{out}, opt.Format, conv, false);
+  Outcome outcome = ConvertPicture(files[0], Target{out}, opt.Format, conv);
   return Deliver(outcome, out);
 }
 
@@ -571,17 +580,9 @@ int CmdThumbnail(const Args& args) {
   int pngLevel = DefaultPngLevel;
   Args files;
   const int split = SplitArguments(args, opt.Format, files, [&](const Args& a, size_t& i) {
-    if (a[i] == "-o" && i + 1 < a.size()) {
-      opt.Dir = a[++i];
-      return OwnOption::Taken;
-    }
-    if (a[i] != "-s" || i + 1 >= a.size()) return TakeSharedOption(a, i, opt.Jobs, pngLevel);
-    char* end = nullptr;
-    const long v = std::strtol(a[i + 1].c_str(), &end, 10);
-    if (!end || *end != '\0' || v < 1 || v > 4096) return OwnOption::Bad;
-    size = int(v);
-    ++i;
-    return OwnOption::Taken;
+    if (a[i] == "-o") return TakeValue(a, i, "a folder", opt.Dir) ? OwnOption::Taken : OwnOption::Bad;
+    if (a[i] == "-s") return TakeNumber(a, i, 1, 4096, size) ? OwnOption::Taken : OwnOption::Bad;
+    return TakeSharedOption(a, i, opt.Jobs, pngLevel);
   });
   if (split != ExitOk) return split;
   if (!opt.Dir.empty()) {
@@ -592,7 +593,7 @@ int CmdThumbnail(const Args& args) {
     opt.ReplaceOwnInput = false;  // a thumbnail never takes its picture's place
     const EncodeOptions png{pngLevel, false, BatchWorkers(opt) > 1 ? 1 : 0};  // the workers keep the cores busy
     return RunBatch(opt, files, [&](const std::string& in, const Target& target) {
-      return ThumbnailPicture(PathFromArgument(in), target, opt.Format, size, png, true);
+      return ThumbnailPicture(PathFromArgument(in), target, opt.Format, size, png);
     });
   }
   if (files.size() != 2) return Usage();
@@ -604,7 +605,7 @@ int CmdThumbnail(const Args& args) {
     return UsageError("thumbnail writes PNG: " + out + " must end in .png, or be - for standard output" + hint);
   }
   Outcome outcome =
-      ThumbnailPicture(PathFromArgument(files[0]), Target{out}, opt.Format, size, EncodeOptions{pngLevel, false}, false);
+      ThumbnailPicture(PathFromArgument(files[0]), Target{out}, opt.Format, size, EncodeOptions{pngLevel, false});
   return Deliver(outcome, out);
 }
 

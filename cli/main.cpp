@@ -73,6 +73,10 @@ int lumeno::cli::UsageError(const std::string& what) {
   return ExitUsage;
 }
 
+int lumeno::cli::UnknownOption(const std::string& word) {
+  return UsageError("unknown option " + word + " (lumeno-cli --help lists the options)");
+}
+
 namespace {
 
 // Text written to stdout that never arrived (a full disk, a closed pipe) is
@@ -111,7 +115,8 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "lumeno-cli: %s\n", e.what());
     return ExitReadFailedBase + 2;
   }
-  return Usage();
+  if (command.size() > 1 && command[0] == '-') return UnknownOption(command);
+  return UsageError("unknown command " + command + " (lumeno-cli --help lists the commands)");
 }
 
 }  // namespace

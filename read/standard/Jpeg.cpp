@@ -103,11 +103,14 @@ bool RunJpeg(JpegJob* job) {
   // Scans may reach a ratio without useful bound (arithmetic coding, runs
   // of empty blocks in a progressive scan), and a cut stream is shown with
   // its missing part gray: only the size is checked.
-  job->Guard = CheckPictureSize(d->image_width, d->image_height);
-  if (job->Guard != ResultOk) return false;
   d->out_color_space =
       (d->jpeg_color_space == JCS_CMYK || d->jpeg_color_space == JCS_YCCK) ? JCS_CMYK : JCS_EXT_BGRA;
   ChooseScale(*job);
+  // The guard applies to the picture as it is decoded: for a thumbnail, the
+  // reduced size.
+  jpeg_calc_output_dimensions(d);
+  job->Guard = CheckPictureSize(d->output_width, d->output_height);
+  if (job->Guard != ResultOk) return false;
   jpeg_start_decompress(d);
   if (d->output_components != 4) return false;
   job->Bmp->SetSize(int(d->output_width), int(d->output_height));

@@ -277,5 +277,32 @@ TEST(RasterReadBack, GimpPatternAndBrushLayouts) {
   }
 }
 
+// The program's PCX and VST files as other programs read them: netpbm and
+// Pillow take run-length encoded PCX only (encoding 1), ImageMagick a Targa
+// only when its header says image data of a type it knows. The picture is
+// of odd width, so the PCX lines carry their padding byte.
+TEST(RasterReadBack, OtherProgramsOpenPcxAndVst) {
+  REQUIRE_PEER_TOOL("pcxtoppm");
+  REQUIRE_PEER_TOOL("pamtopam");
+  REQUIRE_PEER_TOOL("convert");
+  REQUIRE_PILLOW();
+  TempDir dir;
+  TDisplayBitmap picture = TestPicture();
+  for (int x = 0; x < 20; ++x) picture.SetPixel(x, 7, PackARGB(0xC7, 0xC7, 3, 255));  // a run, bytes from 0xC0 up
+  const TQBitmap meant = ToBuffer(picture);
+  SaveByExtension(picture, dir.File("p.pcx"));
+  const CommandResult netpbm = RunCommand("pcxtoppm " + Quote(dir.File("p.pcx")) + " | pamtopam");
+  ASSERT_EQ(netpbm.Status, 0) << "pcxtoppm refused the file: " << netpbm.Err;
+  EXPECT_EQ(Difference(ToBuffer(ParsePam(Bytes(netpbm.Out.begin(), netpbm.Out.end()))), meant), "") << "pcxtoppm";
+  EXPECT_EQ(Difference(ToBuffer(PillowPixels(pillow, dir.File("p.pcx"))), meant), "") << "Pillow";
+
+  SaveByExtension(picture, dir.File("p.vst"));
+  // ImageMagick keeps a Targa's rows as stored and notes their order.
+  const TDisplayBitmap targa = MagickPixels("tga:" + dir.File("p.vst"), "-auto-orient");
+  ASSERT_FALSE(targa.Empty()) << "ImageMagick refused the VST file as a Targa";
+  EXPECT_EQ(Difference(ToBuffer(targa), meant), "") << "ImageMagick";
+  EXPECT_EQ(Difference(ToBuffer(PillowPixels(pillow, dir.File("p.vst"))), meant), "") << "Pillow";
+}
+
 }  // namespace
 }  // namespace lumeno::test

@@ -577,6 +577,9 @@ TEST(CliThumbnail, ALargeJpegGivesAThumbnailAndTheMessageNamesTheRealLimit) {
     EXPECT_EQ(info.Err, "lumeno-cli: " + dir.File(name) + ": Image \"" + name +
                             "\" is too big. Max supported is 8192x8192\n");
   }
+  const CommandResult json = RunCli("info --json " + Quote(dir.File("wide.png")));
+  EXPECT_NE(json.Out.find("\"message\": \"Image \\\"wide.png\\\" is too big. Max supported is 8192x8192\""),
+            std::string::npos) << json.Out;
   // A portable graymap above its reader's 3000 pixels a side.
   Bytes pgm;
   const std::string head = "P5\n3500 10\n255\n";

@@ -57,8 +57,10 @@ class TQFile {
   // until about StreamChunk bytes have gathered. A write behind what has
   // reached the file goes to its place there (pwrite; a pipe cannot take
   // it). The stream is for writing only: reading it, or asking for its
-  // bytes, raises StreamError. Flush passes on what still waits; neither
-  // the stream nor Flush closes fd. name is used in messages.
+  // bytes, raises StreamError. Flush (or Close) passes on what still
+  // waits; a stream that ends without it drops that part, as a save that
+  // failed half-way has nothing to finish. Neither closes fd. name is used
+  // in messages.
   static constexpr size_t StreamChunk = size_t(1) << 20;
   static TQFile ToDescriptor(int fd, const std::string& name);
   // A memory stream over a copy of the given bytes (tests, the fuzzer).

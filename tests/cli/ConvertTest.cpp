@@ -591,5 +591,17 @@ TEST(CliThumbnail, ALargeJpegGivesAThumbnailAndTheMessageNamesTheRealLimit) {
   EXPECT_EQ(side.Err, "lumeno-cli: " + dir.File("tall.pgm") + ": Image \"tall.pgm\" is too big. Max supported is 3000x3000\n");
 }
 
+// Output goes to standard output as it is made; one that does not take it
+// (a full disk) is a failed write, said once.
+TEST(CliConvert, StandardOutputThatRefusesTheBytesIsAFailedWrite) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  WritePng(dir.File("in.png"), Gradient(300, 200));
+  const CommandResult r = RunCommand("sh -c " + Quote(Quote(LUMENO_CLI) + " convert " + Quote(dir.File("in.png")) +
+                                                      " -t wrl - >/dev/full"));
+  EXPECT_EQ(r.Status, 3);
+  EXPECT_EQ(r.Err, "lumeno-cli: standard output: Cannot write file \"standard output\": No space left on device\n");
+}
+
 }  // namespace
 }  // namespace lumeno::test

@@ -429,7 +429,8 @@ int RunBatch(const BatchOptions& opt, const Args& inputs,
   // wait for each other rather than all being held at once.
   const int workers = BatchWorkers(opt);
   std::optional<TMemoryBudget> budget;
-  if (workers > 1 && items.size() > 1) budget.emplace(AvailableMemory() / 4 * 3);
+  if (workers > 1 && items.size() > 1)
+    budget.emplace(AvailableMemory(int(std::min<size_t>(size_t(workers), items.size()))) / 4 * 3);
   RunInOrder(
       items.size(), workers, budget ? &*budget : nullptr,
       [&](size_t i) {

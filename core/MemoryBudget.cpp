@@ -98,7 +98,7 @@ void GiveBudgetedMemory(size_t bytes) noexcept {
   s->Changed.notify_all();
 }
 
-size_t AvailableMemory() {
+size_t AvailableMemory(int threads) {
   size_t available = size_t(-1);
   // The kernel's estimate of what can be had without swapping.
   std::ifstream meminfo("/proc/meminfo");
@@ -132,7 +132,12 @@ size_t AvailableMemory() {
       }
       std::getline(status, unit);
     }
-    const size_t mapped = vm * 1024;
+    // A thread's stack, and the reserve of the heap arena the C library
+    // gives each thread (64 MiB on 64-bit systems).
+    struct rlimit stack {};
+    const size_t stackBytes =
+        ::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY ? size_t(stack.rlim_cur) : size_t(8) << 20;
+    const size_t mapped = vm * 1024 + size_t(std::max(threads, 0)) * (stackBytes + (size_t(64) << 20));
     available = std::min<size_t>(available, as.rlim_cur > mapped ? as.rlim_cur - mapped : 0);
   }
   return available;

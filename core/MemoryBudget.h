@@ -49,10 +49,12 @@ class TMemoryBudget {
   State* S;
 };
 
-// The memory a batch may count on: what the system can still give
-// (MemAvailable), held to the control group's limit and the address-space
-// limit of the process where they are lower.
-size_t AvailableMemory();
+// The memory a batch of threads more threads may count on: what the system
+// can still give (MemAvailable), held to the control group's limit and the
+// address-space limit of the process where they are lower. Under an
+// address-space limit every thread to come takes its stack and its own
+// heap's reserve out of it before any picture does.
+size_t AvailableMemory(int threads = 0);
 
 // Called by the big-block storage for every block of BigBlockThreshold
 // bytes or more: Take may wait (see TMemoryBudget); Give never does.

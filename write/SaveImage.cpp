@@ -273,6 +273,7 @@ TSaveFile::~TSaveFile() = default;
 void TSaveFile::Publish() { PublishAs(Path); }
 
 void TSaveFile::PublishAs(const std::string& path) {
+  if (!File) throw SaveError("Cannot write file \"" + path + "\" twice from one save");
   try {
     Out.Flush();
   } catch (const StreamError& e) {

@@ -304,5 +304,25 @@ TEST(RasterReadBack, OtherProgramsOpenPcxAndVst) {
   EXPECT_EQ(Difference(ToBuffer(PillowPixels(pillow, dir.File("p.vst"))), meant), "") << "Pillow";
 }
 
+// The PCX files earlier versions wrote, rows not packed (encoding 0) and
+// plane lines of the width as it is (odd here), still open.
+TEST(RasterReadBack, UnpackedPcxOfEarlierVersionsStillOpens) {
+  Bytes pcx = {10, 5, 0, 8};
+  for (int v : {0, 0, 2, 1, 72, 72}) Le16(pcx, v);  // window 0,0 .. 2,1: 3 x 2
+  Pad(pcx, 65);
+  pcx.push_back(3);  // planes
+  Le16(pcx, 3);      // bytes per plane line
+  Le16(pcx, 1);
+  Pad(pcx, 128);
+  const Bytes rows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+  pcx.insert(pcx.end(), rows.begin(), rows.end());
+  std::unique_ptr<TQBitmap> back = DecodeAs(pcx, "PCX");
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->Width, 3);
+  ASSERT_EQ(back->Height, 2);
+  EXPECT_EQ(back->GetPixel(0, 0), PackARGB(1, 4, 7, 255));
+  EXPECT_EQ(back->GetPixel(2, 1), PackARGB(12, 15, 18, 255));
+}
+
 }  // namespace
 }  // namespace lumeno::test

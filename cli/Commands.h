@@ -88,6 +88,9 @@ bool CanWriteKey(const std::string& key);
 // EncodeByExtension.
 void EncodeForKey(const std::string& key, const lumeno::TDisplayBitmap& picture,
                   const lumeno::EncodeOptions& options, lumeno::TQFile& out);
+// The same file whole in memory.
+lumeno::ByteArr EncodeForKey(const std::string& key, const lumeno::TDisplayBitmap& picture,
+                             const lumeno::EncodeOptions& options);
 
 // The zlib level of the PNGs lumeno-cli writes unless --png-level says
 // otherwise: nearly as small as level 9 at a fraction of its time. The

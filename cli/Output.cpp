@@ -25,4 +25,8 @@ void EncodeForKey(const std::string& key, const TDisplayBitmap& picture, const E
   EncodeByExtension(key, picture, options, out);
 }
 
+ByteArr EncodeForKey(const std::string& key, const TDisplayBitmap& picture, const EncodeOptions& options) {
+  return EncodeByExtension(key, picture, options);
+}
+
 }  // namespace lumeno::cli

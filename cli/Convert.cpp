@@ -115,6 +115,9 @@ bool Decode(const std::string& path, const std::string& format, TDisplayBitmap& 
 struct Target {
   std::string Path;
   bool MakeFolder = false;
+  // An empty file at Path is filled in place rather than replaced (a
+  // thumbnail host's file, which it reads through its own descriptor).
+  bool FillEmptyFile = false;
 };
 
 // Writes the file into a new file made for the target (or straight into
@@ -127,6 +130,12 @@ void EncodeInto(const TDisplayBitmap& picture, const std::string& key, const Enc
     if (to.MakeFolder) {
       std::error_code ec;
       std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
+    }
+    struct stat given {};
+    if (to.FillEmptyFile && !IsStandardStream(target) && ::stat(target.c_str(), &given) == 0 &&
+        S_ISREG(given.st_mode) && given.st_size == 0) {
+      WriteFileInPlace(target, EncodeForKey(key, picture, options));
+      return;
     }
     if (IsStandardStream(target)) {
       TQFile out = TQFile::ToDescriptor(STDOUT_FILENO, "standard output");
@@ -605,8 +614,14 @@ int CmdThumbnail(const Args& args) {
         CanWriteKey(OutputKey(outExt)) ? " (convert writes ." + Lower(outExt) + " files)" : "";
     return UsageError("thumbnail writes PNG: " + out + " must end in .png, or be - for standard output" + hint);
   }
-  Outcome outcome =
-      ThumbnailPicture(PathFromArgument(files[0]), Target{out}, opt.Format, size, EncodeOptions{pngLevel, false});
+  // A thumbnail host (tumbler, the file managers' runners of .thumbnailer
+  // entries) makes the output file itself, empty, and reads the PNG back
+  // through the descriptor it keeps open: a new file renamed over that name
+  // would leave the host reading its own empty one. An empty file is
+  // therefore filled in place; it holds nothing to lose. A file with content
+  // is replaced in one step as every other output is.
+  Outcome outcome = ThumbnailPicture(PathFromArgument(files[0]), Target{out, false, true}, opt.Format, size,
+                                     EncodeOptions{pngLevel, false});
   return Deliver(outcome, out);
 }
 

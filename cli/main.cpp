@@ -39,8 +39,8 @@ void lumeno::cli::PrintUsage(std::FILE* to) {
       "-          as IN: standard input; as OUT: standard output\n"
       "-t EXT     the format written into DIR or to standard output\n"
       "-o DIR     convert many files into DIR (thumbnail: DIR/NAME.png), progress\n"
-      "           on a terminal; a name this run has written already is\n"
-      "           numbered: a-1.png, a-2.png\n"
+      "           on a terminal; a name this run has written already, or\n"
+      "           one of its inputs, is numbered: a-1.png, a-2.png\n"
       "-j N       pictures worked on at once with -o (default: one per core);\n"
       "           messages and names are those of one after the other\n"
       "-r         FOLDERs with their subfolders: every file of a known\n"
@@ -76,6 +76,10 @@ int lumeno::cli::Usage() {
 int lumeno::cli::UsageError(const std::string& what) {
   std::fprintf(stderr, "lumeno-cli: %s\n", what.c_str());
   return ExitUsage;
+}
+
+int lumeno::cli::UnknownOption(const std::string& word) {
+  return UsageError("unknown option " + word + " (lumeno-cli --help lists the options)");
 }
 
 namespace {
@@ -116,7 +120,8 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "lumeno-cli: %s\n", e.what());
     return ExitReadFailedBase + 2;
   }
-  return Usage();
+  if (command.size() > 1 && command[0] == '-') return UnknownOption(command);
+  return UsageError("unknown command " + command + " (lumeno-cli --help lists the commands)");
 }
 
 }  // namespace

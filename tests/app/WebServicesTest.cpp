@@ -399,6 +399,7 @@ class WebServicesTest : public QObject {
       input->accept();
     });
     form->WebsiteScreenshot1->trigger();
+    QVERIFY(Settle(*form));
     QCOMPARE(title, QString("Enter URL to a webpage"));
     QCOMPARE(label, QString("URL"));
     QVERIFY(seen && seen->Shown);
@@ -420,6 +421,7 @@ class WebServicesTest : public QObject {
       modal->close();
     });
     form->YoutubeScreenshot1->trigger();
+    QVERIFY(Settle(*form));
     QTest::qWait(600);
     QVERIFY(!boxShown);
     QCOMPARE(title, QString("Enter URL to a Youtube video"));
@@ -607,6 +609,7 @@ class WebServicesTest : public QObject {
       QMetaObject::invokeMethod(dialog, "accept");
     });
     form->CreateScreenSaver1->trigger();
+    QVERIFY(Settle(*form));
     QCOMPARE(filters, QStringList{"Screen Saver (*.scr)"});
     QCOMPARE(suffix, QString("scr"));
     QVERIFY(recorder.Reports.isEmpty());
@@ -758,6 +761,7 @@ class WebServicesTest : public QObject {
     auto form = ShownForm(dir);
     form->Keyboardshortcuts1Click();
     form->About1->trigger();
+    QVERIFY(Settle(*form));
     QVERIFY(form->AboutPanel->isVisible());
     QVERIFY(!form->KeysPanel->isVisible());
     QVERIFY(!form->RegisterPanel->isVisible());
@@ -784,6 +788,7 @@ class WebServicesTest : public QObject {
     QTest::mouseClick(form->Label6, Qt::LeftButton);
     QCOMPARE(recorder.Opened, QList<QUrl>{QUrl("https://www.site.test/blog/viewer")});
     form->Website1->trigger();
+    QVERIFY(Settle(*form));
     QCOMPARE(recorder.Opened.size(), 2);
     QCOMPARE(recorder.Opened[1], QUrl("https://www.site.test/blog/viewer"));
 

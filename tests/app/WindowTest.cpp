@@ -74,6 +74,7 @@ class WindowTest : public QObject {
     QTemporaryDir dir;
     const QString missing = dir.filePath("missing.png");
     auto form = ShownForm(dir, {missing});
+    QVERIFY(Settle(*form));
     QVERIFY(!form->StatusPanel->isHidden());
     QVERIFY(form->Statusbar1->isChecked());
     QCOMPARE(form->StatusPanel->Caption(), QString("File \"missing.png\" does not exist"));
@@ -90,6 +91,7 @@ class WindowTest : public QObject {
     QTemporaryDir dir;
     const QString wide = WritePng(dir.filePath("wide.png"), 2000, 60);
     auto form = ShownForm(dir, {wide});
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, wide);
     QCOMPARE(form->StatusPanel->Caption(), QString("wide.png"));
     QCOMPARE(form->StatusPanel->CaptionColor(), QColor(Qt::black));
@@ -109,6 +111,7 @@ class WindowTest : public QObject {
     const QString before = QDir::currentPath();
     QDir::setCurrent(dir.path());
     auto form = ShownForm(dir, {"rel.png"});
+    QVERIFY(Settle(*form));
     QDir::setCurrent(before);
     QCOMPARE(form->CurrentFile, dir.filePath("rel.png"));
     QCOMPARE(form->ListedFolder, dir.path());
@@ -121,6 +124,7 @@ class WindowTest : public QObject {
     const QString c = WritePng(dir.filePath("c.png"), 12, 12);
     auto form = ShownForm(dir);
     Drop(*form, {a, b, c});
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, a);
     QCOMPARE(form->Label4->text(), QString("3000x1200"));
     QCOMPARE(form->ListCalls, 1);
@@ -130,6 +134,7 @@ class WindowTest : public QObject {
 
     // A failed first file reports itself; the others are still ignored.
     Drop(*form, {dir.filePath("gone.png"), b});
+    QVERIFY(Settle(*form));
     QCOMPARE(form->StatusPanel->Caption(), QString("File \"gone.png\" does not exist"));
     QCOMPARE(form->ListedName, QString("gone.png"));
     QCOMPARE(form->ZoomIndex, 6);
@@ -149,9 +154,11 @@ class WindowTest : public QObject {
     WritePng(dir.filePath(name), 5, 5);
     auto form = ShownForm(dir);
     Drop(*form, {shown});
+    QVERIFY(Settle(*form));
     QVERIFY(form->StatusPanel->isHidden());
 
     Drop(*form, {dir.filePath(name)});
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, shown);
     QCOMPARE(form->ImgView321->Bitmap().Width, 20);
     QVERIFY(form->StatusPanel->isHidden());
@@ -260,6 +267,7 @@ class WindowTest : public QObject {
     QTemporaryDir dir;
     auto form = ShownForm(dir);
     form->Keyboardshortcuts1->trigger();
+    QVERIFY(Settle(*form));
     QVERIFY(!form->KeysPanel->isHidden());
     form->AboutPanel->show();
     form->RegisterPanel->show();
@@ -274,18 +282,24 @@ class WindowTest : public QObject {
     auto form = ShownForm(dir);
     form->AboutPanel->show();
     form->Keyboardshortcuts1->trigger();
+    QVERIFY(Settle(*form));
     QVERIFY(form->AboutPanel->isHidden());
     QVERIFY(form->KeysPanel->isVisible());
     QStringList texts;
     for (const QLabel* label : form->KeysPanel->findChildren<QLabel*>()) texts << label->text();
-    const QStringList keys = {"Ctrl + O", "Ctrl + S", "Ctrl + B", "Ctrl + P", "Ctrl + C",
-                              "Ctrl + V", "+",        "-",        "Del",      "BkSpace",
-                              "Space",    "Home",     "End",      "F11",      "Escape"};
+    // Every key that steps is listed, and the wheel that zooms.
+    const QStringList keys = {"Ctrl + O", "Ctrl + S",    "Ctrl + B", "Ctrl + P", "Ctrl + C",
+                              "Ctrl + V", "+",           "-",        "Del",      "BkSpace",
+                              "Space",    "Left, PgUp",  "Right, PgDn", "Home",  "End",
+                              "F11",      "Escape",      "Wheel"};
     const QStringList descriptions = {
-        "Open file",         "Save file as",           "Browse files",    "Print file",
-        "Copy to Clipboard", "Paste from Clipboard",   "Zoom in",         "Zoom out",
-        "Delete opened file", "Previous file",         "Next file",       "First file",
-        "Last file",         "Enter/leave fullscreen", "Leave fullscreen"};
+        "Open file",          "Save file as",         "Browse files",  "Print file",
+        "Copy to Clipboard",  "Paste from Clipboard", "Zoom in",       "Zoom out",
+        "Delete opened file", "Previous file",        "Next file",     "Previous file",
+        "Next file",          "First file",           "Last file",     "Enter/leave fullscreen",
+        "Leave fullscreen",   "Zoom in/out"};
+    QCOMPARE(form->KeysPanel->findChildren<QLabel*>(QRegularExpression("^KeysKey")).size(),
+             keys.size());
     QVERIFY(texts.contains("Keyboard shortcuts"));
     for (int i = 0; i < keys.size(); ++i) {
       const auto* key = form->KeysPanel->findChild<QLabel*>(QString("KeysKey%1").arg(i + 1));
@@ -297,6 +311,7 @@ class WindowTest : public QObject {
       const bool left = i < 9;
       QCOMPARE(key->x() < form->KeysPanel->width() / 2, left);
       QVERIFY(text->geometry().right() < form->KeysPanel->width());
+      QVERIFY(!text->geometry().intersects(form->Panel9->geometry()));
       QVERIFY(text->fontMetrics().horizontalAdvance(text->text()) <= text->width());
       QVERIFY(key->fontMetrics().horizontalAdvance(key->text()) < key->width());
     }
@@ -321,11 +336,14 @@ class WindowTest : public QObject {
     auto form = ShownForm(dir);
     if (fullScreen) form->GoFullscreen();
     form->Keyboardshortcuts1->trigger();
+    QVERIFY(Settle(*form));
     QVERIFY(form->KeysPanel->isVisible());
     QTest::keyClick(form->ImgView321, Qt::Key(key));
+    QVERIFY(Settle(*form));
     QVERIFY(form->KeysPanel->isHidden());
     QCOMPARE(form->IsFullscreen(), fullScreen);
     QTest::keyClick(form->ImgView321, Qt::Key_Escape);
+    QVERIFY(Settle(*form));
     QVERIFY(!form->IsFullscreen());
   }
 
@@ -336,10 +354,12 @@ class WindowTest : public QObject {
     auto form = ShownForm(dir);
     QCOMPARE(form->windowTitle(), QString("Lumeno Desktop"));
     form->OpenChosenFile(a);
+    QVERIFY(Settle(*form));
     QCOMPARE(form->windowTitle(), QString("a.png - Lumeno Desktop"));
     // The drawn title bar keeps its caption.
     QCOMPARE(form->Panel1->Caption(), QString("Lumeno Desktop"));
     QTest::keyClick(form->ImgView321, Qt::Key_Space);
+    QVERIFY(Settle(*form));
     QCOMPARE(form->windowTitle(), QString("b.png - Lumeno Desktop"));
     // A file that fails quietly (stepping) leaves the title; one that fails
     // with its message shows none.
@@ -370,6 +390,7 @@ class WindowTest : public QObject {
       given = QFileInfo(dir.path()).fileName();
     }
     auto form = ShownForm(settings, {given});
+    QVERIFY(Settle(*form));
     QDir::setCurrent(before);
 
     // entries: .., sub, a.txt, b.png, c.png
@@ -390,6 +411,7 @@ class WindowTest : public QObject {
     QTemporaryDir dir, settings;
     WriteBytes(dir.filePath("notes.txt"), "text");
     auto form = ShownForm(settings, {dir.path()});
+    QVERIFY(Settle(*form));
     QVERIFY(form->CurrentFile.isEmpty());
     QVERIFY(form->StatusPanel->isHidden());
     QCOMPARE(form->windowTitle(), QString("Lumeno Desktop"));
@@ -494,6 +516,7 @@ class WindowTest : public QObject {
       auto form = ShownForm(dir);
       QVERIFY(form->StatusPanel->isHidden());
       form->Statusbar1->trigger();  // as chosen from the menu
+      QVERIFY(Settle(*form));
       QVERIFY(!form->StatusPanel->isHidden());
       QVERIFY(form->Statusbar1->isChecked());
     }
@@ -503,6 +526,7 @@ class WindowTest : public QObject {
       QVERIFY(!form->StatusPanel->isHidden());
       QVERIFY(form->Statusbar1->isChecked());
       form->Statusbar1->trigger();
+      QVERIFY(Settle(*form));
       QVERIFY(form->StatusPanel->isHidden());
     }
     QFile file(ini);

@@ -95,6 +95,22 @@ class FolderTest : public QObject {
     QCOMPARE(form->CurrentIndex, 0);
   }
 
+  // Natural order, as file managers show a folder: numbers by their value,
+  // letters without regard to case; folders first, each group so.
+  void listingIsInNaturalOrder() {
+    QTemporaryDir dir, settings;
+    for (const char* sub : {"dir10", "Dir9", "dir1"}) QDir(dir.path()).mkdir(sub);
+    for (const char* name : {"img10.png", "img2.png", "Img3.png", "img1.png", "b.txt", "A.txt",
+                             "img02b.png", "x100", "x20"})
+      WriteBytes(dir.filePath(name), "x");
+    auto form = ShownForm(settings);
+    form->ListFiles(dir.path(), "img10.png");
+    QCOMPARE(Names(*form), QStringList({"..", "dir1", "Dir9", "dir10", "A.txt", "b.txt",
+                                        "img1.png", "img2.png", "img02b.png", "Img3.png",
+                                        "img10.png", "x20", "x100"}));
+    QCOMPARE(form->CurrentIndex, 10);
+  }
+
   void steppingSkipsWhatDoesNotOpenAndStopsAtTheEnds() {
     QTemporaryDir dir, settings;
     QDir(dir.path()).mkdir("sub");

@@ -212,6 +212,53 @@ class PictureToolsTest : public QObject {
              QStringList({"blocked", "pics"}));
   }
 
+  // Delete works on the picture on screen: a pasted, scanned or captured
+  // picture has no file, and the file opened before it is not asked for.
+  void deleteIgnoresAPictureThatCameFromNoFile_data() {
+    QTest::addColumn<QString>("source");
+    QTest::newRow("pasted") << "pasted";
+    QTest::newRow("scanned") << "scanned";
+    QTest::newRow("captured") << "captured";
+  }
+  void deleteIgnoresAPictureThatCameFromNoFile() {
+    QFETCH(QString, source);
+    TFolder folder("b.png");
+    TForm1& form = *folder.Form;
+    QCOMPARE(form.CurrentFile, folder.Pics + "/b.png");
+    if (source == "pasted") {
+      QImage image(6, 6, QImage::Format_RGB32);
+      image.fill(qRgb(1, 2, 3));
+      QGuiApplication::clipboard()->setImage(image);
+      form.PasteFromClipboard();
+    } else if (source == "scanned") {
+      TDisplayBitmap scan(6, 6);
+      form.TwainTwainAcquire(std::move(scan));
+    } else {
+      TForm1::ScreenGrab = [] {
+        QImage shot(6, 6, QImage::Format_RGB32);
+        shot.fill(qRgb(9, 9, 9));
+        return shot;
+      };
+      const bool grabbed = form.GrabScreenshot();
+      TForm1::ScreenGrab = nullptr;
+      QVERIFY(grabbed);
+    }
+    QCOMPARE(form.ImgView321->Bitmap().Width, 6);
+    QVERIFY(!OpensModal([&] { QTest::keyClick(&form, Qt::Key_Delete); }));
+    QVERIFY(!OpensModal([&] { form.Delete1->trigger(); }));
+    QVERIFY(QFileInfo::exists(folder.Pics + "/b.png"));
+    QCOMPARE(form.ImgView321->Bitmap().Width, 6);
+
+    // Once a picture from a file is shown again, Delete asks for it.
+    form.NextImage();
+    QVERIFY(Settle(form));
+    QCOMPARE(form.CurrentFile, folder.Pics + "/c.png");
+    auto box = AnswerNextBox(QMessageBox::No);
+    form.DeleteFile();
+    QVERIFY(box->Shown);
+    QVERIFY(box->Text.contains("c.png"));
+  }
+
   void deleteWithoutAFileDoesNothing() {
     QTemporaryDir dir;
     auto form = ShownForm(dir);

@@ -1,6 +1,8 @@
 // The main window: start-up, the open path and its messages, dropped files,
 // the layout, the menus, the shortcuts overlay and the settings file.
 #include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -13,6 +15,7 @@
 #include "app/ImageView.h"
 #include "app/Widgets.h"
 #include "read/ReadImage.h"
+#include "ModalTestSupport.h"
 #include "ViewerTestSupport.h"
 
 using namespace lumeno;
@@ -85,6 +88,48 @@ class WindowTest : public QObject {
     QCOMPARE(form->ListedName, QString("missing.png"));
     // The status bar that the message made visible has its place below the view.
     QCOMPARE(form->ImgView321->geometry().bottom() + 2, form->StatusPanel->y());
+  }
+
+  // A name typed into the open dialog: without extension it gets the
+  // lower-case default suffix; where it does not exist as typed, the file
+  // whose extension differs only in case is the one meant.
+  void openDialogFindsTheTypedName_data() {
+    QTest::addColumn<QString>("onDisk");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("no extension") << "a.png" << "a";
+    QTest::newRow("extension in upper case on disk") << "b.JPG" << "b.jpg";
+    QTest::newRow("default suffix, upper case on disk") << "c.PNG" << "c";
+    QTest::newRow("exact") << "d.Png" << "d.Png";
+  }
+  void openDialogFindsTheTypedName() {
+    QFETCH(QString, onDisk);
+    QFETCH(QString, typed);
+    QTemporaryDir dir, settings;
+    const QString file = WritePng(dir.filePath(onDisk), 6, 4);
+    WritePng(dir.filePath("other.png"), 3, 3);
+    auto form = ShownForm(settings);
+    form->ListFiles(dir.path(), QString());
+    OnNextModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (!dialog) {
+        modal->close();
+        return;
+      }
+      QCOMPARE(dialog->defaultSuffix(), QString("png"));
+      auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+      if (!edit) {
+        dialog->reject();
+        return;
+      }
+      edit->setText(typed);
+      QTest::keyClick(edit, Qt::Key_Return);
+      if (dialog->isVisible()) dialog->reject();
+    });
+    form->Image5Click();
+    QVERIFY(Settle(*form));
+    QCOMPARE(form->CurrentFile, file);
+    QCOMPARE(form->Label4->text(), QString("6x4"));
+    QCOMPARE(form->ListedName, onDisk);
   }
 
   void argumentOpensWithoutFitting() {

@@ -173,6 +173,9 @@ void TForm1::MakeThumbs() {
     DG->SetCurrentCell(cell.x(), cell.y());
     LastCell = index;
   }
+  // The grid names its folder while it fills in.
+  Label41->setProperty("folder", FolderOfList(FileList));
+  ImgView321Resize();
   StopThumbs();
   const int run = ++FThumbRun;
   const TReadOptions options = ViewChoices.Read;

@@ -164,10 +164,12 @@ void TForm1::DecodeAgain() {
   // stays. A file that no longer opens leaves the view as it is.
   if (CurrentFile.isEmpty() || !ShowsCurrentFile) return;
   const int zoom = ZoomIndex;
-  if (OpenImage(CurrentFile, false) && ZoomIndex != zoom) {
-    ZoomIndex = zoom;
-    DoZoom();
-  }
+  RequestImage(CurrentFile, false, [this, zoom](bool shown) {
+    if (shown && ZoomIndex != zoom) {
+      ZoomIndex = zoom;
+      DoZoom();
+    }
+  });
 }
 
 void TForm1::RemakeThumbs() {

@@ -147,6 +147,7 @@ class ViewChoicesTest : public QObject {
     QCOMPARE(form->ImgView321->ScaledSize(), QSize(640, 200));
 
     Item(Item(form->PopupMenu1, "View choices")->menu(), "Pixel aspect")->trigger();
+    QVERIFY(Settle(*form));
     QVERIFY(form->ViewChoices.PixelAspect);
     QCOMPARE(form->ImgView321->ScaledSize(), QSize(640, 400));
     QCOMPARE(form->ZoomIndex, ZoomIndexOne);
@@ -244,6 +245,7 @@ class ViewChoicesTest : public QObject {
 
     QMenu* palettes = Item(Item(form->PopupMenu1, "View choices")->menu(), "C64 palette")->menu();
     Item(palettes, "Pepto")->trigger();
+    QVERIFY(Settle(*form));
     QVERIFY(form->ViewChoices.Read.C64Palette == C64PaletteChoice::Pepto);
     QVERIFY(Item(palettes, "Pepto")->isChecked() && !Item(palettes, "Default")->isChecked());
     const TDisplayBitmap& after = form->ImgView321->Bitmap();
@@ -282,6 +284,7 @@ class ViewChoicesTest : public QObject {
     QVERIFY(form->OpenImage(inp, true));
     const TDisplayBitmap blended = form->ImgView321->Bitmap();
     Item(Item(form->PopupMenu1, "View choices")->menu(), "Blend interlaced pictures")->trigger();
+    QVERIFY(Settle(*form));
     QVERIFY(!form->ViewChoices.Read.BlendInterlaced);
     // The first frame alone is what a file whose two frames are both the
     // first one shows blended.

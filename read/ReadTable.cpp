@@ -38,6 +38,8 @@ namespace {
 constexpr auto NotYet = ReadNotYetSupported;
 // No reader of the program's own: the standard decoder of the row reads it.
 constexpr ReaderFn StandardOnly = nullptr;
+// The row's reader takes files as large as the standard decoders do.
+constexpr bool LargeFiles = true;
 
 // clang-format off
 constexpr ReadRow Rows[] = {
@@ -176,7 +178,7 @@ constexpr ReadRow Rows[] = {
     {133, "SHP", ReadAtari8Screen<Atari8Screen::SHP>, "Four-colour 160 x 96 screen with registers (Atari 8-bit)"},
     {134, "SKA", ReadHeaderedRaster<HeaderedRaster::Ska>, "8-bit indexed picture with palette"},
     {135, "SXS", ReadSxs, "SXS monochrome picture"},
-    {136, "TARGA TGA TPIC VDA ICB VST WIN", ReadTarga, "Truevision Targa"},
+    {136, "TARGA TGA TPIC VDA ICB VST WIN", ReadTarga, "Truevision Targa", nullptr, LargeFiles},
     {137, "OZT", ReadTargaPrefixed, "Targa behind a 4-byte prefix"},
     {138, "TIM", ReadConsoleTexture, "PlayStation texture"},
     {139, "V2I", ReadMono<MonoLayout::V2I>, "TI-92 Plus and Voyage 200 picture"},
@@ -189,7 +191,7 @@ constexpr ReadRow Rows[] = {
     {146, "XBM", ReadXbm, "X bitmap"},
     {147, "XGA", ReadFalconScreen, "High-colour screen (Atari Falcon)"},
     {148, "XWD", ReadXWindowDump, "X window dump"},
-    {149, "SYS BMP", ReadWindowsBitmap, "Windows bitmap"},
+    {149, "SYS BMP", ReadWindowsBitmap, "Windows bitmap", nullptr, LargeFiles},
     {150, "PG GB BS BIN", ReadPagefox, "Pagefox (C64)"},
     {151, "KFX", ReadMono<MonoLayout::KFX>, "KFX (Atari 8-bit)"},
     {152, "SC8 SR8 GE8", ReadMsxScreen8, "MSX screen 8"},
@@ -299,6 +301,12 @@ ReaderFn FindStandardDecoder(std::string_view ext) {
   for (const ReadRow& row : Rows)
     if (row.Standard && ExtensionListHas(row.Extensions, ext)) return row.Standard;
   return nullptr;
+}
+
+int64_t MaxFileSizeFor(std::string_view ext) {
+  if (FindStandardDecoder(ext)) return MaxStandardFileSize;
+  const ReadRow* row = FindReadRow(ext);
+  return row && row->LargeFiles ? MaxStandardFileSize : MaxFileSize;
 }
 
 namespace {

@@ -199,6 +199,11 @@ class TForm1 : public QWidget {
   bool ThumbsPending() const { return FThumbsLeft > 0; }
   // Drops the decode under way: what the view shows now stays.
   void DropPendingPicture();
+  // For a command that asks before it works on the shown picture (save,
+  // print, delete, screen saver): the decode under way is dropped, so the
+  // picture does not change under the question, and stepping goes on from
+  // the shown file's entry.
+  void HoldShownPicture();
   // Shows a decoded picture as if it had been opened from path.
   void ShowBuffer(TQBitmap buffer, const QString& path, const QString& formatText);
   void ShowDetails(const QString& path, const QString& formatText);

@@ -124,6 +124,14 @@ void TForm1::RequestImage(const QString& path, bool showMessages, TOpenDone done
 
 void TForm1::DropPendingPicture() { FPendingRequest = 0; }
 
+void TForm1::HoldShownPicture() {
+  if (!PicturePending()) return;
+  DropPendingPicture();
+  if (CurrentFile.isEmpty() || !ShowsCurrentFile) return;
+  for (size_t i = 0; i < FileList.size(); ++i)
+    if (FileList[i].Path == CurrentFile) CurrentIndex = int(i);
+}
+
 bool TForm1::ShowDecoded(const QString& path, bool showMessages, TDecodedPicture&& picture) {
   // An error raised by a decoder ends the command, as any other would.
   if (!picture.Error.isEmpty()) throw std::runtime_error(picture.Error.toStdString());

@@ -95,6 +95,7 @@ void TForm1::DeleteFile() {
   // captured one on screen has no file, and the file opened before it is
   // not what the user looks at.
   if (CurrentFile.isEmpty() || !ShowsCurrentFile) return;
+  HoldShownPicture();
   const QString path = CurrentFile;
   const QString question =
       "Are you sure you want to delete file \"" + QFileInfo(path).fileName() + "\" ?";

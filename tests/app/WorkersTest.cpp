@@ -15,6 +15,7 @@
 #include "app/ImageView.h"
 #include "app/PictureLoader.h"
 #include "app/Widgets.h"
+#include "ModalTestSupport.h"
 #include "ViewerTestSupport.h"
 
 using namespace lumeno;
@@ -117,6 +118,33 @@ class WorkersTest : public QObject {
     QTest::qWait(int(FSlowMs * 2 + 200));
     QCOMPARE(form->ImgView321->Bitmap().Width, 7);
     QVERIFY(!form->ShowsCurrentFile);
+  }
+
+  // Delete asks about the picture on screen; a picture still decoding does
+  // not replace it under the question, and stepping goes on from it.
+  void aQuestionKeepsThePictureItAsksAbout() {
+    QTemporaryDir dir, settings;
+    const QString a = WritePng(dir.filePath("a.png"), 10, 10);
+    CopySlow(dir.filePath("b.jpg"));
+    auto form = ShownForm(settings);
+    form->OpenChosenFile(a);
+    QVERIFY(Settle(*form));
+    QTest::keyClick(form->ImgView321, Qt::Key_Space);
+    QVERIFY(form->PicturePending());
+    int widthDuringQuestion = 0;
+    auto box = AnswerNextBox(QMessageBox::No, [&] {
+      QTest::qWait(int(FSlowMs * 2 + 200));
+      widthDuringQuestion = form->ImgView321->Bitmap().Width;
+    });
+    form->DeleteFile();
+    QVERIFY(box->Shown);
+    QVERIFY(box->Text.contains("\"a.png\""));
+    QCOMPARE(widthDuringQuestion, 10);
+    QCOMPARE(form->CurrentFile, a);
+    QCOMPARE(form->CurrentIndex, 1);
+    QTest::keyClick(form->ImgView321, Qt::Key_Space);
+    QVERIFY(Settle(*form));
+    QCOMPARE(form->CurrentFile, dir.filePath("b.jpg"));
   }
 
   // A picture asked for in the grid while a slow one decodes: the click

@@ -5,7 +5,8 @@
 //
 // The window's code is split by area: this file and MainWindow.cpp (layout,
 // window commands), OpenPath.cpp (opening pictures, dropped files, the open
-// dialog), ZoomAndKeys.cpp (zoom ladder, full screen, keys, wheel),
+// dialog; the decoding itself runs on worker threads, PictureLoader.cpp),
+// ZoomAndKeys.cpp (zoom ladder, full screen, keys, wheel),
 // Menus.cpp, KeysPanel.cpp, Settings.cpp, FolderList.cpp (the listed folder
 // and stepping through it), ThumbBrowser.cpp (the thumbnail grid), SaveAs.cpp
 // (the Save dialog) and PictureTools.cpp (clipboard, delete, colour count).

@@ -242,6 +242,8 @@ class TForm1 : public QWidget {
   // window works on meanwhile. The grid's current cell is the current entry
   // (the first one when nothing is selected).
   void MakeThumbs();
+  // Queues the thumbnail of one entry in the present run.
+  void MakeThumb(int index);
   // Lists a folder entry's folder in the grid (double click or Enter).
   void OpenFolderEntry(int index);
   void DGDrawCell(QPainter& painter, int col, int row, QRect rect, bool selected);

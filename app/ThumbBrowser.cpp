@@ -177,27 +177,29 @@ void TForm1::MakeThumbs() {
   Label41->setProperty("folder", FolderOfList(FileList));
   ImgView321Resize();
   StopThumbs();
-  const int run = ++FThumbRun;
+  ++FThumbRun;
+  // Queued in folder order; the workers take them in that order.
+  for (size_t i = 0; i < FileList.size(); ++i)
+    if (FileList[i].Thumb.State == TThumb::NoThumb) MakeThumb(int(i));
+  if (FThumbsLeft == 0) FinishThumbs();
+}
+
+void TForm1::MakeThumb(int index) {
+  ++FThumbsLeft;
+  const int run = FThumbRun;
+  const QString path = FileList[size_t(index)].Path;
   const TReadOptions options = ViewChoices.Read;
   const bool pixelAspect = ViewChoices.PixelAspect;
-  // Queued in folder order; the workers take them in that order.
-  for (size_t i = 0; i < FileList.size(); ++i) {
-    if (FileList[i].Thumb.State != TThumb::NoThumb) continue;
-    ++FThumbsLeft;
-    const int index = int(i);
-    const QString path = FileList[i].Path;
-    FThumbPool->start([this, run, index, path, options, pixelAspect]() {
-      auto thumbnail = std::make_shared<TDisplayBitmap>();
-      const bool ok = DecodeThumbnail(path, options, pixelAspect, *thumbnail);
-      QMetaObject::invokeMethod(
-          this,
-          [this, run, index, path, ok, thumbnail]() {
-            ThumbMade(run, index, path, ok, std::move(*thumbnail));
-          },
-          Qt::QueuedConnection);
-    });
-  }
-  if (FThumbsLeft == 0) FinishThumbs();
+  FThumbPool->start([this, run, index, path, options, pixelAspect]() {
+    auto thumbnail = std::make_shared<TDisplayBitmap>();
+    const bool ok = DecodeThumbnail(path, options, pixelAspect, *thumbnail);
+    QMetaObject::invokeMethod(
+        this,
+        [this, run, index, path, ok, thumbnail]() {
+          ThumbMade(run, index, path, ok, std::move(*thumbnail));
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void TForm1::StopThumbs() {

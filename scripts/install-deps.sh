@@ -40,6 +40,8 @@ TEST_PACKAGES=(
   imagemagick netpbm xvfb xauth x11-utils x11-apps python3 python3-pil util-linux
   # print and scan tests: PDF rendering, the scanner test backend's command line
   poppler-utils sane-utils
+  # a window manager for the tests of the window's maximised and full-screen states
+  openbox
   # peer of the speed comparison (bench/compare.sh): vips, vipsthumbnail
   libvips-tools
   # GTK and thumbnail hosts the loader, the GIMP plug-in and the thumbnailer

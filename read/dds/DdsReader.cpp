@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "read/pc/ChannelMask.h"
+#include "read/shared/ChannelMask.h"
 
 namespace lumeno {
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "read/msx/MsxPalette.h"
+#include "read/shared/Companion.h"
 
 namespace lumeno {
 
@@ -176,7 +177,7 @@ ResultCode ReadMsxScreenFormat(MsxScreen screen, const std::string& path, TQFile
 
   MsxPalette palette = *layout.Fallback;
   if (layout.PaletteExt) {
-    if (std::optional<TQFile> file = OpenMsxCompanion(path, layout.PaletteExt))
+    if (std::optional<TQFile> file = OpenCompanion(path, layout.PaletteExt))
       palette = ReadMsxPalette(*file, 0, *layout.Fallback);
   } else {
     palette = ReadMsxPalette(f, layout.PaletteOffset, *layout.Fallback);
@@ -189,7 +190,7 @@ ResultCode ReadMsxScreenFormat(MsxScreen screen, const std::string& path, TQFile
   if (layout.PageExt) {
     // The second page of an interlaced picture: the odd rows, in its own
     // palette. Its header is not checked.
-    if (std::optional<TQFile> page = OpenMsxCompanion(path, layout.PageExt)) {
+    if (std::optional<TQFile> page = OpenCompanion(path, layout.PageExt)) {
       const MsxPalette second = ReadMsxPalette(*page, layout.PaletteOffset, palette);
       DrawPackedRows(*page, VramStart, width, rows, layout.Bits, second, {1, 2, 1}, bmp);
     }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/Common.h"
-#include "read/pnm/TextParsing.h"
+#include "read/shared/TextParsing.h"
 
 namespace lumeno {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/Common.h"
-#include "read/pnm/TextParsing.h"
+#include "read/shared/TextParsing.h"
 
 namespace lumeno {
 

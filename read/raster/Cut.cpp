@@ -13,8 +13,8 @@
 #include <array>
 #include <optional>
 
-#include "read/msx/MsxPalette.h"
 #include "read/raster/RasterFormats.h"
+#include "read/shared/Companion.h"
 
 namespace lumeno {
 
@@ -35,7 +35,7 @@ constexpr int64_t PaletteEntriesAt = 40, PaletteEntrySize = 6;
 // indices show as grays.
 Palette LoadCutPalette(const std::string& path) {
   Palette palette{};
-  std::optional<TQFile> file = OpenMsxCompanion(path, "pal");
+  std::optional<TQFile> file = OpenCompanion(path, "pal");
   if (!file) {
     for (int i = 0; i < 256; ++i) palette[size_t(i)] = PackARGB(i, i, i, 255);
     return palette;

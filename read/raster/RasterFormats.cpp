@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/Common.h"
-#include "read/msx/MsxPalette.h"
+#include "read/shared/Companion.h"
 
 namespace lumeno {
 
@@ -214,9 +214,9 @@ using Palette = std::array<uint32_t, 256>;
 void LoadKpsPalette(const std::string& path, Palette& palette) {
   for (int i = 0; i < 256; ++i) palette[size_t(i)] = PackARGB(i, i, i, 255);
   int skip = 0;
-  std::optional<TQFile> file = OpenMsxCompanion(path, "pal");
+  std::optional<TQFile> file = OpenCompanion(path, "pal");
   if (!file) {
-    file = OpenMsxCompanion(path, "kpll");
+    file = OpenCompanion(path, "kpll");
     skip = 8;
   }
   if (!file) return;

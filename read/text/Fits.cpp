@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/Common.h"
-#include "read/pnm/TextParsing.h"
+#include "read/shared/TextParsing.h"
 #include "read/text/TextFormats.h"
 #include "read/text/TextRaster.h"
 

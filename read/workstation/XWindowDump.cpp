@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/ImageBuffer.h"
-#include "read/pc/ChannelMask.h"
+#include "read/shared/ChannelMask.h"
 #include "read/workstation/WorkstationFormats.h"
 
 namespace lumeno {

@@ -6,6 +6,7 @@
 
 #include "read/msx/MsxPalette.h"
 #include "read/shared/Companion.h"
+#include "read/shared/Checks.h"
 
 namespace lumeno {
 
@@ -64,12 +65,8 @@ constexpr std::array<ScreenLayout, size_t(MsxScreen::Count)> Layouts = {{
 }};
 // clang-format on
 
-constexpr bool RowsFollowTheEnum() {
-  for (size_t i = 0; i < Layouts.size(); ++i)
-    if (size_t(Layouts[i].Screen) != i) return false;
-  return true;
-}
-static_assert(RowsFollowTheEnum(), "one layout per MsxScreen, in its order");
+static_assert(RowsFollowTheEnum(Layouts, &decltype(Layouts)::value_type::Screen),
+              "one layout per MsxScreen, in its order");
 
 // Rows of packed palette indices from offset, rowBytes bytes each. Stored row
 // r is drawn at picture rows firstRow + step * r onwards, copies of them.
@@ -173,7 +170,7 @@ ResultCode ReadMsxScreenFormat(MsxScreen screen, const std::string& path, TQFile
     if (width < 1 || rows < 1) return ResultCantOpen;
   }
   const int height = layout.DoubleRows ? 2 * rows : rows;
-  if (width > MaxReaderSide || height > MaxReaderSide) return ResultTooLarge;
+  if (BeyondReaderSide(width, height)) return ResultTooLarge;
 
   MsxPalette palette = *layout.Fallback;
   if (layout.PaletteExt) {

@@ -7,6 +7,7 @@
 
 #include "core/Common.h"
 #include "read/shared/TextParsing.h"
+#include "read/shared/Checks.h"
 
 namespace lumeno {
 
@@ -98,7 +99,7 @@ ResultCode ReadAnymap(const std::string&, TQFile& f, TQBitmap& bmp) {
   if (known < wanted) return ResultCantOpen;
   const int width = values[0], height = values[1], maxValue = values[2];
   if (width < 1 || height < 1 || maxValue < 0) return ResultCantOpen;
-  if (width > MaxReaderSide || height > MaxReaderSide) return ResultTooLarge;
+  if (BeyondReaderSide(width, height)) return ResultTooLarge;
 
   // Every byte of the file yields at most 8 samples (a binary bitmap's
   // bits); a header asking for more describes a file that is not there. A

@@ -15,6 +15,7 @@
 
 #include "read/raster/RasterFormats.h"
 #include "read/shared/Companion.h"
+#include "read/shared/Checks.h"
 
 namespace lumeno {
 
@@ -76,7 +77,7 @@ ResultCode ReadCut(const std::string& path, TQFile& f, TQBitmap& bmp) {
   f.Seek(0);
   const int width = f.ReadWord(), height = f.ReadWord(), reserved = f.ReadWord();
   if (reserved != 0) return ResultCantOpen;
-  if (width > MaxReaderSide || height > MaxReaderSide) return ResultTooLarge;
+  if (BeyondReaderSide(width, height)) return ResultTooLarge;
   if (width < 1 || height < 1) return ResultCantOpen;
   if (const ResultCode code = CheckPictureSize(width, height)) return code;
 

@@ -8,6 +8,7 @@
 
 #include "core/Common.h"
 #include "read/shared/Companion.h"
+#include "read/shared/Checks.h"
 
 namespace lumeno {
 
@@ -137,12 +138,8 @@ constexpr std::array<Layout, size_t(RasterFormat::Count)> Layouts = {{
 }};
 // clang-format on
 
-constexpr bool RowsFollowTheEnum() {
-  for (size_t i = 0; i < Layouts.size(); ++i)
-    if (size_t(Layouts[i].Format) != i) return false;
-  return true;
-}
-static_assert(RowsFollowTheEnum(), "Layouts must list the formats in RasterFormat's order");
+static_assert(RowsFollowTheEnum(Layouts, &decltype(Layouts)::value_type::Format),
+              "Layouts must list the formats in RasterFormat's order");
 
 int64_t ReadNumber(TQFile& f, const Field& field) {
   f.Seek(field.Offset);
@@ -201,7 +198,7 @@ int64_t RowBytes(Pixels encoding, int64_t width, int channels) {
 ResultCode CheckRaster(int64_t width, int64_t height, int64_t needBytes, int64_t haveBytes) {
   if (width < 1 || height < 1) return ResultCantOpen;  // a picture without pixels
   const ResultCode code = CheckPictureSize(width, height);
-  if (code != ResultOk || (width <= MaxReaderSide && height <= MaxReaderSide)) return code;
+  if (code != ResultOk || !BeyondReaderSide(width, height)) return code;
   return CheckPictureData(width, height, needBytes, haveBytes);
 }
 

@@ -184,13 +184,7 @@ int64_t ReadNumber(TQFile& f, const Field& field) {
   return 0;
 }
 
-bool HasSignature(TQFile& f, const Signature& sig) {
-  if (sig.Text.empty()) return true;
-  f.Seek(sig.Offset);
-  const ByteArr got = f.ReadBytes(int(sig.Text.size()));
-  return std::equal(got.begin(), got.end(), sig.Text.begin(), sig.Text.end(),
-                    [](uint8_t a, char b) { return a == uint8_t(b); });
-}
+bool HasSignature(TQFile& f, const Signature& sig) { return BytesAt(f, sig.Offset, sig.Text); }
 
 // rows x rowBytes, saturated far above any file the readers are given, so
 // that header values near 2^32 cannot overflow the size tests.

@@ -1,15 +1,29 @@
-// Checks that the readers of every family make the same way: that a layout
-// table lists its rows in the order of its enum, and the side that the
-// program's own readers are built for.
+// Checks that the readers of every family make the same way: bytes that
+// must stand at an offset, that a layout table lists its rows in the order
+// of its enum, and the side that the program's own readers are built for.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
+#include "core/ByteStream.h"
 #include "core/ImageBuffer.h"
 
 namespace lumeno {
+
+// True when the file holds bytes at offset (they may hold zero bytes). A file
+// that ends inside them reads as zeros there, so a signature whose last bytes
+// are zero is found in a file cut just before them.
+inline bool BytesAt(TQFile& f, int64_t offset, std::string_view bytes) {
+  if (bytes.empty()) return true;
+  f.Seek(offset);
+  const ByteArr got = f.ReadBytes(int(bytes.size()));
+  for (size_t i = 0; i < bytes.size(); ++i)
+    if (got[i] != uint8_t(bytes[i])) return false;
+  return true;
+}
 
 // True when rows[i].*key is the enum value i for every row, so that a layout
 // is found by indexing with its enum value. Used in a static_assert beside

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/Common.h"
-#include "read/pc/TargaBitmap.h"
+#include "read/pc/WindowsBitmap.h"
 #include "read/shared/ChannelMask.h"
 
 namespace lumeno {

@@ -131,7 +131,7 @@ constexpr ReadRow Rows[] = {
     {85, "MIL", ReadC64<C64Format::MIL>, "Micro Illustrator (C64)"},
     {86, "MIS", ReadAtari8Shape<Atari8Shape::Missile>, "Missile shape (Atari 8-bit)"},
     {87, "MON", ReadC64<C64Format::MON>, "Mono Magic (C64)"},
-    {88, "MONO", ReadRawMono, "Raw monochrome bitmap"},
+    {88, "MONO", ReadHeaderless<HeaderlessFormat::MONO>, "Raw monochrome bitmap"},
     {89, "MTV", ReadMtv, "MTV ray tracer picture"},
     {90, "NEO", ReadNeo, "NEOchrome (Atari ST)"},
     {91, "NGF", ReadNgf, "Phone picture, gzip-compressed"},

@@ -56,7 +56,6 @@ ResultCode ReadPagefox(const std::string& path, TQFile& f, TQBitmap& bmp);  // P
 ResultCode ReadNewsroomPhoto(const std::string& path, TQFile& f, TQBitmap& bmp);    // NSR
 ResultCode ReadGephardHires(const std::string& path, TQFile& f, TQBitmap& bmp);     // GHG
 ResultCode ReadIpLab(const std::string& path, TQFile& f, TQBitmap& bmp);            // IPL
-ResultCode ReadRawMono(const std::string& path, TQFile& f, TQBitmap& bmp);          // MONO
 ResultCode ReadHr(const std::string& path, TQFile& f, TQBitmap& bmp);               // HR
 ResultCode ReadMode4Cells(const std::string& path, TQFile& f, TQBitmap& bmp);       // BB4
 ResultCode ReadSketchPad(const std::string& path, TQFile& f, TQBitmap& bmp);        // SKP

@@ -2,7 +2,6 @@
 // character cells, interleaved lines, paired pixels, permuted bytes, sizes
 // taken from the file size, and two-plane gray.
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "read/mono/MonoFormats.h"
@@ -90,39 +89,6 @@ ResultCode ReadIpLab(const std::string&, TQFile& f, TQBitmap& bmp) {
     f.ReadBlock(row.data(), int(width));
     for (int x = 0; x < width; ++x) bmp.SetPixel(x, y, row[size_t(x)] == 255 ? MonoWhite : MonoBlack);
   }
-  return ResultOk;
-}
-
-// Raw one-bit screens, the leftmost pixel in bit 0, their size told by the
-// file size. Other sizes are taken as a picture twice as high as wide,
-// 4 b x 8 b with b the square root of the size; its rows past the end of the
-// file are white.
-ResultCode ReadRawMono(const std::string&, TQFile& f, TQBitmap& bmp) {
-  struct Screen {
-    int64_t Size;
-    int Width, Height;
-  };
-  static constexpr Screen Screens[] = {
-      {8000, 320, 200},     {9600, 320, 240},     {32000, 640, 400},    {38400, 640, 480},
-      {43200, 720, 480},    {60000, 800, 600},    {98304, 1024, 768},   {115200, 1280, 720},
-      {153600, 1280, 960},  {163840, 1280, 1024}, {240000, 1600, 1200}, {259200, 1920, 1080},
-      {288000, 1920, 1200},
-  };
-  int64_t width = 0, height = 0;
-  for (const Screen& s : Screens)
-    if (s.Size == f.Size()) width = s.Width, height = s.Height;
-  if (width == 0) {
-    const int64_t b = int64_t(std::floor(std::sqrt(double(f.Size()) + 1.1)));
-    width = 4 * b, height = 8 * b;
-  }
-  const ResultCode code = CheckPictureSize(width, height);
-  if (code != ResultOk) return code;
-  OneBitRows rows;
-  rows.Width = int(width);
-  rows.Height = int(height);
-  rows.BytesPerRow = WholeBytes(width);
-  rows.LeastSignificantFirst = true;
-  DrawOneBitRows(f, rows, bmp);
   return ResultOk;
 }
 

@@ -1,6 +1,7 @@
-// One-bit pictures whose pixels follow an order or a size rule of their own:
-// character cells, interleaved lines, paired pixels, permuted bytes, sizes
-// taken from the file size, and two-plane gray.
+// Two-colour pictures whose pixels follow an order or a size rule of their
+// own: character cells, interleaved lines, paired pixels (two bits a pixel),
+// permuted bytes, a byte a pixel (IPLab, the Degas brush), and two-plane
+// gray (HR).
 #include <algorithm>
 #include <vector>
 

@@ -106,8 +106,7 @@ ResultCode ReadAnymap(const std::string&, TQFile& f, TQBitmap& bmp) {
   // raster merely cut short is shown, its missing samples reading as 0.
   const int64_t rowSamples = type.Bitmap && !type.Plain ? (int64_t(width) + 7) / 8 * 8
                                                         : int64_t(width) * type.Channels;
-  if (const ResultCode code = CheckPictureData(width, height, rowSamples * height, f.Size(), CutShortRatio);
-      code != ResultOk)
+  if (const ResultCode code = CheckHeaderPicture(width, height, rowSamples * height, f.Size()); code != ResultOk)
     return code;
 
   // Samples run 0 .. maxValue; 0 and 255 need no scaling. A sample above

@@ -7,6 +7,7 @@
 
 #include "read/mono/MonoFormats.h"
 #include "read/mono/OneBitRows.h"
+#include "read/shared/Checks.h"
 
 namespace lumeno {
 
@@ -40,7 +41,7 @@ OneBitRows WhiteInk(int width, int height, int64_t bytesPerRow) {
 // bottom line, left and right column) at 4 to 7, "NEWSROOM" at 23, rows
 // from 39.
 ResultCode ReadNewsroomPhoto(const std::string&, TQFile& f, TQBitmap& bmp) {
-  if (!HasTagAt(f, 23, "NEWSROOM")) return ResultCantOpen;
+  if (!BytesAt(f, 23, "NEWSROOM")) return ResultCantOpen;
   f.Seek(4);
   const int top = f.ReadByte(), bottom = f.ReadByte();
   const int left = f.ReadByte(), right = f.ReadByte();
@@ -75,7 +76,7 @@ ResultCode ReadGephardHires(const std::string&, TQFile& f, TQBitmap& bmp) {
 // byte a pixel from 44, shown as white where it is 255 and black elsewhere.
 ResultCode ReadIpLab(const std::string&, TQFile& f, TQBitmap& bmp) {
   constexpr int Start = 44;
-  if (!HasTagAt(f, 0, "iiii") || !HasTagAt(f, 12, "data")) return ResultCantOpen;
+  if (!BytesAt(f, 0, "iiii") || !BytesAt(f, 12, "data")) return ResultCantOpen;
   f.Seek(20);
   const int64_t width = f.ReadDWord();
   const int64_t height = f.ReadDWord();

@@ -240,6 +240,10 @@ ResultCode ReadPfm(const std::string&, TQFile& f, TQBitmap& bmp) {
   const bool littleEndian = std::signbit(DecimalToDouble(PfmField(f)));
   const int channels = kind == "PF" ? 3 : 1;
 
+  // The sides are checked before the byte count is formed from them, so that
+  // it cannot overflow.
+  if (width < 1 || height < 1) return ResultCantOpen;
+  if (const ResultCode code = CheckPictureSize(width, height); code != ResultOk) return code;
   const int64_t rowBytes = int64_t(width) * channels * 4;
   if (const ResultCode code = CheckHeaderPicture(width, height, rowBytes * height, f.Remaining()); code != ResultOk)
     return code;

@@ -431,13 +431,18 @@ ResultCode ReadRasterFormat(RasterFormat format, const std::string& path, TQFile
       width = ReadNumber(f, layout.Width);
       height = ReadNumber(f, layout.Height);
       break;
-    case Geometry::FieldsTwice:
+    case Geometry::FieldsTwice: {
+      // The copy first, then the field: a file refused here is offered to the
+      // JPEG fall-back from where the stream stands, which stays where these
+      // files have always left it.
+      const int64_t widthAgain = ReadNumber(f, {layout.Width.Type, layout.Width.Offset + SizesRepeatAfter});
       width = ReadNumber(f, layout.Width);
+      if (widthAgain != width) return ResultCantOpen;
+      const int64_t heightAgain = ReadNumber(f, {layout.Height.Type, layout.Height.Offset + SizesRepeatAfter});
       height = ReadNumber(f, layout.Height);
-      if (ReadNumber(f, {layout.Width.Type, layout.Width.Offset + SizesRepeatAfter}) != width ||
-          ReadNumber(f, {layout.Height.Type, layout.Height.Offset + SizesRepeatAfter}) != height)
-        return ResultCantOpen;
+      if (heightAgain != height) return ResultCantOpen;
       break;
+    }
     case Geometry::Fixed:
       break;
     case Geometry::PalmDatabase:

@@ -55,7 +55,13 @@ constexpr std::array<TTupleType, 6> TupleTypes = {{
 // PAM: "P7", then lines of a name and a value (WIDTH, HEIGHT, DEPTH, MAXVAL,
 // TUPLTYPE) up to "ENDHDR"; the samples of each pixel follow, most
 // significant byte first when the maximum needs two bytes.
-bool PamSignature(TQFile& f) { return BytesAt(f, 0, "P7"); }
+// The first line is read whole even when it is no PAM's: a file refused here
+// is offered to the JPEG fall-back from where this test leaves the stream.
+bool PamSignature(TQFile& f) {
+  f.Seek(0);
+  const std::string magic = ReadTextLine(f);
+  return magic.size() >= 2 && magic[0] == 'P' && magic[1] == '7';
+}
 
 ResultCode PamHeader(TQFile& f, TSampleRaster& r) {
   f.Seek(0);

@@ -158,27 +158,78 @@ void WriteMsxScreen2(const TDisplayBitmap& picture, TQBitmap& buffer, TQFile& ou
   std::vector<TLab> lab;
   for (uint32_t c : palette) lab.push_back(LabOf(RedOf(c), GreenOf(c), BlueOf(c)));
 
-  // Every segment of 8 x 1 pixels: the pair of colours that renders it best.
-  std::vector<std::array<uint8_t, 2>> pairs(Segments);
-  for (int s = 0; s < Segments; ++s) {
-    const int x0 = (s % 32) * 8, y = s / 32;
+  // The pair of colours that renders 8 wanted colours best.
+  auto bestPair = [&](const std::array<TLab, 8>& want) {
     std::array<std::array<float, 15>, 8> d;
-    for (int i = 0; i < 8; ++i) {
-      const uint32_t p = pixels[size_t(y * Width + x0 + i)];
-      const TLab want = LabOf(RedOf(p), GreenOf(p), BlueOf(p));
-      for (int c = 0; c < colors; ++c) d[size_t(i)][size_t(c)] = LabDistance2(want, lab[size_t(c)]);
-    }
+    for (size_t i = 0; i < 8; ++i)
+      for (int c = 0; c < colors; ++c) d[i][size_t(c)] = LabDistance2(want[i], lab[size_t(c)]);
+    std::array<uint8_t, 2> pair{};
     float best = -1;
     for (int a = 0; a < colors; ++a)
       for (int b = a; b < colors; ++b) {
         float e = 0;
-        for (int i = 0; i < 8; ++i) e += std::min(d[size_t(i)][size_t(a)], d[size_t(i)][size_t(b)]);
-        if (best < 0 || e < best) best = e, pairs[size_t(s)] = {uint8_t(a), uint8_t(b)};
+        for (size_t i = 0; i < 8; ++i) e += std::min(d[i][size_t(a)], d[i][size_t(b)]);
+        if (best < 0 || e < best) best = e, pair = {uint8_t(a), uint8_t(b)};
       }
+    return pair;
+  };
+
+  std::vector<std::array<uint8_t, 2>> pairs(Segments);
+  std::vector<uint8_t> index;
+  if (Dither() != DitherChoice::Diffuse) {
+    // Every segment of 8 x 1 pixels takes the pair that renders it best.
+    for (int s = 0; s < Segments; ++s) {
+      std::array<TLab, 8> want;
+      for (size_t i = 0; i < 8; ++i) {
+        const uint32_t p = pixels[size_t((s / 32) * Width + (s % 32) * 8) + i];
+        want[i] = LabOf(RedOf(p), GreenOf(p), BlueOf(p));
+      }
+      pairs[size_t(s)] = bestPair(want);
+    }
+    index = MapToPalette(pixels, Width, Height, palette, Dither(),
+                         [&](int x, int y) { return std::span<const uint8_t>(pairs[size_t(y * 32 + x / 8)]); });
+  } else {
+    // Error diffusion chooses each segment's pair from the colours wanted
+    // once the error of the pixels before it is added; a pair chosen from
+    // the plain picture would let the error run away along the row.
+    index.assign(pixels.size(), 0);
+    struct TErr {
+      float R = 0, G = 0, B = 0;
+    };
+    std::vector<TErr> rows(size_t(Width + 2) * 2);
+    auto clampByte = [](float v) { return std::clamp(v, 0.0f, 255.0f); };
+    for (int y = 0; y < Height; ++y) {
+      TErr* here = &rows[size_t(y % 2) * size_t(Width + 2) + 1];
+      TErr* next = &rows[size_t((y + 1) % 2) * size_t(Width + 2) + 1];
+      std::fill(next - 1, next + Width + 1, TErr{});
+      for (int cx = 0; cx < 32; ++cx) {
+        std::array<TLab, 8> want;
+        for (int i = 0; i < 8; ++i) {
+          const int x = cx * 8 + i;
+          const uint32_t p = pixels[size_t(y * Width + x)];
+          want[size_t(i)] = LabOf(clampByte(float(RedOf(p)) + here[x].R), clampByte(float(GreenOf(p)) + here[x].G),
+                                  clampByte(float(BlueOf(p)) + here[x].B));
+        }
+        const std::array<uint8_t, 2> pair = bestPair(want);
+        pairs[size_t(y * 32 + cx)] = pair;
+        for (int i = 0; i < 8; ++i) {
+          const int x = cx * 8 + i;
+          const uint32_t p = pixels[size_t(y * Width + x)];
+          const float r = clampByte(float(RedOf(p)) + here[x].R), g = clampByte(float(GreenOf(p)) + here[x].G),
+                      b = clampByte(float(BlueOf(p)) + here[x].B);
+          const TLab at = LabOf(r, g, b);
+          const uint8_t k = LabDistance2(at, lab[pair[0]]) <= LabDistance2(at, lab[pair[1]]) ? pair[0] : pair[1];
+          index[size_t(y * Width + x)] = k;
+          const TErr e = {r - float(RedOf(palette[k])), g - float(GreenOf(palette[k])), b - float(BlueOf(palette[k]))};
+          auto spread = [&](TErr& to, float share) { to.R += e.R * share, to.G += e.G * share, to.B += e.B * share; };
+          spread(here[x + 1], 7.0f / 16);
+          spread(next[x - 1], 3.0f / 16);
+          spread(next[x], 5.0f / 16);
+          spread(next[x + 1], 1.0f / 16);
+        }
+      }
+    }
   }
-  const std::vector<uint8_t> index = MapToPalette(
-      pixels, Width, Height, palette, Dither(),
-      [&](int x, int y) { return std::span<const uint8_t>(pairs[size_t(y * 32 + x / 8)]); });
 
   std::vector<uint8_t> vram(14336, 0);
   for (int y = 0; y < Height; ++y)

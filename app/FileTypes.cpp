@@ -310,6 +310,7 @@ std::string MergeIntoSection(
   if (begin == lines.size()) {
     if (!lines.empty() && !trimmed(lines.back()).empty()) lines.push_back("");
     lines.push_back(section);
+    begin = lines.size() - 1;
   }
   size_t end = begin + 1;
   while (end < lines.size() && trimmed(lines[end]).rfind('[', 0) != 0) ++end;

@@ -346,6 +346,12 @@ class RegisterTest : public QObject {
                      "image/x-tga=foo.desktop;\n"));
     QCOMPARE(QString::fromStdString(MergeDefaultApplications("", {"image/x-a"}, "l.desktop")),
              QString("[Default Applications]\nimage/x-a=l.desktop;\n"));
+    // A list without the section gets it at its end, after a blank line:
+    // the defaults never land in the section before.
+    QCOMPARE(QString::fromStdString(MergeDefaultApplications(
+                 "[Added Associations]\nimage/png=gimp.desktop;\n", {"image/x-a"}, "l.desktop")),
+             QString("[Added Associations]\nimage/png=gimp.desktop;\n\n"
+                     "[Default Applications]\nimage/x-a=l.desktop;\n"));
   }
 
 };

@@ -92,6 +92,7 @@ constexpr std::string_view ForeignExtensions[] = {
     "BIN",  // firmware, disc images, any binary
     "DD",   // disk dumps made with dd
     "ESM",  // game data files
+    "PAL",  // colour palettes of paint programs
     "SCR",  // Windows screen savers
     "X",    // lexer sources
 };

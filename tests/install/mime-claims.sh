@@ -47,6 +47,7 @@ printf '#include <stdio.h>\nint main(void);\n' > lexer.h
 printf 'name,size\nkoala,10003\n' > table.csv
 printf '<!DOCTYPE html>\n<html><body>hello</body></html>\n' > page.htm
 { printf 'TES4'; head -c 200 /dev/zero; } > game.esm
+{ printf 'RIFF\x14\x04\x00\x00PAL data'; head -c 1024 /dev/zero; } > colours.pal
 # Pictures: a Koala and a Degas picture by their names; a Windows bitmap named
 # .sys and a TMS raster named .esm by their signatures.
 "$cli" convert "$samples/sunset.png" sunset.koa >/dev/null
@@ -98,6 +99,7 @@ expect lexer.h text/x-chdr
 expect table.csv text/csv
 expect page.htm text/html
 not_ours game.esm
+not_ours colours.pal
 expect sunset.koa image/x-lumeno-koa
 expect sunset.pi1 image/x-lumeno-pi1
 expect PICTURE.SYS image/bmp

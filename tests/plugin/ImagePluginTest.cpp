@@ -239,6 +239,19 @@ class ImagePluginTest : public QObject {
     QCOMPARE(QImageReader::imageFormatsForMimeType("image/x-lumeno-koa"),
              (QList<QByteArray>{"koa"}));
     QVERIFY(!types.contains(""));
+
+    // The MIME package defines every type of the program's own that a key
+    // names.
+    QFile package(LUMENO_MIME_PACKAGE);
+    QVERIFY(package.open(QIODevice::ReadOnly));
+    const QByteArray xml = package.readAll();
+    for (const std::string& ext : lumeno::PluginExtensions()) {
+      const lumeno::TFileType type = lumeno::FileTypeOf(ext);
+      if (!type.Own) continue;
+      QByteArray name = QByteArray::fromStdString(type.MimeType);
+      name.replace("&", "&amp;");
+      QVERIFY2(xml.contains("<mime-type type=\"" + name + "\">"), name.constData());
+    }
   }
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)

@@ -239,6 +239,26 @@ constexpr ReadRow Rows[] = {
     {196, "OZB", ReadBitmapPrefixed, "Windows bitmap behind a 4-byte prefix"},
     {197, "YUV", ReadHeaderless<HeaderlessFormat::YUV>, "YUV 4:2:2 frame, by size"},
     {198, "GIF", StandardOnly, "GIF", ReadGif},
+    // Other programs' names for layouts read above, and their sizes.
+    {199, "BED", ReadC64<C64Format::BED>, "Bitmap Editor (C64)"},
+    {200, "VID", ReadC64<C64Format::VID>, "Vidcom 64 (C64)"},
+    {201, "FCP", ReadC64<C64Format::FCP>, "Face Painter (C64)"},
+    {202, "AAS HRE", ReadC64<C64Format::AAS>, "Art Studio hires, Interpaint hires (C64)"},
+    {203, "DDP HET RPH", ReadC64<C64Format::DD>, "Doodle, Hires-Editor, Run Paint hires (C64)"},
+    {204, "RPO", ReadC64<C64Format::GIH>, "Run Paint mono (C64)"},
+    {205, "FLY", ReadC64<C64Format::P64>, "Flying Colors (C64)"},
+    {206, "BPL", ReadC64<C64Format::PI>, "Blazing Paddles (C64)"},
+    {207, "MPI MPIC", ReadC64<C64Format::OCP>, "Advanced Art Studio (C64)"},
+    {208, "WIG", ReadC64<C64Format::A64>, "Wigmore Artist 64 (C64)"},
+    {209, "LRE", ReadC64<C64Format::IPT>, "Interpaint Multicolor (C64)"},
+    {210, "DRP", ReadC64<C64Format::DRZ>, "Drazpaint (C64)"},
+    {211, "GE5", ReadMsxScreen<MsxScreen::SC5>, "MSX screen 5 (Graph Saurus)"},
+    {212, "GE7", ReadMsxScreen<MsxScreen::SC7>, "MSX screen 7 (Graph Saurus)"},
+    {213, "GRP", ReadMsxScreen2, "MSX screen 2"},
+    {214, "SH5", ReadMsxScreen<MsxScreen::GL5>, "MSX 16-colour picture with size header"},
+    {215, "SH6", ReadMsxScreen<MsxScreen::GL6>, "MSX 4-colour picture with size header"},
+    {216, "SCB SRA", ReadMsxScreen10, "MSX screen 10/11"},
+    {217, "YJK", ReadMsxScreen12, "MSX screen 12"},
     // Behind the dispatcher's list: extensions that only the standard
     // fall-back reads. Camera JPEGs carry an Exif header and no "JFIF" text,
     // which the marker test of the JPEG fall-back would turn away, so the
@@ -306,17 +326,22 @@ bool ListOrder(std::string_view a, std::string_view b) {
 std::span<const std::string_view> RegisteredExtensions() {
   // The table's extensions, sorted. The list has always shown BW and CUT
   // twice, each copy an item of its own; users check them by place, so the
-  // doubles stay.
+  // doubles stay, and the extensions of rows added later follow the sorted
+  // ones in the table's order instead of moving the old items.
   static const std::vector<std::string_view> list = [] {
-    std::vector<std::string_view> all;
-    for (const ReadRow& row : Rows)
+    std::vector<std::string_view> all, added;
+    for (const ReadRow& row : Rows) {
+      std::vector<std::string_view>& into = row.Number >= FirstAddedRow ? added : all;
       ForEachExtension(row.Extensions, [&](std::string_view e) {
-        if (!ExtensionListHas(NotRegistered, e) && std::find(all.begin(), all.end(), e) == all.end())
-          all.push_back(e);
+        if (!ExtensionListHas(NotRegistered, e) && std::find(all.begin(), all.end(), e) == all.end() &&
+            std::find(added.begin(), added.end(), e) == added.end())
+          into.push_back(e);
       });
+    }
     all.push_back("BW");
     all.push_back("CUT");
     std::stable_sort(all.begin(), all.end(), ListOrder);
+    all.insert(all.end(), added.begin(), added.end());
     return all;
   }();
   return list;

@@ -33,6 +33,11 @@ struct ReadRow {
 
 std::span<const ReadRow> ReadTable();
 
+// The first row added after the original 198: the registration list keeps
+// its first items in their places and shows these rows' extensions after
+// them.
+constexpr int FirstAddedRow = 199;
+
 // The first row holding the upper-cased extension, or nullptr.
 const ReadRow* FindReadRow(std::string_view upperExtension);
 

@@ -38,11 +38,12 @@ cli="$build/lumeno-cli"
 cd "$tmp/files"
 # Files that are no pictures.
 printf 'DEVICE=C:\\DOS\\HIMEM.SYS\r\nFILES=30\r\n' > CONFIG.SYS
-{ printf '\xeb\x3c\x90MSDOS5.0'; head -c 4000 /dev/urandom; } > disk.dd
+# Binary files of fixed bytes: random ones can pass for text.
+{ printf '\xeb\x3c\x90MSDOS5.0\x00\x02\x01'; head -c 4000 /dev/zero; } > disk.dd
 printf '{\nmodule Lexer where\n}\n%%wrapper "basic"\n' > Lexer.x
 { printf 'MZ\x90\x00\x03\x00\x00\x00'; head -c 2000 /dev/zero; } > saver.scr
-head -c 6000 /dev/urandom > a.raw
-head -c 3000 /dev/urandom > x.bin
+head -c 6000 /dev/zero > a.raw
+{ printf '\x00\xff\x13\x37\x01'; head -c 3000 /dev/zero; } > x.bin
 printf '#include <stdio.h>\nint main(void);\n' > lexer.h
 printf 'name,size\nkoala,10003\n' > table.csv
 printf '<!DOCTYPE html>\n<html><body>hello</body></html>\n' > page.htm

@@ -541,6 +541,24 @@ int CmdThumbnail(const Args& args) {
     return UsageError("thumbnail writes PNG: " + out + " must end in .png, or be - for standard output" + hint);
   }
   Outcome outcome = ThumbnailPicture(PathFromArgument(files[0]), opt.Format, size, EncodeOptions{pngLevel, false}, false);
+  // A thumbnail host (tumbler, the file managers' runners of .thumbnailer
+  // entries) makes the output file itself, empty, and reads the PNG back
+  // through the descriptor it keeps open: a new file renamed over that name
+  // would leave the host reading its own empty one. An empty file is
+  // therefore filled in place; it holds nothing to lose. A file with content
+  // is replaced in one step as every other output is.
+  struct stat given {};
+  if (outcome.Status == ExitOk && !IsStandardStream(out) && ::stat(out.c_str(), &given) == 0 &&
+      S_ISREG(given.st_mode) && given.st_size == 0) {
+    std::fputs(outcome.Message.c_str(), stderr);
+    try {
+      WriteFileInPlace(out, outcome.Bytes);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s: %s\n", out.c_str(), e.what());
+      return ExitWriteFailed;
+    }
+    return ExitOk;
+  }
   return Deliver(outcome, out);
 }
 

@@ -52,6 +52,32 @@ int OpenForReading(const std::string& path, struct stat& st) {
   return fd;
 }
 
+// Everything fd holds, then closes it. A regular file is read into a buffer
+// of its size in one go; what it gained since (or a pipe, whose size is
+// unknown) is appended after.
+void ReadAllAndClose(int fd, const struct stat& st, const std::string& path, ByteArr& data) {
+  size_t have = 0;
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+    data.resize(size_t(st.st_size));
+    have = ReadAt(fd, data.data(), data.size(), 0);
+    data.resize(have);
+  }
+  if (have > 0) ::lseek(fd, off_t(have), SEEK_SET);
+  uint8_t chunk[65536];
+  bool failed = false;
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
+    if (n <= 0) break;
+    data.insert(data.end(), chunk, chunk + n);
+  }
+  const int e = errno;
+  ::close(fd);
+  errno = e;
+  if (failed) throw StreamError(OsError("Cannot read file", path));
+}
+
 }  // namespace
 
 TQFile TQFile::OpenWindowed(const std::string& path, size_t windowBytes) {
@@ -60,9 +86,11 @@ TQFile TQFile::OpenWindowed(const std::string& path, size_t windowBytes) {
   struct stat st;
   const int fd = OpenForReading(path, st);
   if (!S_ISREG(st.st_mode)) {
-    // A pipe or device has no size to serve a window from: read it whole.
-    ::close(fd);
-    return TQFile(path, "r");
+    // A pipe or device has no size to serve a window from: read it whole,
+    // from the descriptor already open (opening a pipe again would wait for
+    // a writer that has gone).
+    ReadAllAndClose(fd, st, path, f.Data);
+    return f;
   }
   f.Fd = fd;
   f.FileSize = int64_t(st.st_size);
@@ -79,29 +107,7 @@ TQFile::TQFile(const std::string& path, const std::string& mode) : FileName(path
     return;
   }
   struct stat st;
-  const int fd = OpenForReading(path, st);
-  // A regular file is read into a buffer of its size in one go; what it
-  // gained since (or a pipe, whose size is unknown) is appended after.
-  size_t have = 0;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) {
-    Data.resize(size_t(st.st_size));
-    have = ReadAt(fd, Data.data(), Data.size(), 0);
-    Data.resize(have);
-  }
-  if (have > 0) ::lseek(fd, off_t(have), SEEK_SET);
-  uint8_t chunk[65536];
-  bool failed = false;
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failed = true;
-    if (n <= 0) break;
-    Data.insert(Data.end(), chunk, chunk + n);
-  }
-  const int e = errno;
-  ::close(fd);
-  errno = e;
-  if (failed) throw StreamError(OsError("Cannot read file", path));
+  ReadAllAndClose(OpenForReading(path, st), st, path, Data);
 }
 
 TQFile TQFile::FromBytes(const uint8_t* data, size_t size) {

@@ -239,4 +239,17 @@ void WriteFileSafely(const std::string& path, const uint8_t* data, size_t size) 
   }
 }
 
+void WriteFileInPlace(const std::string& path, const uint8_t* data, size_t size) {
+  if (path.empty()) throw SaveError("Cannot write a file without a name");
+  const bool existed = ::access(path.c_str(), F_OK) == 0;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw SaveError(WriteFailure(path, errno));
+  int err = WriteAll(fd, data, size);
+  if (::close(fd) != 0 && !err) err = errno;
+  if (err) {
+    if (!existed) ::unlink(path.c_str());
+    throw SaveError(WriteFailure(path, err));
+  }
+}
+
 }  // namespace lumeno

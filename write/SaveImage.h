@@ -60,6 +60,18 @@ inline void WriteFileSafely(const std::string& path, const ByteArr& bytes) {
   WriteFileSafely(path, bytes.data(), bytes.size());
 }
 
+// Writes the bytes into the file at path itself: an existing file is
+// truncated and filled, keeping its place (inode), so that a program holding
+// it open reads what was written; a missing one is created. For a file that
+// another program made to receive the output and removes afterwards (a
+// thumbnail host's temporary file): a failure may leave it cut short, so it
+// is never the way to replace a file that holds anything of value. A new
+// file that could not be written whole is removed. Raises SaveError.
+void WriteFileInPlace(const std::string& path, const uint8_t* data, size_t size);
+inline void WriteFileInPlace(const std::string& path, const ByteArr& bytes) {
+  WriteFileInPlace(path, bytes.data(), bytes.size());
+}
+
 // false makes WriteFileSafely write through a hidden named file, as it does
 // on file systems without unnamed files, so that tests reach that way too.
 void UseUnnamedFiles(bool use);

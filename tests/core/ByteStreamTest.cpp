@@ -2,6 +2,12 @@
 // the file modes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -419,8 +425,18 @@ TEST(ByteStreamWindow, MissingFilesRaiseAndPipesAreReadWhole) {
   EXPECT_THROW(TQFile::OpenWindowed(dir.File("none.bin")), StreamError);
   EXPECT_THROW(TQFile::OpenWindowed(dir.Path().string()), StreamError);
   const std::string fifo = dir.File("fifo");
-  ASSERT_EQ(RunCommand("mkfifo " + Quote(fifo) + " && (printf abc > " + Quote(fifo) + " &)").Status, 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The writer lives in this process: opening a pipe waits for the other
+  // end, and a writer that could die first would leave the reader waiting.
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    const ssize_t written = ::write(fd, "abc", 3);
+    (void)written;
+    ::close(fd);
+  });
   TQFile f = TQFile::OpenWindowed(fifo);
+  writer.join();
   EXPECT_FALSE(f.Windowed());
   EXPECT_EQ(f.ReadString(0), "abc");
 }

@@ -283,9 +283,11 @@ void TForm1::RegisterExt() {
   RegisterPanel->hide();
 
   // What was registered, in a box that does not hold up the window.
-  auto* box = new QMessageBox(QMessageBox::Information, "Lumeno Desktop",
-                              QString("Registered %1 picture types").arg(MimeTypesOf(types).size()),
-                              QMessageBox::Ok, this);
+  const size_t registered = MimeTypesOf(types).size();
+  auto* box = new QMessageBox(
+      QMessageBox::Information, "Lumeno Desktop",
+      QString("Registered %1 picture type%2").arg(registered).arg(registered == 1 ? "" : "s"),
+      QMessageBox::Ok, this);
   box->setObjectName("RegisteredBox");
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();

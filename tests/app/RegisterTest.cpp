@@ -156,6 +156,9 @@ class RegisterTest : public QObject {
     QCOMPARE(form->ShellNotifications, 1);
     QVERIFY(!form->RegisterPanel->isVisible());
     QCOMPARE(FilesBelow(FHome.path()), QStringList());
+    auto* box = form->findChild<QMessageBox*>("RegisteredBox");
+    QVERIFY(box);
+    QCOMPARE(box->text(), QString("Registered 0 picture types"));
   }
 
   // The default checks, a program path with a space, and a mimeapps.list

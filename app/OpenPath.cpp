@@ -64,7 +64,8 @@ bool TForm1::OpenImage(const QString& path, bool showMessages) {
 
   std::unique_ptr<TQBitmap> buffer;
   const std::string localPath = QFile::encodeName(path).toStdString();
-  ResultCode code = ReadImageFile(localPath, std::string(), buffer, ViewChoices.Read);
+  TReadReport report;
+  ResultCode code = ReadImageFile(localPath, std::string(), buffer, ViewChoices.Read, &report);
   if (code == ResultOk && buffer) {
     try {
       ShowBuffer(std::move(*buffer), path, formatText);
@@ -75,10 +76,11 @@ bool TForm1::OpenImage(const QString& path, bool showMessages) {
       // The display copy of a picture at the edge of the memory guard may
       // not fit: the picture does not open, like any other that is too big.
       code = ResultTooLarge;
+      report.MaxSide = GuardSquareSide();
     }
   }
   if (!showMessages) return false;
-  ClearImage(QFile::decodeName(QByteArray::fromStdString(ResultMessage(code, localPath))));
+  ClearImage(QFile::decodeName(QByteArray::fromStdString(ResultMessage(code, localPath, report))));
   return false;
 }
 

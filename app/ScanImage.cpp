@@ -495,7 +495,9 @@ void TForm1::ScanImage1Click() {
   if (!self) return;
   if (job.CancelRequested) return;
   if (job.Code != ResultOk)
-    throw std::runtime_error(ResultMessage(job.Code, devices[size_t(chosen)].Name.toStdString()));
+    // A scan is too large only for the memory guard.
+    throw std::runtime_error(
+        ResultMessage(job.Code, devices[size_t(chosen)].Name.toStdString(), TReadReport{GuardSquareSide()}));
   if (job.Status != SANE_STATUS_GOOD) throw std::runtime_error(api->StrStatus(job.Status));
   TwainTwainAcquire(job.Assembler.TakeBitmap());
 }

@@ -252,6 +252,7 @@ Picture Read(const py::object& source, const std::optional<std::string>& ext, co
   const std::string extension = UpperKey(ext);
   std::unique_ptr<TQBitmap> bmp;
   ResultCode code = ResultOk;
+  TReadReport report;  // the limit a "too big" names
   std::string path;
   const int64_t limit = maxPixels ? *maxPixels : MaxPicturePixels;
   if (limit < 1) throw py::value_error("lumeno: max_pixels must be at least 1");
@@ -259,7 +260,7 @@ Picture Read(const py::object& source, const std::optional<std::string>& ext, co
     path = PathOf(source);
     py::gil_scoped_release unlocked;
     const TPixelLimitScope pixels(limit);
-    code = ReadImageFile(path, extension, bmp, readOptions);
+    code = ReadImageFile(path, extension, bmp, readOptions, &report);
   } else if (PyObject_CheckBuffer(source.ptr())) {
     // Bytes in memory are read as lumeno-cli reads standard input: the
     // same size caps as a file, no companion files, the format by ext (or
@@ -276,7 +277,7 @@ Picture Read(const py::object& source, const std::optional<std::string>& ext, co
       const TPixelLimitScope pixels(limit);
       try {
         TQFile f = TQFile::FromBytes(bytes.Data(), size_t(bytes.Size()));
-        code = ReadImageStream(path, extension, f, bmp, readOptions);
+        code = ReadImageStream(path, extension, f, bmp, readOptions, &report);
       } catch (const std::bad_alloc&) {
         code = ResultFileTooBig;
       }
@@ -284,7 +285,7 @@ Picture Read(const py::object& source, const std::optional<std::string>& ext, co
   } else {
     throw py::type_error("lumeno.read takes a path or bytes");
   }
-  if (code != ResultOk) RaiseError(int(code), ResultMessage(code, path));
+  if (code != ResultOk) RaiseError(int(code), ResultMessage(code, path, report));
 
   Picture picture;
   {
@@ -346,11 +347,12 @@ void Convert(const py::object& srcObject, const py::object& dstObject, const std
   const std::string readAs = UpperKey(format);
   if (threads < 0) throw py::value_error("lumeno: threads must be 0 (one per core) or more");
   ResultCode code = ResultOk;
+  TReadReport report;  // the limit a "too big" names
   std::string failure;
   {
     py::gil_scoped_release unlocked;
     std::unique_ptr<TQBitmap> bmp;
-    code = ReadImageFile(src, readAs, bmp);
+    code = ReadImageFile(src, readAs, bmp, {}, &report);
     if (code == ResultOk) {
       try {
         const TDisplayBitmap picture = BufferToBitmap(std::move(*bmp));
@@ -368,7 +370,7 @@ void Convert(const py::object& srcObject, const py::object& dstObject, const std
       }
     }
   }
-  if (code != ResultOk) RaiseError(int(code), ResultMessage(code, src));
+  if (code != ResultOk) RaiseError(int(code), ResultMessage(code, src, report));
   if (!failure.empty()) RaiseError(std::nullopt, dst + ": " + failure);
 }
 

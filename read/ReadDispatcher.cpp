@@ -29,6 +29,7 @@ ResultCode RunReader(ReaderFn reader, const std::string& path, TQFile& f, TQBitm
   } catch (const PictureTooLarge&) {
     return ResultTooLarge;
   } catch (const std::bad_alloc&) {
+    NoteGuardRefusal();
     return ResultTooLarge;
   } catch (...) {
     // A run past the end of the file, a number that does not parse, or
@@ -42,19 +43,32 @@ namespace {
 // The code of a failed read. A reader's or a standard decoder's "unsupported
 // variant" or "too big" says more than a later fall-back's failure, so the
 // first one survives; otherwise 1 stays 1 and everything else is 2.
+// A "too big" remembers whether the memory guard said it (the guard's
+// refusals on this thread went up since the last note) or a reader's own
+// side limit, for the limit its message names.
 class FailureCode {
  public:
   ResultCode Note(ResultCode c) {
-    if (Telling == ResultOk && (c == ResultSubformat || c == ResultTooLarge)) Telling = c;
+    const uint64_t refusals = GuardRefusals();
+    if (Telling == ResultOk && (c == ResultSubformat || c == ResultTooLarge)) {
+      Telling = c;
+      ByGuard = refusals != Refusals;
+    }
+    Refusals = refusals;
     return c;
   }
   ResultCode Final(ResultCode last) const {
     if (Telling != ResultOk) return Telling;
     return last == ResultUnsupported ? last : ResultCode(ResultCantOpen);
   }
+  void Report(TReadReport* report) const {
+    if (report && Telling == ResultTooLarge) report->MaxSide = ByGuard ? GuardSquareSide() : MaxReaderSide;
+  }
 
  private:
   ResultCode Telling = ResultOk;
+  uint64_t Refusals = GuardRefusals();
+  bool ByGuard = false;
 };
 
 // The last resort when the extension's reader and both fall-backs failed:
@@ -83,7 +97,8 @@ std::string ExtensionFor(const std::string& path, const std::string& extension) 
 }  // namespace
 
 ResultCode ReadImageStream(const std::string& path, const std::string& extension, TQFile& f,
-                           std::unique_ptr<TQBitmap>& out, const TReadOptions& options) {
+                           std::unique_ptr<TQBitmap>& out, const TReadOptions& options,
+                           TReadReport* report) {
   out.reset();
   const TReadOptionsScope scope(options);
   const std::string ext = ExtensionFor(path, extension);
@@ -104,6 +119,7 @@ ResultCode ReadImageStream(const std::string& path, const std::string& extension
   if (code != ResultOk && f.Size() <= MaxFileSize) {
     *bmp = TQBitmap();
     code = JpegFallback(path, f, *bmp);
+    failure.Note(ResultOk);  // only the guard's count moves on here
   }
   if (code != ResultOk && f.Size() <= MaxFileSize) {
     if (const ReaderFn sniffed = SniffedDecoder(f)) {
@@ -117,6 +133,7 @@ ResultCode ReadImageStream(const std::string& path, const std::string& extension
     out = std::move(bmp);
     return ResultOk;
   }
+  failure.Report(report);
   return failure.Final(code);
 }
 
@@ -160,9 +177,10 @@ bool IsJpegExtension(const std::string& ext) {
 }  // namespace
 
 ResultCode ReadImageFile(const std::string& path, const std::string& extension,
-                         std::unique_ptr<TQBitmap>& out, const TReadOptions& options) {
+                         std::unique_ptr<TQBitmap>& out, const TReadOptions& options,
+                         TReadReport* report) {
   return ReadWholeFile(path, extension, out, [&](TQFile& f) -> ResultCode {
-    return ReadImageStream(path, extension, f, out, options);
+    return ReadImageStream(path, extension, f, out, options, report);
   });
 }
 
@@ -176,10 +194,10 @@ std::pair<int, int> ThumbnailBox::SizeFor(int width, int height) const {
 
 ResultCode ReadImageForThumbnail(const std::string& path, const std::string& extension,
                                  const ThumbnailBox& box, std::unique_ptr<TQBitmap>& out,
-                                 const TReadOptions& options) {
+                                 const TReadOptions& options, TReadReport* report) {
   const std::string ext = ExtensionFor(path, extension);
   if (!IsJpegExtension(ext) || box.Width < 1 || box.Height < 1)
-    return ReadImageFile(path, extension, out, options);
+    return ReadImageFile(path, extension, out, options, report);
   return ReadWholeFile(path, extension, out, [&](TQFile& f) -> ResultCode {
     // A file the reduced decode cannot read takes the usual way, fall-backs
     // and messages included.
@@ -196,17 +214,20 @@ ResultCode ReadImageForThumbnail(const std::string& path, const std::string& ext
     }
     bmp.reset();
     f.Seek(0);
-    return ReadImageStream(path, extension, f, out, options);
+    return ReadImageStream(path, extension, f, out, options, report);
   });
 }
 
-std::string ResultMessage(ResultCode code, const std::string& path) {
+std::string ResultMessage(ResultCode code, const std::string& path, const TReadReport& report) {
   const std::string name = BaseName(path);
   switch (code) {
     case ResultUnsupported: return "Image \"" + name + "\" is in unsupported format";
     case ResultCantOpen: return "Image \"" + name + "\" can't be opened";
     case ResultSubformat: return "Image \"" + name + "\" is in unsupported subformat";
-    case ResultTooLarge: return "Image \"" + name + "\" is too big. Max supported is 3000x3000";
+    case ResultTooLarge: {
+      const std::string side = std::to_string(report.MaxSide);
+      return "Image \"" + name + "\" is too big. Max supported is " + side + "x" + side;
+    }
     case ResultFileTooBig: return "Image \"" + name + "\" is too big";
     case ResultEmpty: return "File \"" + name + "\" is empty";
     case ResultMissing: return "File \"" + name + "\" does not exist";

@@ -97,11 +97,11 @@ class ReadTest(support.TempDirTest):
             with self.subTest(name):
                 with self.assertRaises(lumeno.Error) as caught:
                     lumeno.read(self.path(name))
-                status, stderr = support.run_cli("info", self.path(name))
+                status, message = support.read_failure(self.path(name))
                 self.assertEqual(caught.exception.code, code)
                 self.assertEqual(status, 10 + code)
-                self.assertEqual(caught.exception.message, stderr.strip())
-                self.assertEqual(str(caught.exception), stderr.strip())
+                self.assertEqual(caught.exception.message, message)
+                self.assertEqual(str(caught.exception), message)
                 self.assertIsInstance(caught.exception, OSError)
         for data, code in ((b"", 21), (b"\x00\x60\x01", 2), (bytes(0xF00001), 20)):
             with self.subTest(len(data)):

@@ -504,7 +504,10 @@ void TForm1::ScanImage1Click() {
 
 void TForm1::TwainTwainAcquire(TDisplayBitmap&& bitmap) {
   if (bitmap.Empty()) return;
+  // A picture still decoding would replace this one when it ends.
+  DropPendingPicture();
   ImgView321->AssignBitmap(std::move(bitmap));
+  ShowsCurrentFile = false;
   // Like a pasted picture: the status bar and the current file still name
   // the file last opened.
   Image4->setEnabled(true);

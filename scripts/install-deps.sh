@@ -46,6 +46,8 @@ TEST_PACKAGES=(
   # (kio-extras' image thumbnailer, asked through KIO's development files)
   # and KDE's type lookup
   gwenview qimgv kio-extras libkf5kio-dev kde-cli-tools
+  # a window manager for the tests of the window's maximised and full-screen states
+  openbox
   # peer of the speed comparison (bench/compare.sh): vips, vipsthumbnail
   libvips-tools
   # GTK and thumbnail hosts the loader, the GIMP plug-in and the thumbnailer

@@ -186,7 +186,7 @@ uint32_t TColorGrid::Nearest(float r, float g, float b) const {
   size_t best = 0;
   float bestD = Infinite;
   for (size_t i = 0; i < FColors.size(); ++i) {
-    const float d = LabDistance2(lab, {FListLab[3 * i], FListLab[3 * i + 1], FListLab[3 * i + 2]});
+    const float d = Lab94Distance2(lab, {FListLab[3 * i], FListLab[3 * i + 1], FListLab[3 * i + 2]});
     if (d < bestD) bestD = d, best = i;
   }
   return FColors.empty() ? 0xFF000000u : FColors[best];
@@ -334,7 +334,7 @@ std::vector<uint8_t> MapToPalette(std::span<const uint32_t> pixels, int width, i
     uint8_t best = 0;
     float bestD = Infinite;
     for (uint8_t k : allowedAt(x, y)) {
-      const float d = LabDistance2(want, lab[k]);
+      const float d = Lab94Distance2(want, lab[k]);
       if (d < bestD) bestD = d, best = k;
     }
     if (cached) cache[key] = best;

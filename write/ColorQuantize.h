@@ -3,7 +3,9 @@
 // Amiga's up to 256, four Atari 8-bit registers) ask the quantiser for the
 // colours that render the picture best among what the machine can show, and
 // the mapper for each pixel's colour among those, dithered as the write
-// options ask. Colours are judged in CIELAB.
+// options ask. The nearest colour is the one of least CIE94 difference; the
+// quantiser's groups are formed by plain CIELAB distance, whose means they
+// are.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +31,7 @@ class TColorGrid {
   static TColorGrid List(std::vector<uint32_t> colors);
 
   // The colour of the grid nearest to (r, g, b): channel by channel for
-  // levels, in CIELAB for a list. Opaque.
+  // levels, by the CIE94 difference for a list. Opaque.
   uint32_t Nearest(float r, float g, float b) const;
   bool Holds(uint32_t argb) const;
 

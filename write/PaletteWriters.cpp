@@ -162,7 +162,7 @@ void WriteMsxScreen2(const TDisplayBitmap& picture, TQBitmap& buffer, TQFile& ou
   auto bestPair = [&](const std::array<TLab, 8>& want) {
     std::array<std::array<float, 15>, 8> d;
     for (size_t i = 0; i < 8; ++i)
-      for (int c = 0; c < colors; ++c) d[i][size_t(c)] = LabDistance2(want[i], lab[size_t(c)]);
+      for (int c = 0; c < colors; ++c) d[i][size_t(c)] = Lab94Distance2(want[i], lab[size_t(c)]);
     std::array<uint8_t, 2> pair{};
     float best = -1;
     for (int a = 0; a < colors; ++a)
@@ -218,7 +218,7 @@ void WriteMsxScreen2(const TDisplayBitmap& picture, TQBitmap& buffer, TQFile& ou
           const float r = clampByte(float(RedOf(p)) + here[x].R), g = clampByte(float(GreenOf(p)) + here[x].G),
                       b = clampByte(float(BlueOf(p)) + here[x].B);
           const TLab at = LabOf(r, g, b);
-          const uint8_t k = LabDistance2(at, lab[pair[0]]) <= LabDistance2(at, lab[pair[1]]) ? pair[0] : pair[1];
+          const uint8_t k = Lab94Distance2(at, lab[pair[0]]) <= Lab94Distance2(at, lab[pair[1]]) ? pair[0] : pair[1];
           index[size_t(y * Width + x)] = k;
           const TErr e = {r - float(RedOf(palette[k])), g - float(GreenOf(palette[k])), b - float(BlueOf(palette[k]))};
           auto spread = [&](TErr& to, float share) { to.R += e.R * share, to.G += e.G * share, to.B += e.B * share; };

@@ -200,27 +200,26 @@ bool TColorGrid::Holds(uint32_t argb) const {
   return std::find(FColors.begin(), FColors.end(), Opaque(argb)) != FColors.end();
 }
 
+std::optional<std::vector<uint32_t>> ExactColors(std::span<const uint32_t> pixels, int count,
+                                                 const TColorGrid& grid) {
+  std::vector<uint32_t> seen;
+  std::unordered_map<uint32_t, bool> known;
+  for (uint32_t p : pixels) {
+    const uint32_t c = Opaque(p);
+    if (known.emplace(c, true).second) {
+      if (int(seen.size()) == count || !grid.Holds(c)) return std::nullopt;
+      seen.push_back(c);
+    }
+  }
+  return seen;
+}
+
 std::vector<uint32_t> ChooseColors(std::span<const uint32_t> pixels, int count, const TColorGrid& grid) {
   count = std::max(count, 1);
   if (pixels.empty()) return {grid.Nearest(0, 0, 0)};
 
   // A picture that already fits keeps its colours.
-  {
-    std::vector<uint32_t> seen;
-    std::unordered_map<uint32_t, bool> known;
-    bool fits = true;
-    for (uint32_t p : pixels) {
-      const uint32_t c = Opaque(p);
-      if (known.emplace(c, true).second) {
-        if (int(seen.size()) == count || !grid.Holds(c)) {
-          fits = false;
-          break;
-        }
-        seen.push_back(c);
-      }
-    }
-    if (fits) return seen;
-  }
+  if (std::optional<std::vector<uint32_t>> exact = ExactColors(pixels, count, grid)) return *exact;
 
   const std::vector<TBin> bins = Histogram(pixels);
   const std::vector<std::vector<size_t>> boxes = MedianCut(bins, count);

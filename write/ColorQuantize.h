@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -40,6 +41,11 @@ class TColorGrid {
   std::vector<uint32_t> FColors;  // the list
   std::vector<float> FListLab;    // L, a, b of every listed colour
 };
+
+// The colours of the pixels, in order of first appearance, when there are
+// no more than count of them and grid holds them all; else nothing.
+std::optional<std::vector<uint32_t>> ExactColors(std::span<const uint32_t> pixels, int count,
+                                                 const TColorGrid& grid);
 
 // At most count colours of grid (count >= 1) that render the pixels best.
 // When the pixels hold no more than count colours and grid holds them all,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "core/ColorSpace.h"
@@ -83,6 +84,19 @@ void WriteStScreen(const std::vector<uint8_t>& index, TQFile& out) {
       }
 }
 
+// ---- Atari 8-bit ---------------------------------------------------------
+
+// Register values, the even luminances (the machine's 128 colours) first.
+const std::vector<int>& RegisterOrder() {
+  static const std::vector<int> order = [] {
+    std::vector<int> o;
+    for (int n = 0; n < 256; n += 2) o.push_back(n);
+    for (int n = 1; n < 256; n += 2) o.push_back(n);
+    return o;
+  }();
+  return order;
+}
+
 // ---- MSX -----------------------------------------------------------------
 
 // A binary-save header: 0xFE, then the start, end and run addresses.
@@ -122,10 +136,19 @@ void WriteNeochrome(const TDisplayBitmap& picture, TQBitmap& buffer, TQFile& out
 // values with an even luminance.
 void WriteMicroPainter(const TDisplayBitmap& picture, TQBitmap& buffer, TQFile& out) {
   constexpr int Width = 160, Height = 192;
-  std::vector<uint32_t> colors;
-  for (int n = 0; n < 256; n += 2) colors.push_back(AtariColor(n));
+  std::vector<uint32_t> even, all;
+  for (int n = 0; n < 256; ++n) (n % 2 ? all : even).push_back(AtariColor(n));
+  all.insert(all.end(), even.begin(), even.end());
   const std::vector<uint32_t> pixels = PixelsAt(picture, Width, Height, true, buffer);
-  const TIndexed pic = Quantize(pixels, Width, Height, 4, TColorGrid::List(colors));
+  // A picture read from a MIC file keeps its registers, odd luminances too
+  // (our reader shows all 256 values); any other picture gets four of the
+  // machine's 128 colours.
+  TIndexed pic;
+  if (std::optional<std::vector<uint32_t>> exact = ExactColors(pixels, 4, TColorGrid::List(all)))
+    pic.Palette = *exact;
+  else
+    pic.Palette = ChooseColors(pixels, 4, TColorGrid::List(even));
+  pic.Index = MapToPalette(pixels, Width, Height, pic.Palette, Dither());
   for (int y = 0; y < Height; ++y)
     for (int x = 0; x < Width; x += 4) {
       int v = 0;
@@ -135,7 +158,7 @@ void WriteMicroPainter(const TDisplayBitmap& picture, TQBitmap& buffer, TQFile& 
   for (size_t r = 0; r < 4; ++r) {
     int value = 0;
     if (r < pic.Palette.size())
-      for (int n = 0; n < 256; n += 2)
+      for (int n : RegisterOrder())
         if (AtariColor(n) == pic.Palette[r]) {
           value = n;
           break;

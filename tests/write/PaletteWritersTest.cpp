@@ -186,6 +186,12 @@ TEST(PaletteWriters, APictureThatKeepsTheRulesComesBackExactlyWithEveryDither) {
                                     rules.Key)));
     }
   }
+  // A MIC file may name registers of odd luminance, which our reader shows
+  // as colours of their own: a picture read from one keeps them.
+  const std::vector<uint32_t> odd = {AtariColor(0x01), AtariColor(0x35), AtariColor(0x82), AtariColor(0xEF)};
+  const TDisplayBitmap mic = Fitting(320, 192, 0, 0, true, odd, 4, 9);
+  EXPECT_TRUE(Same(mic, *Decode(EncodeByExtension("MIC", mic, With(DitherChoice::Diffuse)), "MIC")));
+
   // ILBM holds any 256 colours at any size: odd widths pad the plane rows.
   std::mt19937 rng(7);
   std::vector<uint32_t> any;

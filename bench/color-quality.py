@@ -239,10 +239,12 @@ def main():
             print("pictures where the fitted %s error is above retropixels': %s" % (label, ", ".join(worse) or "none"))
 
     if args.strip:
-        # Source, fixed and fitted of the first photo, side by side.
-        base = os.path.splitext(pics[0])[0]
+        # A photo as it is, in the fixed colours, fitted in multicolour and
+        # fitted in hires, side by side.
+        photo = next(p for p in pics if os.path.basename(p) == "rose.png")
+        base = os.path.splitext(photo)[0]
         parts = [Image.open(p).convert("RGB") for p in
-                 (pics[0], base + ".fixed.koa.png", base + ".fit.koa.png", base + ".fit-hires.iph.png")]
+                 (photo, base + ".fixed.koa.png", base + ".fit.koa.png", base + ".fit-hires.iph.png")]
         out = Image.new("RGB", (320 * len(parts), 200))
         for i, p in enumerate(parts):
             out.paste(p, (320 * i, 0))

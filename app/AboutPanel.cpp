@@ -129,7 +129,7 @@ void TForm1::CreateAboutPanel() {
 }
 
 void TForm1::About1Click() {
-  const QUrl site(LoadWebSettings(SettingsPath).SiteAddress);
+  const QUrl site(Settings.Web.SiteAddress);
   Label6->setText(site.host().isEmpty() ? site.toDisplayString() : site.host());
   // Only the text reacts to the mouse, not the free space beside it.
   Label6->resize(std::min(Label6->sizeHint().width(), Panel8->x() - 12 - Label6->x()),
@@ -149,7 +149,7 @@ void TForm1::Panel6Click() {
 void TForm1::Panel8Click() {
   if (WebRequestWaiting()) return;
   const QString version = Label3->text().remove("version ");
-  const TWebSettings settings = LoadWebSettings(SettingsPath);
+  const TWebSettings settings = Settings.Web;
   TWebRequest request;
   request.Url = UpdateCheckAddress(settings, version);
   request.MaxBytes = MaxTextAnswer;

@@ -47,7 +47,7 @@ TImageButton* MakeButton(QWidget* parent, const char* name, const QString& icon,
 
 TForm1::TForm1(const QStringList& arguments, const QString& settingsPath, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
-      SettingsPath(settingsPath.isEmpty()
+      Settings(settingsPath.isEmpty()
                        ? DefaultSettingsPath(QCoreApplication::applicationDirPath())
                        : settingsPath),
       FArguments(arguments) {

@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/Settings.h"
 #include "app/ViewChoices.h"
 #include "core/DisplayBitmap.h"
 #include "core/ImageBuffer.h"
@@ -36,7 +37,6 @@ class QListWidget;
 class QMenu;
 class QPainter;
 class QPlainTextEdit;
-class QSettings;
 class QThreadPool;
 
 namespace lumeno {
@@ -49,11 +49,6 @@ class TImageButton;
 class TImageView;
 class TLinkLabel;
 class TPanel;
-
-// Where the settings file lives: the LumenoD.ini beside the executable when
-// there is one (a portable copy), else LumenoD.ini in the lumeno folder of
-// the user's configuration folder.
-QString DefaultSettingsPath(const QString& executableFolder);
 
 // The zoom ladder: twenty scale factors, index 9 is 1.0.
 inline constexpr std::array<double, 20> ZoomLevels = {
@@ -181,7 +176,8 @@ class TForm1 : public QWidget {
   QAction* ZoomOut1 = nullptr;
   QAction* FullScreen1 = nullptr;
 
-  QString SettingsPath;
+  // LumenoD.ini: read once when the window is made, written when it closes.
+  TSettings Settings;
 
   // ---- the open path
   // Decodes path and shows it; false when nothing new is shown. With
@@ -271,7 +267,6 @@ class TForm1 : public QWidget {
   void Countusedcolors1Click();
 
   // ---- view choices (ViewChoices.cpp)
-  TViewChoices ViewChoices;
   // True while the view shows the picture decoded from CurrentFile (not a
   // pasted one): only that one is decoded anew when a decoding choice changes.
   bool ShowsCurrentFile = false;
@@ -389,8 +384,6 @@ class TForm1 : public QWidget {
   void CreateRegisterPanel();
   void CreateMenus();
   void CreateViewChoicesMenu();
-  void LoadViewChoices(const QSettings& ini);
-  void SaveViewChoices(QSettings& ini) const;
   void UpdateViewChoicesMenu();
   // After a decoding choice changed: the shown file decoded anew, and the
   // thumbnails made anew.

@@ -93,7 +93,7 @@ QString OpenDialogFilter() {
 bool TForm1::OpenImage(const QString& path, bool showMessages) {
   if (RefusedExtension(path)) return false;
   DropPendingPicture();
-  return ShowDecoded(path, showMessages, DecodePicture(path, ViewChoices.Read));
+  return ShowDecoded(path, showMessages, DecodePicture(path, Settings.ViewChoices.Read));
 }
 
 void TForm1::RequestImage(const QString& path, bool showMessages, TOpenDone done) {
@@ -105,7 +105,7 @@ void TForm1::RequestImage(const QString& path, bool showMessages, TOpenDone done
   FPendingRequest = request;
   // A request that has not started yet is overtaken already.
   FPicturePool->clear();
-  const TReadOptions options = ViewChoices.Read;
+  const TReadOptions options = Settings.ViewChoices.Read;
   FPicturePool->start([this, request, path, showMessages, options, done]() {
     auto picture = std::make_shared<TDecodedPicture>(DecodePicture(path, options));
     // The window outlives its workers (it waits for them as it closes), so
@@ -141,7 +141,7 @@ bool TForm1::ShowDecoded(const QString& path, bool showMessages, TDecodedPicture
     try {
       ShowBuffer(std::move(*picture.Buffer), path, formatText);
       // Enlarging small pictures fits every picture to the view as it opens.
-      if (ViewChoices.EnlargeSmall) AdjustZoom();
+      if (Settings.ViewChoices.EnlargeSmall) AdjustZoom();
       return true;
     } catch (const std::bad_alloc&) {
       // The display copy of a picture at the edge of the memory guard may

@@ -84,7 +84,7 @@ void TForm1::CreateScreenSaver1Click() {
   // There is nothing to pack while no picture is shown.
   if (!Image4->isEnabled() || ImgView321->Bitmap().Empty() || WebRequestWaiting()) return;
   HoldShownPicture();
-  const TWebSettings settings = LoadWebSettings(SettingsPath);
+  const TWebSettings settings = Settings.Web;
   TWebRequest request;
   request.Url = PlayerAddress(settings);
   request.MaxBytes = MaxPlayerAnswer;

@@ -175,7 +175,7 @@ void TForm1::WebsiteScreenshot(const QString& address) {
     ShowWebBox(this, QMessageBox::NoIcon, ProtocolText);
     return;
   }
-  const TWebSettings settings = LoadWebSettings(SettingsPath);
+  const TWebSettings settings = Settings.Web;
   TWebRequest request;
   request.Url = ScreenshotServiceAddress(settings);
   request.Post = true;
@@ -203,7 +203,7 @@ void TForm1::YoutubeScreenshot(const QString& address) {
     ShowWebBox(this, QMessageBox::NoIcon, ProtocolText);
     return;
   }
-  const TWebSettings settings = LoadWebSettings(SettingsPath);
+  const TWebSettings settings = Settings.Web;
   TWebRequest lookup;
   lookup.Url = ThumbnailLookupAddress(settings, address);
   lookup.MaxBytes = MaxTextAnswer;

@@ -188,8 +188,8 @@ void TForm1::MakeThumb(int index) {
   ++FThumbsLeft;
   const int run = FThumbRun;
   const QString path = FileList[size_t(index)].Path;
-  const TReadOptions options = ViewChoices.Read;
-  const bool pixelAspect = ViewChoices.PixelAspect;
+  const TReadOptions options = Settings.ViewChoices.Read;
+  const bool pixelAspect = Settings.ViewChoices.PixelAspect;
   FThumbPool->start([this, run, index, path, options, pixelAspect]() {
     auto thumbnail = std::make_shared<TDisplayBitmap>();
     const bool ok = DecodeThumbnail(path, options, pixelAspect, *thumbnail);

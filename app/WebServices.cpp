@@ -8,7 +8,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSettings>
 #include <QTimer>
 
 #include <algorithm>
@@ -22,13 +21,6 @@ namespace {
 
 bool RequestWaiting = false;
 
-QString BaseAddress(const QSettings& ini, const char* key, const char* byDefault) {
-  QString value = ini.value(key).toString().trimmed();
-  if (value.isEmpty()) value = byDefault;
-  while (value.endsWith('/')) value.chop(1);
-  return value;
-}
-
 // base + tail, where tail is already in its encoded form.
 QUrl Join(const QString& base, const QByteArray& tail) {
   return QUrl::fromEncoded(QUrl(base).toEncoded() + tail, QUrl::StrictMode);
@@ -39,19 +31,6 @@ QUrl Join(const QString& base, const QByteArray& tail) {
 std::function<bool(const QUrl&)> OpenInBrowser = [](const QUrl& url) {
   return QDesktopServices::openUrl(url);
 };
-
-TWebSettings LoadWebSettings(const QString& path) {
-  TWebSettings settings;
-  if (path.isEmpty() || !QFileInfo(path).isFile()) return settings;
-  const QSettings ini(path, QSettings::IniFormat);
-  settings.SiteAddress = BaseAddress(ini, SiteAddressKey, DefaultSiteAddress);
-  settings.ScreenshotService = BaseAddress(ini, ScreenshotServiceKey, DefaultScreenshotService);
-  settings.PlayerSha256 = ini.value(PlayerSha256Key).toString().trimmed().toLower();
-  bool ok = false;
-  const int timeout = ini.value(NetTimeoutKey).toString().trimmed().toInt(&ok);
-  if (ok) settings.TimeoutMs = std::clamp(timeout, 100, 600000);
-  return settings;
-}
 
 bool IsWebAddress(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
@@ -197,7 +176,7 @@ void TForm1::CreateOnlineCommands() {
 }
 
 void TForm1::Website1Click() {
-  const QUrl page = MakersPageAddress(LoadWebSettings(SettingsPath));
+  const QUrl page = MakersPageAddress(Settings.Web);
   // Only a web address goes to the browser, whatever the settings say.
   if (IsWebAddress(page)) OpenInBrowser(page);
 }

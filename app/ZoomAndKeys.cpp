@@ -30,7 +30,7 @@ void TForm1::AdjustZoom() {
   const double shownH = bitmap.Height * ImgView321->StretchY();
   const int viewW = ImgView321->width(), viewH = ImgView321->height();
   ZoomIndex = ZoomIndexToFit(int(std::lround(shownW)), int(std::lround(shownH)), viewW, viewH);
-  if (ViewChoices.EnlargeSmall && ZoomIndex == ZoomIndexOne && !bitmap.Empty())
+  if (Settings.ViewChoices.EnlargeSmall && ZoomIndex == ZoomIndexOne && !bitmap.Empty())
     ZoomIndex = ZoomIndexToEnlarge(shownW, shownH, viewW, viewH);
   DoZoom();
 }

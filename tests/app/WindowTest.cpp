@@ -625,7 +625,7 @@ class WindowTest : public QObject {
     QVERIFY2(!QFileInfo::exists(besideTests), "a stray LumenoD.ini beside the test program");
     {
       TForm1 form;
-      QCOMPARE(form.SettingsPath, user);
+      QCOMPARE(form.Settings.Path, user);
       form.Statusbar1->trigger();
     }
     QCOMPARE(QSettings(user, QSettings::IniFormat).value("LumenoD/Statusbar").toString(), QString("1"));

@@ -53,12 +53,9 @@ TForm1::TForm1(const QStringList& arguments, const QString& settingsPath, QWidge
       FArguments(arguments) {
   setObjectName("TForm1");
   // A few threads for the view's pictures, so that a picture asked for need
-  // not wait for a slow one that was overtaken; the thumbnails take the
-  // cores the process may use, up to four.
+  // not wait for a slow one that was overtaken.
   FPicturePool = std::make_unique<QThreadPool>();
   FPicturePool->setMaxThreadCount(3);
-  FThumbPool = std::make_unique<QThreadPool>();
-  FThumbPool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
   setWindowTitle("Lumeno Desktop");
   setWindowIcon(QIcon(":/icons/lumeno.svg"));
   QPalette black = palette();
@@ -107,7 +104,7 @@ TForm1::TForm1(const QStringList& arguments, const QString& settingsPath, QWidge
   }
 
   LoadSettings();
-  CurrentIndex = -1;
+  Browser.CurrentIndex = -1;
   RegisterListReady = false;
   OpenFilterReady = false;
   Resizer();
@@ -119,9 +116,8 @@ TForm1::~TForm1() {
   FormDestroy();
   // The workers post their results to the window: they end before it does.
   FPicturePool->clear();
-  FThumbPool->clear();
+  Browser.StopThumbs();
   FPicturePool->waitForDone();
-  FThumbPool->waitForDone();
 }
 
 void TForm1::FormDestroy() {
@@ -273,7 +269,7 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 
 void TForm1::closeEvent(QCloseEvent* event) {
   // A closed window wants no more thumbnails nor the picture under way.
-  StopThumbs();
+  Browser.StopThumbs();
   DropPendingPicture();
   QWidget::closeEvent(event);
 }

@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/FolderBrowser.h"
 #include "app/Settings.h"
 #include "app/ViewChoices.h"
 #include "core/DisplayBitmap.h"
@@ -68,27 +69,6 @@ bool RefusedExtension(const QString& path);
 // extension, then BMP.
 QString OpenDialogFilter();
 
-// One entry of the listed folder: what it is and, once made, its thumbnail.
-struct TThumb {
-  enum : uint8_t {
-    Created = 1,
-    Folder = 4,     // the parent or a subfolder
-    NoThumb = 5,    // a file without thumbnail (not made yet, or unreadable)
-    HasThumb = 6,   // a file whose thumbnail is made
-  };
-  TDisplayBitmap Thumbnail;  // 100 x 80 while State is HasThumb, else empty
-  uint8_t State = Created;
-};
-
-struct TFileEntry {
-  QString Path;  // full path; the parent entry ends in "/.."
-  TThumb Thumb;
-};
-
-// The thumbnails' size and the grid's cell size.
-inline constexpr int ThumbWidth = 100;
-inline constexpr int ThumbHeight = 80;
-
 class TForm1 : public QWidget {
   Q_OBJECT
 
@@ -101,7 +81,6 @@ class TForm1 : public QWidget {
   ~TForm1() override;
 
   // ---- state
-  int CurrentIndex = -1;          // index of the shown entry in the folder list
   QString CurrentFile;            // full path of the shown picture; empty when none
   bool StartFileGiven = false;
   bool OpenFilterReady = false;
@@ -110,14 +89,9 @@ class TForm1 : public QWidget {
   bool SavedStatusVisible = false;
   int ZoomIndex = ZoomIndexOne;   // one value for the whole run
 
-  // The folder last listed and the name selected in it (folder navigation).
-  QString ListedFolder;
-  QString ListedName;
-  int ListCalls = 0;
-  // The entries of the listed folder: the parent first, then its subfolders,
-  // then its files.
-  std::vector<TFileEntry> FileList;
-  int LastCell = -1;  // the grid cell last selected
+  // The listed folder, its entries and thumbnails, the current entry
+  // (FileList, CurrentIndex, LastCell).
+  TFolderBrowser Browser;
 
   // ---- controls, under their object names
   TPanel* Panel1 = nullptr;
@@ -193,7 +167,7 @@ class TForm1 : public QWidget {
   // True while a requested picture is being decoded.
   bool PicturePending() const { return FPendingRequest != 0; }
   // True while thumbnails are being made.
-  bool ThumbsPending() const { return FThumbsLeft > 0; }
+  bool ThumbsPending() const { return Browser.ThumbsPending(); }
   // Drops the decode under way: what the view shows now stays.
   void DropPendingPicture();
   // For a command that asks before it works on the shown picture (save,
@@ -421,23 +395,15 @@ class TForm1 : public QWidget {
   bool FMaximizedBeforeFullscreen = false;
 
   bool FSplitDrag = false;
-  // Bumped by every listing and every thumbnail run, so that a run whose
-  // list was replaced while the window worked stops.
-  int FListGeneration = 0;
-  int FThumbRun = 0;
-  int FThumbsLeft = 0;  // thumbnails of the present run still decoding
-
-  // Decoding on worker threads: the view's pictures and the thumbnails have
-  // pools of their own, so a slow thumbnail never holds up the picture asked
-  // for. Every request has a number; only the last one's result is shown.
+  // The view's pictures decode on worker threads (the thumbnails have a pool
+  // of their own, in Browser). Every request has a number; only the last
+  // one's result is shown.
   std::unique_ptr<QThreadPool> FPicturePool;
-  std::unique_ptr<QThreadPool> FThumbPool;
   int FPictureRequests = 0;
   int FPendingRequest = 0;  // 0: none
   bool ShowDecoded(const QString& path, bool showMessages, TDecodedPicture&& picture);
-  void ThumbMade(int run, int index, const QString& path, bool ok, TDisplayBitmap&& thumbnail);
+  // The thumbnail run ended: the grid follows the current entry.
   void FinishThumbs();
-  void StopThumbs();
 
   QStringList FArguments;
   bool FShown = false;

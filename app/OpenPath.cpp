@@ -128,8 +128,8 @@ void TForm1::HoldShownPicture() {
   if (!PicturePending()) return;
   DropPendingPicture();
   if (CurrentFile.isEmpty() || !ShowsCurrentFile) return;
-  for (size_t i = 0; i < FileList.size(); ++i)
-    if (FileList[i].Path == CurrentFile) CurrentIndex = int(i);
+  for (size_t i = 0; i < Browser.FileList.size(); ++i)
+    if (Browser.FileList[i].Path == CurrentFile) Browser.CurrentIndex = int(i);
 }
 
 bool TForm1::ShowDecoded(const QString& path, bool showMessages, TDecodedPicture&& picture) {
@@ -225,8 +225,8 @@ void TForm1::Image5Click() {
   }
   if (!CurrentFile.isEmpty())
     OpenDialog1->setDirectory(QFileInfo(CurrentFile).absolutePath());
-  else if (!ListedFolder.isEmpty())
-    OpenDialog1->setDirectory(ListedFolder);
+  else if (!Browser.ListedFolder.isEmpty())
+    OpenDialog1->setDirectory(Browser.ListedFolder);
   const int answer = OpenDialog1->exec();
   // A name typed and confirmed with Enter can leave the name completer's
   // list on screen after the dialog has closed.
@@ -257,12 +257,12 @@ void TForm1::OpenFolder(const QString& folder) {
   // finds it, is shown at the present zoom and becomes the grid's current
   // cell. A folder without a picture leaves the grid on its first cell.
   ShowGrid(true);
-  StepFrom(0, int(FileList.size()) - 1, 1, [this](bool shown) {
-    if (!shown) CurrentIndex = 0;
+  StepFrom(0, int(Browser.FileList.size()) - 1, 1, [this](bool shown) {
+    if (!shown) Browser.CurrentIndex = 0;
     if (!GridShown()) return;
-    const QPoint cell = IndexToColRow(CurrentIndex);
+    const QPoint cell = IndexToColRow(Browser.CurrentIndex);
     DG->SetCurrentCell(cell.x(), cell.y());
-    LastCell = CurrentIndex;
+    Browser.LastCell = Browser.CurrentIndex;
   });
 }
 

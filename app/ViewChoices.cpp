@@ -137,11 +137,7 @@ void TForm1::DecodeAgain() {
 }
 
 void TForm1::RemakeThumbs() {
-  for (TFileEntry& entry : FileList) {
-    if (entry.Thumb.State != TThumb::HasThumb) continue;
-    entry.Thumb.Thumbnail = TDisplayBitmap();
-    entry.Thumb.State = TThumb::NoThumb;
-  }
+  Browser.ForgetThumbs();
   if (GridShown()) MakeThumbs();
 }
 

@@ -331,7 +331,7 @@ class ViewChoicesTest : public QObject {
     form->ShowGrid(true);
     QVERIFY(Settle(*form));
     auto thumbOf = [&]() -> const TThumb& {
-      for (const TFileEntry& e : form->FileList)
+      for (const TFileEntry& e : form->Browser.FileList)
         if (e.Path.endsWith("medium.pi2")) return e.Thumb;
       qFatal("no entry");
     };

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/FolderBrowser.h"
+#include "app/OnlineTools.h"
 #include "app/Settings.h"
 #include "app/ViewChoices.h"
 #include "core/DisplayBitmap.h"
@@ -152,6 +153,9 @@ class TForm1 : public QWidget {
 
   // LumenoD.ini: read once when the window is made, written when it closes.
   TSettings Settings;
+  // The online tools: screenshots, web services, the screen saver's player
+  // and the update check, with the settings' addresses.
+  TOnlineTools Online{this, Settings.Web};
 
   // ---- the open path
   // Decodes path and shows it; false when nothing new is shown. With
@@ -376,7 +380,8 @@ class TForm1 : public QWidget {
   // The About panel's controls and the menu items of the online commands.
   void CreateOnlineCommands();
   void CreateAboutPanel();
-  void ShowWebPicture(const QByteArray& answer, const char* ext);
+  // Shows a picture a web service sent, as a pasted one.
+  void ShowWebPicture(const TQBitmap& buffer);
 
   // Moving the window by its bars and sizing it by its grips. The window
   // manager does it when it can; otherwise the window follows the mouse.

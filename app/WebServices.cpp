@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/MainWindow.h"
+#include "app/OnlineTools.h"
 
 namespace lumeno {
 
@@ -175,10 +176,6 @@ void TForm1::CreateOnlineCommands() {
   connect(About1, &QAction::triggered, this, &TForm1::About1Click);
 }
 
-void TForm1::Website1Click() {
-  const QUrl page = MakersPageAddress(Settings.Web);
-  // Only a web address goes to the browser, whatever the settings say.
-  if (IsWebAddress(page)) OpenInBrowser(page);
-}
+void TForm1::Website1Click() { Online.OpenMakersPage(); }
 
 }  // namespace lumeno

@@ -7,8 +7,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QThread>
-#include <QThreadPool>
 #include <QWindow>
 
 #include <algorithm>
@@ -52,10 +50,6 @@ TForm1::TForm1(const QStringList& arguments, const QString& settingsPath, QWidge
                        : settingsPath),
       FArguments(arguments) {
   setObjectName("TForm1");
-  // A few threads for the view's pictures, so that a picture asked for need
-  // not wait for a slow one that was overtaken.
-  FPicturePool = std::make_unique<QThreadPool>();
-  FPicturePool->setMaxThreadCount(3);
   setWindowTitle("Lumeno Desktop");
   setWindowIcon(QIcon(":/icons/lumeno.svg"));
   QPalette black = palette();
@@ -114,10 +108,10 @@ TForm1::TForm1(const QStringList& arguments, const QString& settingsPath, QWidge
 
 TForm1::~TForm1() {
   FormDestroy();
-  // The workers post their results to the window: they end before it does.
-  FPicturePool->clear();
+  // Nothing more is shown: the workers' results are dropped, and the loaders
+  // wait for the workers under way as they go.
   Browser.StopThumbs();
-  FPicturePool->waitForDone();
+  Pictures.Drop();
 }
 
 void TForm1::FormDestroy() {

@@ -27,6 +27,7 @@
 
 #include "app/FolderBrowser.h"
 #include "app/OnlineTools.h"
+#include "app/PictureLoader.h"
 #include "app/Settings.h"
 #include "app/ViewChoices.h"
 #include "core/DisplayBitmap.h"
@@ -39,11 +40,9 @@ class QListWidget;
 class QMenu;
 class QPainter;
 class QPlainTextEdit;
-class QThreadPool;
 
 namespace lumeno {
 
-struct TDecodedPicture;
 class TDrawGrid;
 class TFlatButton;
 class TGrip;
@@ -169,7 +168,7 @@ class TForm1 : public QWidget {
   using TOpenDone = std::function<void(bool shown)>;
   void RequestImage(const QString& path, bool showMessages, TOpenDone done = {});
   // True while a requested picture is being decoded.
-  bool PicturePending() const { return FPendingRequest != 0; }
+  bool PicturePending() const { return Pictures.Pending(); }
   // True while thumbnails are being made.
   bool ThumbsPending() const { return Browser.ThumbsPending(); }
   // Drops the decode under way: what the view shows now stays.
@@ -401,11 +400,8 @@ class TForm1 : public QWidget {
 
   bool FSplitDrag = false;
   // The view's pictures decode on worker threads (the thumbnails have a pool
-  // of their own, in Browser). Every request has a number; only the last
-  // one's result is shown.
-  std::unique_ptr<QThreadPool> FPicturePool;
-  int FPictureRequests = 0;
-  int FPendingRequest = 0;  // 0: none
+  // of their own, in Browser); only the last request's result is shown.
+  TPictureLoader Pictures;
   bool ShowDecoded(const QString& path, bool showMessages, TDecodedPicture&& picture);
   // The thumbnail run ended: the grid follows the current entry.
   void FinishThumbs();

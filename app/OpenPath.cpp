@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
-#include <QThreadPool>
 #include <QUrl>
 #include <memory>
 #include <new>
@@ -101,28 +100,14 @@ void TForm1::RequestImage(const QString& path, bool showMessages, TOpenDone done
     if (done) done(false);
     return;
   }
-  const int request = ++FPictureRequests;
-  FPendingRequest = request;
-  // A request that has not started yet is overtaken already.
-  FPicturePool->clear();
-  const TReadOptions options = Settings.ViewChoices.Read;
-  FPicturePool->start([this, request, path, showMessages, options, done]() {
-    auto picture = std::make_shared<TDecodedPicture>(DecodePicture(path, options));
-    // The window outlives its workers (it waits for them as it closes), so
-    // the result can be posted to it.
-    QMetaObject::invokeMethod(
-        this,
-        [this, request, path, showMessages, picture, done]() {
-          if (request != FPendingRequest) return;
-          FPendingRequest = 0;
-          const bool shown = ShowDecoded(path, showMessages, std::move(*picture));
-          if (done) done(shown);
-        },
-        Qt::QueuedConnection);
-  });
+  Pictures.Request(path, Settings.ViewChoices.Read,
+                   [this, path, showMessages, done](TDecodedPicture&& picture) {
+                     const bool shown = ShowDecoded(path, showMessages, std::move(picture));
+                     if (done) done(shown);
+                   });
 }
 
-void TForm1::DropPendingPicture() { FPendingRequest = 0; }
+void TForm1::DropPendingPicture() { Pictures.Drop(); }
 
 void TForm1::HoldShownPicture() {
   if (!PicturePending()) return;

@@ -3,13 +3,26 @@
 // buttons, the picture view fills the middle, and an optional status bar
 // (StatusPanel) names the shown file, its size and its format.
 //
-// The window's code is split by area: this file and MainWindow.cpp (layout,
-// window commands), OpenPath.cpp (opening pictures, dropped files, the open
-// dialog; the decoding itself runs on worker threads, PictureLoader.cpp),
-// ZoomAndKeys.cpp (zoom ladder, full screen, keys, wheel),
-// Menus.cpp, KeysPanel.cpp, Settings.cpp, FolderList.cpp (the listed folder
-// and stepping through it), ThumbBrowser.cpp (the thumbnail grid), SaveAs.cpp
-// (the Save dialog) and PictureTools.cpp (clipboard, delete, colour count).
+// The window keeps its controls, the shown picture, the zoom and its own
+// moving and sizing; each feature keeps its state in an object of its own,
+// and the window's handlers hand over to it:
+//   Settings  TSettings (Settings.*): LumenoD.ini, read once, written on close
+//   Browser   TFolderBrowser (FolderBrowser.*): the listed folder, the current
+//             entry, the thumbnails and their workers
+//   Pictures  TPictureLoader (PictureLoader.*): the view's decode workers
+//   Online    TOnlineTools (OnlineTools.*): screenshots, web services, the
+//             screen saver's player, the update check
+//   the scanner: ScanPage (ScanImage.*) over the SANE loader (SaneLibrary.*)
+//             and TScanAssembler (ScanAssembler.*)
+//
+// The window's own code is split by area: this file and MainWindow.cpp
+// (layout, window commands), OpenPath.cpp (opening pictures, dropped files,
+// the open dialog), ZoomAndKeys.cpp (zoom ladder, full screen, keys, wheel),
+// Menus.cpp, KeysPanel.cpp, Settings.cpp, FolderList.cpp (stepping through
+// the listed folder), ThumbBrowser.cpp (the thumbnail grid), SaveAs.cpp
+// (the Save dialog), PictureTools.cpp (clipboard, delete, colour count),
+// Screenshots.cpp, ScreenSaver.cpp, AboutPanel.cpp and WebServices.cpp (the
+// online commands), RegisterPanel.cpp (file type registration).
 #pragma once
 
 #include <QImage>

@@ -33,8 +33,8 @@ ResultCode TDecoderRuns::Run(ReaderFn decoder, const std::string& path, TQFile& 
     if (done.Decoder == decoder && done.Start == start) return done.Code;
   ResultCode code;
   if (decoder == WholeBytes<DecodeJpeg>) {
-    const ByteSpan bytes = From(f, start);
     code = RunDecoder([&] {
+      const ByteSpan bytes = From(f, start);  // a windowed file is read in here
       return Thumbnail ? DecodeJpegForThumbnail(bytes, bmp, *Thumbnail) : DecodeJpeg(bytes, bmp);
     });
   } else {

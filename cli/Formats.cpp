@@ -33,7 +33,7 @@ int CmdFormats(const Args& args) {
     ForEachExtension(row.Extensions, [&](std::string_view ext) {
       FormatState& s = formats[std::string(ext)];
       s.Read = s.Read || row.Reads();
-      if (s.Description.empty()) s.Description = std::string(row.Description);
+      if (s.Description.empty() && row.Reads()) s.Description = std::string(row.Description);
     });
   }
   for (const SaveRow& row : SaveTable()) {
@@ -42,6 +42,12 @@ int CmdFormats(const Args& args) {
     s.Write = true;
     if (s.Description.empty()) s.Description = std::string(row.Description);
   }
+  // Extensions that nothing reads or writes yet keep their row's words.
+  for (const ReadRow& row : ReadTable())
+    ForEachExtension(row.Extensions, [&](std::string_view ext) {
+      FormatState& s = formats[std::string(ext)];
+      if (s.Description.empty()) s.Description = std::string(row.Description);
+    });
 
   int readable = 0, writable = 0;
   for (const auto& [ext, s] : formats) {

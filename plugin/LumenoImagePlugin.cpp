@@ -86,7 +86,7 @@ bool LumenoImageHandler::Decode() const {
 
   // The same caps as for a file on disk, checked before anything is read
   // where the device knows its size.
-  const int64_t cap = FindStandardDecoder(ext) ? MaxStandardFileSize : MaxFileSize;
+  const int64_t cap = MaxFileSizeFor(ext);
   if (!d->isSequential() && d->size() - d->pos() > cap) return false;
   try {
     // Up to one byte more than the cap: that byte tells a stream that is

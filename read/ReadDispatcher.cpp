@@ -97,11 +97,12 @@ ResultCode ReadStream(const std::string& path, const std::string& extension, TQF
   FailureCode failure;
   TDecoderRuns runs(thumbnail);
 
-  // A file above the cap of the program's own readers reaches only the
-  // standard decoder of its extension (the caller let it through for that).
+  // A file above the cap of the program's own readers reaches only a reader
+  // of large files or the standard decoder of its extension (the caller let
+  // it through for that).
   const ReadRow* row = FindReadRow(ext);
   ResultCode code = ResultUnsupported;
-  if (row && row->HasOwnReader() && f.Size() <= MaxFileSize)
+  if (row && row->HasOwnReader() && (f.Size() <= MaxFileSize || row->LargeFiles))
     code = failure.Note(runs.Run(row->Reader, path, f, *bmp));
   if (code != ResultOk) {
     *bmp = TQBitmap();
@@ -145,8 +146,7 @@ ResultCode ReadWholeFile(const std::string& path, const std::string& extension,
   const int64_t size = FileSizeOf(path);
   if (size < 0) return ResultMissing;
   if (size < 1) return ResultEmpty;
-  const bool standard = FindStandardDecoder(ExtensionFor(path, extension)) != nullptr;
-  const int64_t cap = standard ? MaxStandardFileSize : MaxFileSize;
+  const int64_t cap = MaxFileSizeFor(ExtensionFor(path, extension));
   if (size > cap) return ResultFileTooBig;
   struct stat st;
   // A directory exists but holds no picture.

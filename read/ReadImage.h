@@ -18,9 +18,10 @@
 namespace lumeno {
 
 // Files above this size are refused before anything is read, except those
-// that go to a standard decoder (PNG, JPEG, TIFF, ...): camera pictures and
-// what this program writes itself are often larger, so they may reach
-// MaxStandardFileSize and are bounded by the memory guard instead.
+// that go to a standard decoder (PNG, JPEG, TIFF, ...) or to the Windows
+// bitmap and Targa readers: camera pictures and what this program writes
+// itself are often larger, so they may reach MaxStandardFileSize and are
+// bounded by the memory guard instead (MaxFileSizeFor gives the cap).
 constexpr int64_t MaxFileSize = 0xF00000;
 constexpr int64_t MaxStandardFileSize = int64_t(256) << 20;
 

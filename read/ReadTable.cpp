@@ -38,6 +38,8 @@ namespace {
 constexpr auto NotYet = ReadNotYetSupported;
 // No reader of the program's own: the standard decoder of the row reads it.
 constexpr ReaderFn StandardOnly = nullptr;
+// The row's reader takes files as large as the standard decoders do.
+constexpr bool LargeFiles = true;
 
 // clang-format off
 constexpr ReadRow Rows[] = {
@@ -60,10 +62,10 @@ constexpr ReadRow Rows[] = {
     {17, "CDU", ReadC64<C64Format::CDU>, "CDU-Paint (C64)"},
     {18, "CEL", ReadRaster<RasterFormat::CEL>, "Autodesk Animator cel", WholeStream<DecodeCel>},
     {19, "CHE", ReadC64<C64Format::CHE>, "Cheese (C64)"},
-    {20, "CIP", ReadCiscoPhoneImage, ""},
+    {20, "CIP", ReadCiscoPhoneImage, "IP phone picture (XML, 4 grays)"},
     {21, "PZ1 CM", ReadRaster<RasterFormat::PZ1>, "Palette raster with size header"},
     {22, "CPR", ReadAtari8Screen<Atari8Screen::CPR>, "Packed monochrome screen (Atari 8-bit)"},
-    {23, "CSV", ReadCsv, ""},
+    {23, "CSV", ReadCsv, "Comma-separated gray values"},
     {24, "CUT", ReadCut, "Cut Creator (96 x 99) or Dr. Halo CUT (palette from .pal)"},
     {25, "CWG", ReadC64<C64Format::CWG>, "Create with Garfield (C64)"},
     {26, "DD", ReadC64<C64Format::DD>, "Doodle (C64)"},
@@ -77,7 +79,7 @@ constexpr ReadRow Rows[] = {
     {34, "DRZ", ReadC64<C64Format::DRZ>, "Drazpaint (C64)"},
     {35, "ESM", ReadRaster<RasterFormat::ESM>, "ESM RGB raster"},
     {36, "FGS", ReadC64<C64Format::FGS>, "FGS hires bitmap (C64)"},
-    {37, "FTS FITS", ReadFits, ""},
+    {37, "FTS FITS", ReadFits, "Flexible Image Transport System (astronomy)"},
     {38, "FMV", ReadRaster<RasterFormat::FMV>, "MakerVector RGB raster"},
     {39, "FNT", ReadAtari8Screen<Atari8Screen::FNT>, "Character set (Atari 8-bit)"},
     {40, "FPT", ReadC64<C64Format::FPT>, "Face Painter (C64)"},
@@ -94,12 +96,12 @@ constexpr ReadRow Rows[] = {
     {51, "GR8", ReadAtari8Screen<Atari8Screen::GR8>, "Monochrome 320 x 192 screen (Atari 8-bit)"},
     {52, "GR9", ReadAtari8Screen<Atari8Screen::GR9>, "Sixteen-gray screen (Atari 8-bit)"},
     {53, "GRF GRFX", ReadRaster<RasterFormat::GRF>, "GRFX 16-colour raster"},
-    {54, "H", ReadGimpHeader, ""},
+    {54, "H", ReadGimpHeader, "GIMP C source header"},
     {55, "HIR HBM", ReadC64<C64Format::HIR>, "Hires bitmap (C64)"},
     {56, "HED", ReadC64<C64Format::HED>, "Hi-Eddi (C64)"},
     {57, "HR", ReadHr, "HR monochrome or four-gray screen"},
     {58, "HRZ", ReadRaster<RasterFormat::HRZ>, "Slow-scan television frame"},
-    {59, "HTM HTML", ReadHtmlTable, ""},
+    {59, "HTM HTML", ReadHtmlTable, "HTML table of coloured cells"},
     {60, "IIM", ReadRaster<RasterFormat::IIM>, "IIM RGB raster"},
     {61, "INP", ReadAtari8Screen<Atari8Screen::INP>, "Two-frame interlaced picture (Atari 8-bit)"},
     {62, "IPH", ReadC64<C64Format::IPH>, "Interpaint Hires (C64)"},
@@ -129,7 +131,7 @@ constexpr ReadRow Rows[] = {
     {86, "MIS", ReadAtari8Shape<Atari8Shape::Missile>, "Missile shape (Atari 8-bit)"},
     {87, "MON", ReadC64<C64Format::MON>, "Mono Magic (C64)"},
     {88, "MONO", ReadRawMono, "Raw monochrome bitmap"},
-    {89, "MTV", ReadMtv, ""},
+    {89, "MTV", ReadMtv, "MTV ray tracer picture"},
     {90, "NEO", ReadNeo, "NEOchrome (Atari ST)"},
     {91, "NGF", ReadNgf, "Phone picture, gzip-compressed"},
     {92, "NGG", ReadNokiaGroupGraphic, "Nokia group graphic"},
@@ -140,16 +142,16 @@ constexpr ReadRow Rows[] = {
     {97, "OCP", ReadC64<C64Format::OCP>, "Advanced Art Studio (C64)"},
     {98, "OTB", ReadOtaBitmap, "On-the-air bitmap (Nokia)"},
     {99, "P64", ReadC64<C64Format::P64>, "Picasso 64 (C64)"},
-    {100, "PAM", ReadPam, ""},
+    {100, "PAM", ReadPam, "Portable arbitrary map"},
     {101, "PAT", ReadRaster<RasterFormat::PAT>, "GIMP pattern"},
     {102, "PC1", ReadDegasPackedLow, "Degas Elite compressed, low resolution (Atari ST)"},
-    {103, "PCL", ReadPclRaster, ""},
+    {103, "PCL", ReadPclRaster, "Printer raster (PCL)"},
     {104, "PCX", StandardOnly, "ZSoft PCX", WholeStream<DecodePcx>},
     {105, "PDB", ReadRaster<RasterFormat::PDB>, "Palm database image, 4 grays"},
-    {106, "PFM", ReadPfm, ""},
+    {106, "PFM", ReadPfm, "Portable float map"},
     {107, "PGC", ReadPortfolioPacked, "Portfolio picture, packed (Atari Portfolio)"},
     {108, "PGF", ReadMono<MonoLayout::PGF>, "Portfolio picture (Atari Portfolio)"},
-    {109, "PGX", ReadPgx, ""},
+    {109, "PGX", ReadPgx, "JPEG 2000 test picture (gray)"},
     {110, "PGX2", ReadPortfolioAnimation, "Portfolio animation, first frame (Atari Portfolio)"},
     {111, "PI", ReadC64<C64Format::PI>, "Blazing Paddles (C64)"},
     {112, "PI2", ReadDegasMedium, "Degas, medium resolution (Atari ST)"},
@@ -176,7 +178,7 @@ constexpr ReadRow Rows[] = {
     {133, "SHP", ReadAtari8Screen<Atari8Screen::SHP>, "Four-colour 160 x 96 screen with registers (Atari 8-bit)"},
     {134, "SKA", ReadHeaderedRaster<HeaderedRaster::Ska>, "8-bit indexed picture with palette"},
     {135, "SXS", ReadSxs, "SXS monochrome picture"},
-    {136, "TARGA TGA TPIC VDA ICB VST WIN", ReadTarga, "Truevision Targa"},
+    {136, "TARGA TGA TPIC VDA ICB VST WIN", ReadTarga, "Truevision Targa", nullptr, LargeFiles},
     {137, "OZT", ReadTargaPrefixed, "Targa behind a 4-byte prefix"},
     {138, "TIM", ReadConsoleTexture, "PlayStation texture"},
     {139, "V2I", ReadMono<MonoLayout::V2I>, "TI-92 Plus and Voyage 200 picture"},
@@ -189,7 +191,7 @@ constexpr ReadRow Rows[] = {
     {146, "XBM", ReadXbm, "X bitmap"},
     {147, "XGA", ReadFalconScreen, "High-colour screen (Atari Falcon)"},
     {148, "XWD", ReadXWindowDump, "X window dump"},
-    {149, "SYS BMP", ReadWindowsBitmap, "Windows bitmap"},
+    {149, "SYS BMP", ReadWindowsBitmap, "Windows bitmap", nullptr, LargeFiles},
     {150, "PG GB BS BIN", ReadPagefox, "Pagefox (C64)"},
     {151, "KFX", ReadMono<MonoLayout::KFX>, "KFX (Atari 8-bit)"},
     {152, "SC8 SR8 GE8", ReadMsxScreen8, "MSX screen 8"},
@@ -239,6 +241,26 @@ constexpr ReadRow Rows[] = {
     {196, "OZB", ReadBitmapPrefixed, "Windows bitmap behind a 4-byte prefix"},
     {197, "YUV", ReadHeaderless<HeaderlessFormat::YUV>, "YUV 4:2:2 frame, by size"},
     {198, "GIF", StandardOnly, "GIF", ReadGif},
+    // Other programs' names for layouts read above, and their sizes.
+    {199, "BED", ReadC64<C64Format::BED>, "Bitmap Editor (C64)"},
+    {200, "VID", ReadC64<C64Format::VID>, "Vidcom 64 (C64)"},
+    {201, "FCP", ReadC64<C64Format::FCP>, "Face Painter (C64)"},
+    {202, "AAS HRE", ReadC64<C64Format::AAS>, "Art Studio hires, Interpaint hires (C64)"},
+    {203, "DDP HET RPH", ReadC64<C64Format::DD>, "Doodle, Hires-Editor, Run Paint hires (C64)"},
+    {204, "RPO", ReadC64<C64Format::GIH>, "Run Paint mono (C64)"},
+    {205, "FLY", ReadC64<C64Format::P64>, "Flying Colors (C64)"},
+    {206, "BPL", ReadC64<C64Format::PI>, "Blazing Paddles (C64)"},
+    {207, "MPI MPIC", ReadC64<C64Format::OCP>, "Advanced Art Studio (C64)"},
+    {208, "WIG", ReadC64<C64Format::A64>, "Wigmore Artist 64 (C64)"},
+    {209, "LRE", ReadC64<C64Format::IPT>, "Interpaint Multicolor (C64)"},
+    {210, "DRP", ReadC64<C64Format::DRZ>, "Drazpaint (C64)"},
+    {211, "GE5", ReadMsxScreen<MsxScreen::SC5>, "MSX screen 5 (Graph Saurus)"},
+    {212, "GE7", ReadMsxScreen<MsxScreen::SC7>, "MSX screen 7 (Graph Saurus)"},
+    {213, "GRP", ReadMsxScreen2, "MSX screen 2"},
+    {214, "SH5", ReadMsxScreen<MsxScreen::GL5>, "MSX 16-colour picture with size header"},
+    {215, "SH6", ReadMsxScreen<MsxScreen::GL6>, "MSX 4-colour picture with size header"},
+    {216, "SCB SRA", ReadMsxScreen10, "MSX screen 10/11"},
+    {217, "YJK", ReadMsxScreen12, "MSX screen 12"},
     // Behind the dispatcher's list: extensions that only the standard
     // fall-back reads. Camera JPEGs carry an Exif header and no "JFIF" text,
     // which the marker test of the JPEG fall-back would turn away, so the
@@ -255,7 +277,7 @@ constexpr ReadRow Rows[] = {
     {0, "JPG JPEG JPE JFIF JFI", StandardOnly, "JPEG", WholeBytes<DecodeJpeg>},
     // Offered for registration with the desktop, read by nothing yet: GP is
     // a format the program writes, SCR the screen-saver file it makes.
-    {0, "GP RKA SCR", NotYet, ""},
+    {0, "GP RKA SCR", NotYet, "Offered for registration, not read"},
 };
 // clang-format on
 
@@ -279,6 +301,12 @@ ReaderFn FindStandardDecoder(std::string_view ext) {
   for (const ReadRow& row : Rows)
     if (row.Standard && ExtensionListHas(row.Extensions, ext)) return row.Standard;
   return nullptr;
+}
+
+int64_t MaxFileSizeFor(std::string_view ext) {
+  if (FindStandardDecoder(ext)) return MaxStandardFileSize;
+  const ReadRow* row = FindReadRow(ext);
+  return row && row->LargeFiles ? MaxStandardFileSize : MaxFileSize;
 }
 
 namespace {
@@ -306,17 +334,22 @@ bool ListOrder(std::string_view a, std::string_view b) {
 std::span<const std::string_view> RegisteredExtensions() {
   // The table's extensions, sorted. The list has always shown BW and CUT
   // twice, each copy an item of its own; users check them by place, so the
-  // doubles stay.
+  // doubles stay, and the extensions of rows added later follow the sorted
+  // ones in the table's order instead of moving the old items.
   static const std::vector<std::string_view> list = [] {
-    std::vector<std::string_view> all;
-    for (const ReadRow& row : Rows)
+    std::vector<std::string_view> all, added;
+    for (const ReadRow& row : Rows) {
+      std::vector<std::string_view>& into = row.Number >= FirstAddedRow ? added : all;
       ForEachExtension(row.Extensions, [&](std::string_view e) {
-        if (!ExtensionListHas(NotRegistered, e) && std::find(all.begin(), all.end(), e) == all.end())
-          all.push_back(e);
+        if (!ExtensionListHas(NotRegistered, e) && std::find(all.begin(), all.end(), e) == all.end() &&
+            std::find(added.begin(), added.end(), e) == added.end())
+          into.push_back(e);
       });
+    }
     all.push_back("BW");
     all.push_back("CUT");
     std::stable_sort(all.begin(), all.end(), ListOrder);
+    all.insert(all.end(), added.begin(), added.end());
     return all;
   }();
   return list;

@@ -26,6 +26,9 @@ struct ReadRow {
   // The standard decoder that the fall-back uses for these extensions, when
   // the row's own reader fails or there is none.
   ReaderFn Standard = nullptr;
+  // The row's own reader takes files up to MaxStandardFileSize, as the
+  // standard decoders do: formats that this program saves at any size.
+  bool LargeFiles = false;
 
   bool HasOwnReader() const { return Reader && Reader != ReadNotYetSupported; }
   bool Reads() const { return HasOwnReader() || Standard; }
@@ -33,12 +36,22 @@ struct ReadRow {
 
 std::span<const ReadRow> ReadTable();
 
+// The first row added after the original 198: the registration list keeps
+// its first items in their places and shows these rows' extensions after
+// them.
+constexpr int FirstAddedRow = 199;
+
 // The first row holding the upper-cased extension, or nullptr.
 const ReadRow* FindReadRow(std::string_view upperExtension);
 
 // The standard decoder for an upper-cased extension, or nullptr: the first
 // row holding the extension that names one.
 ReaderFn FindStandardDecoder(std::string_view upperExtension);
+
+// The largest file read for an upper-cased extension: MaxStandardFileSize
+// where a standard decoder or a reader of large files takes it, else
+// MaxFileSize.
+int64_t MaxFileSizeFor(std::string_view upperExtension);
 
 // True when the space-separated list holds the extension exactly.
 bool ExtensionListHas(std::string_view list, std::string_view upperExtension);

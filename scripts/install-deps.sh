@@ -25,6 +25,8 @@ PACKAGES=(
   shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl libglib2.0-bin man-db
   # scanning (the library is loaded at run time; its header for the build)
   libsane1 libsane-dev
+  # the Python module (pybind11 and the interpreter's headers)
+  pybind11-dev python3-dev
 )
 
 TEST_PACKAGES=(
@@ -38,6 +40,11 @@ TEST_PACKAGES=(
   poppler-utils sane-utils
   # peer of the speed comparison (bench/compare.sh): vips, vipsthumbnail
   libvips-tools
+  # what the Python package's Pillow plug-in and Dask conversion use (the
+  # module itself needs neither); python3-pil is above
+  python3-numpy python3-dask python3-distributed
+  # certificates for the test of a Dask cluster over TLS
+  openssl
 )
 
 check=0

@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 #include "core/Unpack.h"
 #include "read/c64/C64Picture.h"
@@ -49,6 +50,11 @@ enum class PackScheme : uint8_t {
              // escape, count, value runs; unpacks to the DRL layout
 };
 
+// Drazlace and Drazpaint save the same layout raw or packed; a packed file
+// says so with its program's name after the load address.
+constexpr std::string_view DrazlaceSignature = "DRAZLACE! 1.0";
+constexpr std::string_view DrazpaintSignature = "DRAZPAINT 1.4";
+
 constexpr int32_t Unbounded = std::numeric_limits<int32_t>::max();
 
 struct Layout {
@@ -61,6 +67,15 @@ struct Layout {
   ResultCode WrongSize;
   Pieces First;
   Pieces Second;  // Interlaced only
+  // A second accepted size of a raw file, outside the range (0: none).
+  int32_t AlsoSize = 0;
+  // Files copied off a disk without their 2-byte load address: this size is
+  // read as the layout with the two bytes put back (0: not accepted).
+  int32_t WithoutLoadAddress = 0;
+  // Rows of a program that saves raw or packed: with this text at offset 2
+  // the file is DrazLace-packed and its unpacked data must hold at least
+  // MinSize bytes; without it the file is raw and must fit the range.
+  std::string_view PackedSignature = {};
 };
 
 // Koala Painter's arrangement, which the packed multicolour formats unpack to.
@@ -94,13 +109,16 @@ constexpr std::array<Layout, size_t(C64Format::Count)> Layouts = {{
   {F::CHE, M::Multicolor,    P::None,     19432, 50000,         CantOpen,  {At(2),    At(16898), At(18434), At(19434)}, None},
   {F::CWG, M::Multicolor,    P::None,     10007, 10007,         CantOpen,  {At(2),    At(8002),  At(9002),  At(10003)}, None},
   {F::DOL, M::Multicolor,    P::None,     10242, 10242,         CantOpen,  {At(2050), At(1026),  At(2),     At(2026)},  None},
-  {F::DRZ, M::Multicolor,    P::None,     10051, 10051,         CantOpen,  {At(2050), At(1026),  At(2),     At(10050)}, None},
+  {F::DRZ, M::Multicolor,    P::None,     10051, 10051,         CantOpen,  {At(2050), At(1026),  At(2),     At(10050)}, None,
+                                                                           0, 0, DrazpaintSignature},
   {F::FPT, M::Multicolor,    P::None,     10004, 10004,         CantOpen,  {At(2),    At(8002),  At(9002),  NoBackground}, None},
   {F::GIG, M::Multicolor,    P::None,     10003, 10003,         CantOpen,  Koala, None},
-  {F::IPT, M::Multicolor,    P::None,     10003, 10003,         CantOpen,  Koala, None},
+  // Interpaint, Koala and Run Paint files come padded by up to three bytes
+  // past the background, or without their load address.
+  {F::IPT, M::Multicolor,    P::None,     10003, 10006,         CantOpen,  Koala, None, 0, 10001},
   // The background byte takes the place of the last screen cell.
   {F::ISM, M::Multicolor,    P::None,     10218, 10218,         CantOpen,  {At(1026), At(9218),  At(2),     At(10217)}, None},
-  {F::KOA, M::Multicolor,    P::None,     10003, 10003,         CantOpen,  Koala, None},
+  {F::KOA, M::Multicolor,    P::None,     10003, 10006,         CantOpen,  Koala, None, 0, 10001},
   // The colour RAM is followed directly by the bitmap: the file has no
   // byte for the background.
   {F::MIL, M::Multicolor,    P::None,     10022, 10022,         CantOpen,  {At(2022), At(22),    At(1022),  NoBackground}, None},
@@ -110,23 +128,38 @@ constexpr std::array<Layout, size_t(C64Format::Count)> Layouts = {{
   // One colour RAM value for the whole picture.
   {F::PMG, M::Multicolor,    P::None,     9000,  12000,         CantOpen,  {At(116),  At(8308),  EveryCellFrom(8119), At(8116)}, None},
   {F::RP,  M::Multicolor,    P::None,     9000,  12000,         CantOpen,  {At(1026), At(2),     At(9218),  At(9217)},  None},
-  {F::RPM, M::Multicolor,    P::None,     10003, 10003,         CantOpen,  Koala, None},
+  {F::RPM, M::Multicolor,    P::None,     10003, 10006,         CantOpen,  Koala, None, 0, 10001},
   {F::SAR, M::Multicolor,    P::None,     10000, 12000,         CantOpen,  {At(1026), At(2),     At(9218),  At(1010)},  None},
+  // Bitmap Editor: Dolphin Ed's layout, saved without its unused last byte.
+  {F::BED, M::Multicolor,    P::None,     10241, 10242,         CantOpen,  {At(2050), At(1026),  At(2),     At(2026)},  None},
+  // Vidcom 64: Picasso 64's size with Dolphin Ed's background byte.
+  {F::VID, M::Multicolor,    P::None,     10050, 10050,         CantOpen,  {At(2050), At(1026),  At(2),     At(2026)},  None},
+  // Face Painter's layout with the background byte it stores after the
+  // colour RAM.
+  {F::FCP, M::Multicolor,    P::None,     10004, 10004,         CantOpen,  {At(2),    At(8002),  At(9002),  At(10002)}, None},
 
   {F::GG,  M::Multicolor,    P::EscapeFE, 10003, Unbounded,     CantOpen,  Koala, None},
-  {F::AMI, M::Multicolor,    P::EscapeC2, 10259, 10259,         CantOpen,  Koala, None},
+  // The unpacked data ends with editor data past the background, or right
+  // after it; it must reach the background byte.
+  {F::AMI, M::Multicolor,    P::EscapeC2, 10003, Unbounded,     CantOpen,  Koala, None},
 
-  {F::DRL, M::Interlaced,    P::None,     18242, 18242,         CantOpen,  DrazlaceEven, DrazlaceOdd},
+  {F::DRL, M::Interlaced,    P::None,     18242, 18242,         CantOpen,  DrazlaceEven, DrazlaceOdd,
+                                                                           0, 0, DrazlaceSignature},
   // Any size: whatever the data unpacks to is shown.
   {F::DLP, M::Interlaced,    P::DrazLace, 0,     Unbounded,     CantOpen,  DrazlaceEven, DrazlaceOdd},
   {F::MCI, M::Interlaced,    P::None,     19434, 19434,         Subformat, {At(1026), At(2),     At(18434), At(1002)},
                                                                            {At(9218), At(17410), At(18434), At(1002)}},
 
-  {F::DD,  M::Hires,         P::None,     9218,  9218,          CantOpen,  Doodle, None},
+  // Everything the layout reads ends at 9025: files saved without the unused
+  // tail of the bitmap's memory are as good; 9346 is a dump with 128 more.
+  {F::DD,  M::Hires,         P::None,     9026,  9218,          CantOpen,  Doodle, None, 9346},
   {F::HED, M::Hires,         P::None,     9218,  9218,          CantOpen,  {At(2),    At(8194),  Unused, Unused}, None},
   {F::IPH, M::Hires,         P::None,     9002,  9002,          CantOpen,  {At(2),    At(8002),  Unused, Unused}, None},
   {F::ISH, M::Hires,         P::None,     9194,  9194,          CantOpen,  {At(2),    At(8194),  Unused, Unused}, None},
   {F::JJ,  M::Hires,         P::EscapeFE, 8000,  10000,         CantOpen,  Doodle, None},
+  // Art Studio hires: Interpaint's layout, with a border byte and up to six
+  // bytes of padding after the screen.
+  {F::AAS, M::Hires,         P::None,     9002,  9003,          CantOpen,  {At(2),    At(8002),  Unused, Unused}, None, 9009},
 
   {F::FGS, M::Hires,         P::None,     8002,  8002,          CantOpen,  BareBitmap, None},
   {F::GCD, M::Hires,         P::None,     8002,  10000,         CantOpen,  BareBitmap, None},
@@ -181,6 +214,24 @@ TQFile Unpack(PackScheme packing, TQFile& f) {
   return out;
 }
 
+bool HasPackedSignature(const Layout& layout, TQFile& f) {
+  const std::string_view sign = layout.PackedSignature;
+  if (sign.empty() || f.Size() <= int64_t(sign.size()) + 3) return false;
+  f.Seek(2);
+  return f.ReadString(int(sign.size())) == sign;
+}
+
+// The file's bytes behind two zero bytes where the load address stood.
+TQFile WithLoadAddress(TQFile& f) {
+  TQFile out(TQFile::MemoryPath, "rw");
+  out.WriteByte(0);
+  out.WriteByte(0);
+  f.Seek(0);
+  out.CopyFrom(f, int(f.Size()));
+  out.Seek(0);
+  return out;
+}
+
 // Fills count bytes from the source; bytes past the end of the stream are 0.
 void Gather(TQFile& f, const Source& source, uint8_t* piece, int count) {
   switch (source.How) {
@@ -214,9 +265,19 @@ ResultCode ReadC64Format(C64Format format, TQFile& f, TQBitmap& bmp,
   const Layout& layout = Layouts[size_t(format)];
 
   std::optional<TQFile> unpacked;
-  if (layout.Packing != PackScheme::None) unpacked.emplace(Unpack(layout.Packing, f));
+  int32_t maxSize = layout.MaxSize;
+  if (layout.Packing != PackScheme::None) {
+    unpacked.emplace(Unpack(layout.Packing, f));
+  } else if (HasPackedSignature(layout, f)) {
+    unpacked.emplace(Unpack(PackScheme::DrazLace, f));
+    maxSize = Unbounded;
+  } else if (layout.WithoutLoadAddress != 0 && f.Size() == layout.WithoutLoadAddress) {
+    unpacked.emplace(WithLoadAddress(f));
+  }
   TQFile& data = unpacked ? *unpacked : f;
-  if (data.Size() < layout.MinSize || data.Size() > layout.MaxSize) return layout.WrongSize;
+  const bool fits = (data.Size() >= layout.MinSize && data.Size() <= maxSize) ||
+                    (layout.AlsoSize != 0 && data.Size() == layout.AlsoSize);
+  if (!fits) return layout.WrongSize;
 
   TC64Picture first;
   Gather(data, layout.First, first);

@@ -19,12 +19,15 @@ namespace lumeno {
 enum class C64Format : uint8_t {
   // Multicolour, one picture.
   A64, CDU, CHE, CWG, DOL, DRZ, FPT, GIG, IPT, ISM, KOA, MIL, OCP, P64, PI, PMG, RP, RPM, SAR,
+  // Multicolour layouts of other programs that differ from one above only
+  // in a size or the place of the background byte.
+  BED, VID, FCP,
   // Multicolour, one picture, packed.
   GG, AMI,
   // Multicolour, two pictures interlaced.
   DRL, DLP, MCI,
   // Hires.
-  DD, HED, IPH, ISH, JJ,
+  DD, HED, IPH, ISH, JJ, AAS,
   // Hires without a screen matrix.
   FGS, GCD, GIH, HIR, MON, HPI,
   Count

@@ -176,17 +176,19 @@ bool MaskedLayoutOf(const PixelFormat& pf, MaskedLayout& layout) {
   auto mask = [&](size_t i) { return pf.Masks[i] & valid; };
   const bool alpha = (pf.Flags & (HasAlphaPixels | AlphaOnly)) != 0;
   if (alpha) layout.Alpha = ChannelMask(mask(3) != 0 || (pf.Flags & AlphaOnly) == 0 ? mask(3) : valid);
-  if (pf.Flags & RgbMasks) {
+  if (pf.Flags & LuminanceMask) {
+    // The luminance flag wins over the RGB flag that some texture tools set
+    // beside it (with only a red mask): the red mask's bits are the gray
+    // level. Without a usable mask, luminance fills the pixel, or its low
+    // byte when alpha shares it.
+    const uint32_t fallback = alpha && pf.BitCount > 8 ? 0xFFu : valid;
+    layout.Red = ChannelMask(mask(0) != 0 ? mask(0) : fallback);
+    layout.Gray = true;
+  } else if (pf.Flags & RgbMasks) {
     if ((mask(0) | mask(1) | mask(2)) == 0) return false;
     layout.Red = ChannelMask(mask(0));
     layout.Green = ChannelMask(mask(1));
     layout.Blue = ChannelMask(mask(2));
-  } else if (pf.Flags & LuminanceMask) {
-    // Without a usable mask, luminance fills the pixel, or its low byte
-    // when alpha shares it.
-    const uint32_t fallback = alpha && pf.BitCount > 8 ? 0xFFu : valid;
-    layout.Red = ChannelMask(mask(0) != 0 ? mask(0) : fallback);
-    layout.Gray = true;
   } else if (pf.Flags & AlphaOnly) {
     layout.NoColour = true;
   } else {

@@ -200,19 +200,33 @@ ResultCode ReadMsxScreenFormat(MsxScreen screen, const std::string& path, TQFile
 // Screen 2: a pattern table of 768 character cells of 8 bytes (one bit a
 // pixel, leftmost pixel in the top bit) at address 0 and a colour table of
 // the same shape at address 8192, one byte per cell row: foreground in the
-// high nibble, background in the low one. The cells are shown in reading
-// order; the name table is not consulted.
+// high nibble, background in the low one. The name table at 6144 says which
+// of its third's 256 patterns each cell of the screen shows, as the video
+// chip reads it; drawing programs leave it in reading order, games often
+// do not. A file that ends before the name table, or whose table was never
+// written (all zeros), is shown in reading order.
 ResultCode ReadMsxScreen2(const std::string&, TQFile& f, TQBitmap& bmp) {
   if (!HasBinarySaveId(f)) return ResultCantOpen;
+  constexpr int NameTable = 6144, Cells = 768;
   f.Seek(VramStart);
   const ByteArr patterns = f.ReadBytes(6144);
   f.Seek(VramStart + 8192);
   const ByteArr colours = f.ReadBytes(6144);
+  ByteArr names;
+  if (f.Size() >= VramStart + NameTable + Cells) {
+    f.Seek(VramStart + NameTable);
+    names = f.ReadBytes(Cells);
+  }
+  if (std::all_of(names.begin(), names.end(), [](uint8_t n) { return n == 0; })) {
+    names.resize(Cells);
+    for (int cell = 0; cell < Cells; ++cell) names[size_t(cell)] = uint8_t(cell);
+  }
   bmp.SetSize(256, 192);
-  for (int cell = 0; cell < 768; ++cell) {
+  for (int cell = 0; cell < Cells; ++cell) {
     const int left = (cell % 32) * 8, top = (cell / 32) * 8;
+    const int pattern = (cell / 256) * 256 + names[size_t(cell)];
     for (int line = 0; line < 8; ++line) {
-      const size_t at = size_t(cell) * 8 + size_t(line);
+      const size_t at = size_t(pattern) * 8 + size_t(line);
       const uint32_t ink = MsxScreen2Palette[colours[at] >> 4];
       const uint32_t paper = MsxScreen2Palette[colours[at] & 15];
       for (int bit = 0; bit < 8; ++bit)

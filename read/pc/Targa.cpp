@@ -128,9 +128,10 @@ bool IsVista(TQFile& f, int64_t start, const TargaHeader& h) {
 }
 
 ResultCode ReadVista(TQFile& f, int64_t start, const TargaHeader& h, TQBitmap& bmp) {
-  if (h.Width == 0 || h.Height == 0) return ResultCantOpen;
-  if (h.Width > MaxReaderSide || h.Height > MaxReaderSide) return ResultTooLarge;
-  if (const ResultCode code = CheckPictureSize(h.Width, h.Height); code != ResultOk) return code;
+  if (const ResultCode code = CheckHeaderPicture(h.Width, h.Height, int64_t(h.Width) * h.Height * 3,
+                                                 f.Size() - start - 36);
+      code != ResultOk)
+    return code;
   f.Seek(start + 36);
   const ByteArr data = f.ReadBytes(h.Width * h.Height * 3);
   bmp.SetSize(h.Width, h.Height);
@@ -155,8 +156,9 @@ ResultCode ReadTargaAt(TQFile& f, TQBitmap& bmp) {
   const int depth = h.Depth;
   if (depth != 1 && depth != 8 && depth != 15 && depth != 16 && depth != 24 && depth != 32)
     return ResultSubformat;
+  // Sides are 16-bit: the memory guard bounds the picture (this program
+  // saves Targa pictures of any size it shows).
   if (h.Width == 0 || h.Height == 0) return ResultCantOpen;
-  if (h.Width > MaxReaderSide || h.Height > MaxReaderSide) return ResultTooLarge;
   if (const ResultCode code = CheckPictureSize(h.Width, h.Height); code != ResultOk) return code;
 
   const int64_t dataStart = start + 18 + h.IdLength;
@@ -177,6 +179,16 @@ ResultCode ReadTargaAt(TQFile& f, TQBitmap& bmp) {
   const int unit = (depth + 7) / 8;
   const int64_t rowBytes = depth == 1 ? (int64_t(h.Width) + 7) / 8 : int64_t(h.Width) * unit;
   const int64_t needed = rowBytes * h.Height;
+  // A header whose picture the data could not hold even at the best packing
+  // (a packet of 128 repeated pixels in 1 + unit bytes; plain data cut to an
+  // eighth) is damaged: refused before the picture is allocated.
+  const int64_t bestRatio = type >= 9 ? (128 * int64_t(unit) + unit) / (1 + unit) + 1 : CutShortRatio;
+  if (const ResultCode code = CheckPictureData(h.Width, h.Height, needed, length, bestRatio); code != ResultOk)
+    return code;
+  // Gray of 16 bits is gray and alpha, a byte each, as GIMP and Pillow write
+  // it (the attribute bits of the descriptor say 8); colour types of 16 bits
+  // are 5-5-5 with the attribute bit.
+  const bool grayAlpha = (type == 3 || type == 11) && depth == 16;
 
   // The rows are taken from the file one at a time, through the stream's
   // window: neither the file nor its unpacked data is held whole beside
@@ -212,6 +224,12 @@ ResultCode ReadTargaAt(TQFile& f, TQBitmap& bmp) {
         case 8: pixel = map(row[i]); break;
         case 15:
         case 16: {
+          if (grayAlpha) {
+            const int g = row[2 * i];
+            attributeSeen = attributeSeen || row[2 * i + 1] != 0;
+            pixel = PackARGB(g, g, g, row[2 * i + 1]);
+            break;
+          }
           const uint32_t w = uint32_t(row[2 * i]) | uint32_t(row[2 * i + 1]) << 8;
           attributeSeen = attributeSeen || (w & AttributeBit) != 0;
           pixel = Rgb555(w, depth == 15 || (w & AttributeBit) ? 255 : 0);
@@ -225,6 +243,7 @@ ResultCode ReadTargaAt(TQFile& f, TQBitmap& bmp) {
   }
   // Many writers leave the attribute bit of 16-bit pixels clear throughout:
   // for them it is no alpha, and the picture would otherwise be invisible.
+  // Gray with an alpha of 0 everywhere is taken as opaque the same way.
   if (depth == 16 && !attributeSeen)
     for (uint32_t& p : bmp.Pixels) p |= 0xFF000000u;
   return ResultOk;

@@ -137,14 +137,18 @@ ResultCode ReadWindowsBitmapAt(TQFile& f, TQBitmap& bmp) {
   }
   if (info.Width <= 0 || info.Height == 0) return ResultCantOpen;
   const int64_t rows64 = info.Height < 0 ? -info.Height : info.Height;
-  if (info.Width > MaxReaderSide || rows64 > MaxReaderSide) return ResultTooLarge;
+  // Bitmaps are what this program saves by default, photographs among them:
+  // the memory guard bounds them, not the side limit of the retro formats.
   if (const ResultCode code = CheckPictureSize(info.Width, rows64); code != ResultOk) return code;
   const int width = int(info.Width), rows = int(rows64);
   const bool topDown = info.Height < 0;
 
   // Channel masks: inside the header from 52 bytes on, or after a 40-byte
-  // header; without them 16 bits are 5-5-5 and 32 bits 8-8-8 with alpha on
-  // top.
+  // header; without them 16 bits are 5-5-5 and 32 bits 8-8-8 with a fourth
+  // byte of padding. Alpha is only where a mask declares it: the alpha
+  // mask of a 56-byte or later header (V4, V5) or of BI_ALPHABITFIELDS. A
+  // plain 32-bit bitmap is opaque whatever its padding bytes hold, as other
+  // programs show it.
   int64_t tableStart = start + FileHeaderSize + hs;
   if (masked) {
     ByteArr masks;
@@ -169,7 +173,6 @@ ResultCode ReadWindowsBitmapAt(TQFile& f, TQBitmap& bmp) {
     info.Red = ChannelMask(0x7C00), info.Green = ChannelMask(0x03E0), info.Blue = ChannelMask(0x001F);
   } else if (bpp == 32) {
     info.Red = ChannelMask(0x00FF0000), info.Green = ChannelMask(0x0000FF00), info.Blue = ChannelMask(0x000000FF);
-    info.Alpha = ChannelMask(0xFF000000);
   }
   info.HasAlpha = info.Alpha.Bits > 0;
 
@@ -197,6 +200,13 @@ ResultCode ReadWindowsBitmapAt(TQFile& f, TQBitmap& bmp) {
   const int64_t offset = int64_t(pixelOffset);
   f.Seek(offset >= FileHeaderSize + int64_t(hs) && start + offset < f.Size() ? start + offset : tableEnd);
 
+  const size_t stride = size_t((int64_t(width) * bpp + 31) / 32 * 4);
+  // Plain rows: a header whose size the file holds not an eighth of is
+  // damaged, and is refused before the picture is allocated.
+  if (comp != BiRle8 && comp != BiRle4)
+    if (const ResultCode code = CheckHeaderPicture(width, rows, int64_t(stride) * rows, f.Remaining());
+        code != ResultOk)
+      return code;
   bmp.SetSize(width, rows);
   if (comp == BiRle8 || comp == BiRle4) {
     std::vector<int16_t> indices(size_t(width) * size_t(rows), -1);
@@ -209,7 +219,6 @@ ResultCode ReadWindowsBitmapAt(TQFile& f, TQBitmap& bmp) {
     return ResultOk;
   }
 
-  const size_t stride = size_t((int64_t(width) * bpp + 31) / 32 * 4);
   ByteArr row(stride);
   bool anyAlpha = false;
   // 32-bit pixels stored as B, G, R and A (or unused) bytes are, on a
@@ -258,7 +267,7 @@ ResultCode ReadWindowsBitmapAt(TQFile& f, TQBitmap& bmp) {
       out[x] = pixel;
     }
   }
-  // Many programs leave the fourth byte of 32-bit pixels 0 as "unused": a
+  // Some programs declare an alpha mask and still leave it 0 throughout: a
   // picture whose alpha is 0 everywhere is taken as opaque.
   if (info.HasAlpha && !anyAlpha)
     for (uint32_t& p : bmp.Pixels) p |= OpaqueBlack;

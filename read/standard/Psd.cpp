@@ -4,7 +4,8 @@
 // PackBits rows (what Photoshop writes for the merged picture).
 // Duotone pictures hold gray values (the ink curves are Photoshop's own and
 // are not applied); an extra channel after the colour channels is the
-// transparency of the merged picture.
+// transparency of the merged picture, and further ones (saved selections)
+// are not shown.
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -134,15 +135,30 @@ ResultCode DecodePsd(TQFile& f, TQBitmap& bmp) {
     return ResultUnsupported;
   }
 
+  // Where the merged picture holds transparency, Photoshop (and GIMP) store
+  // its colours blended with white: c * a + white * (1 - a). Translucent
+  // pixels get their own colours back by undoing that blend; white is the
+  // channel's top value, for the a and b of Lab its middle (no colour).
+  const int top = depth == 16 ? 65535 : 255;
+  const bool unblend = hasAlpha && mode != Indexed;
+  auto whiteOf = [&](int c) { return mode == Lab && c > 0 ? (top + 1) / 2 : top; };
+
   bmp.SetSize(int(width), int(height));
   for (uint32_t y = 0; y < height; ++y) {
     uint32_t* outRow = bmp.Row(int(y));
     for (uint32_t x = 0; x < width; ++x) {
-      auto get = [&](int c) -> int {
+      auto raw = [&](int c) -> int {
         const uint8_t* r = planes[size_t(c)].data() + size_t(y) * rowBytes;
-        if (depth == 8) return r[x];
-        const int v = (r[2 * x] << 8) | r[2 * x + 1];
-        return (v * 255 + 32767) / 65535;
+        return depth == 8 ? r[x] : (r[2 * x] << 8) | r[2 * x + 1];
+      };
+      const int alpha = hasAlpha ? raw(colour) : top;
+      auto get = [&](int c) -> int {
+        int v = raw(c);
+        if (unblend && alpha > 0 && alpha < top) {
+          const int64_t blended = int64_t(v) * top - int64_t(top - alpha) * whiteOf(c);
+          v = int(std::clamp<int64_t>((blended + alpha / 2) / alpha, 0, top));
+        }
+        return depth == 8 ? v : (v * 255 + 32767) / 65535;
       };
       uint32_t p;
       switch (mode) {
@@ -168,7 +184,7 @@ ResultCode DecodePsd(TQFile& f, TQBitmap& bmp) {
           p = PackARGB(v, v, v, 255);
         }
       }
-      if (hasAlpha) p = (p & 0x00FFFFFFu) | (uint32_t(get(colour)) << 24);
+      if (hasAlpha) p = (p & 0x00FFFFFFu) | (uint32_t(depth == 8 ? alpha : (alpha * 255 + 32767) / 65535) << 24);
       outRow[x] = p;
     }
   }

@@ -110,17 +110,38 @@ ResultCode ReadMtv(const std::string&, TQFile& f, TQBitmap& bmp) {
   return ResultOk;
 }
 
-// PFM: "PF" (colour) or "Pf" (gray), "W H", then the scale whose sign gives
-// the byte order of the 32-bit floating-point samples (negative: little
-// endian). Rows are stored from the bottom up; 1.0 is full intensity.
+// One field of a PFM header: whitespace, then the characters up to the next
+// whitespace, which is consumed with it (a CR LF line end as one). A field
+// longer than any number is no header: empty.
+std::string PfmField(TQFile& f) {
+  while (!f.Eof() && IsBlank(f.Bytes()[size_t(f.Position())])) f.ReadByte();
+  std::string field;
+  while (!f.Eof()) {
+    const uint8_t c = f.ReadByte();
+    if (IsBlank(c)) {
+      if (c == '\r' && !f.Eof() && f.Bytes()[size_t(f.Position())] == '\n') f.ReadByte();
+      break;
+    }
+    if (field.size() >= 64) return std::string();
+    field += char(c);
+  }
+  return field;
+}
+
+// PFM: "PF" (colour) or "Pf" (gray), the width, the height and the scale,
+// whose sign gives the byte order of the 32-bit floating-point samples
+// (negative: little endian). The four are fields separated by whitespace,
+// on three lines as a rule, though some writers put the width and the
+// height on lines of their own; one whitespace character ends the header.
+// Rows are stored from the bottom up; 1.0 is full intensity.
 ResultCode ReadPfm(const std::string&, TQFile& f, TQBitmap& bmp) {
   f.Seek(0);
-  const std::string kind = ReadTextLine(f);
+  if (f.Size() < 3 || !IsBlank(f.Bytes()[2])) return ResultCantOpen;
+  const std::string kind = f.ReadString(2);
   if (kind != "PF" && kind != "Pf") return ResultCantOpen;
-  const auto [widthText, heightText] = SplitAtSpace(TrimChars(ReadTextLine(f), ""));
-  const int width = DecimalToInt(widthText);
-  const int height = DecimalToInt(TrimChars(heightText, ""));
-  const bool littleEndian = std::signbit(DecimalToDouble(TrimChars(ReadTextLine(f), "")));
+  const int width = DecimalToInt(PfmField(f));
+  const int height = DecimalToInt(PfmField(f));
+  const bool littleEndian = std::signbit(DecimalToDouble(PfmField(f)));
   const int channels = kind == "PF" ? 3 : 1;
 
   if (width < 1 || height < 1) return ResultCantOpen;

@@ -13,6 +13,46 @@ namespace lumeno {
 
 namespace {
 
+// The text of a C string literal's body with its escapes resolved: the
+// simple ones, up to three octal digits and \x with its hexadecimal digits
+// (kept to a byte). A backslash before any other character stands for it.
+std::string UnescapeC(const std::string& body) {
+  std::string out;
+  for (size_t i = 0; i < body.size(); ++i) {
+    if (body[i] != '\\' || i + 1 == body.size()) {
+      out += body[i];
+      continue;
+    }
+    const char c = body[++i];
+    switch (c) {
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case 'r': out += '\r'; break;
+      case 'a': out += '\a'; break;
+      case 'b': out += '\b'; break;
+      case 'f': out += '\f'; break;
+      case 'v': out += '\v'; break;
+      case 'x': {
+        unsigned v = 0;
+        while (i + 1 < body.size() && HexDigit(uint8_t(body[i + 1])) >= 0)
+          v = (v << 4 | unsigned(HexDigit(uint8_t(body[++i])))) & 0xFF;
+        out += char(v);
+        break;
+      }
+      default:
+        if (c >= '0' && c <= '7') {
+          unsigned v = unsigned(c - '0');
+          for (int k = 0; k < 2 && i + 1 < body.size() && body[i + 1] >= '0' && body[i + 1] <= '7'; ++k)
+            v = v * 8 + unsigned(body[++i] - '0');
+          out += char(v & 0xFF);
+        } else {
+          out += c;  // \\, \", \', \? and anything unknown
+        }
+    }
+  }
+  return out;
+}
+
 uint32_t GrayPixel(int g) { return PackARGB(g & 255, g & 255, g & 255, 255); }
 
 bool Contains(const std::string& text, std::string_view needle) {
@@ -136,24 +176,18 @@ ResultCode ReadGimpHeader(const std::string&, TQFile& f, TQBitmap& bmp) {
     if (Contains(line, "*header_data")) break;
   }
 
+  // Each data line is one string literal, the last one followed by ";":
+  // one quote comes off each end, then the escapes are read as a C compiler
+  // reads them (the writer escapes the quote and the backslash, so a line
+  // may end in an escaped quote just before its closing one).
   std::string data;
-  while (!f.Eof()) data += TrimChars(ReadTextLine(f), "\t\r\n\"");
-  // The C escapes of the two characters of the range that need one.
-  auto replaceAll = [&data](std::string_view from, std::string_view to) {
-    std::string out;
-    for (size_t i = 0; i < data.size();) {
-      if (data.compare(i, from.size(), from) == 0) {
-        out += to;
-        i += from.size();
-      } else {
-        out += data[i++];
-      }
-    }
-    data = std::move(out);
-  };
-  replaceAll("\\\"", "\"");
-  replaceAll("\\\\", "\\");
-
+  while (!f.Eof()) {
+    std::string line = TrimChars(ReadTextLine(f), "");
+    if (!line.empty() && line.back() == ';') line = TrimChars(line.substr(0, line.size() - 1), "");
+    if (!line.empty() && line.front() == '"') line.erase(0, 1);
+    if (!line.empty() && line.back() == '"') line.pop_back();
+    data += UnescapeC(line);
+  }
   if (width > MaxReaderSide || height > MaxReaderSide) return ResultTooLarge;
   if (width < 1 || height < 1) return ResultCantOpen;
   if (int64_t(data.size()) < int64_t(width) * height * 4) return ResultCantOpen;

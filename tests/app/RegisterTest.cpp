@@ -106,11 +106,15 @@ class RegisterTest : public QObject {
     QTemporaryDir folder;
     auto form = ShownForm(folder);
     QCOMPARE(form->Label7->text(), QString("0 formats"));
-    QCOMPARE(form->CheckListBox1->count(), 250);
+    // The original 250 items, then the extensions added since.
+    QCOMPARE(form->CheckListBox1->count(), int(RegisteredExtensions().size()));
+    QVERIFY(form->CheckListBox1->count() > 250);
+    QCOMPARE(form->CheckListBox1->item(249)->text(), QString("YUV"));
     QVERIFY(form->Registerformats1->isEnabled());
     form->Registerformats1->trigger();
     QVERIFY(form->RegisterPanel->isVisible());
-    QCOMPARE(form->Label7->text(), QString("Supported: 250+ formats"));
+    QCOMPARE(form->Label7->text(),
+             QString("Supported: %1+ formats").arg(form->CheckListBox1->count()));
     QCOMPARE(form->RegisterPanel->size(), QSize(585, 369));
 
     QStringList items;
@@ -118,7 +122,8 @@ class RegisterTest : public QObject {
     QCOMPARE(items.count("BW"), 2);
     QCOMPARE(items.count("CUT"), 2);
     QCOMPARE(items.first(), QString("2BP"));
-    QCOMPARE(items.last(), QString("YUV"));
+    QCOMPARE(items.last(), QString::fromLatin1(RegisteredExtensions().back().data(),
+                                               int(RegisteredExtensions().back().size())));
     QStringList unchecked = items;
     for (const QString& c : CheckedItems(form->CheckListBox1)) unchecked.removeOne(c);
     unchecked.sort();

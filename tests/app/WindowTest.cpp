@@ -11,6 +11,7 @@
 #include "app/CommandLine.h"
 #include "app/DrawGrid.h"
 #include "app/ImageView.h"
+#include "read/RegisteredExtensions.h"
 #include "app/Widgets.h"
 #include "read/ReadImage.h"
 #include "ViewerTestSupport.h"
@@ -570,8 +571,9 @@ class WindowTest : public QObject {
   void openDialogFilterListsTheRegisteredExtensions() {
     const QString filter = OpenDialogFilter();
     QVERIFY(filter.startsWith("All files (*);;All supported images (*.2BP *.411 *.4MI "));
-    QVERIFY(filter.endsWith("*.XWD *.YUV *.BMP)"));
-    QCOMPARE(filter.count("*."), 251);
+    QVERIFY(filter.contains("*.XWD *.YUV *.BED *.VID "));
+    QVERIFY(filter.endsWith(" *.BMP)"));
+    QCOMPARE(filter.count("*."), int(RegisteredExtensions().size()) + 1);
   }
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -139,4 +141,11 @@ TEST(CliFormats, ListsEveryExtensionOfTheReadTable) {
   ASSERT_EQ(md.Status, 0);
   EXPECT_EQ(md.Out.rfind("| Extension | Read | Write | Format |\n|---|---|---|---|\n", 0), 0u);
   EXPECT_NE(md.Out.find("| KOA |"), std::string::npos);
+
+  // Every extension says what it is.
+  std::istringstream lines(plain.Out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find('\t') == std::string::npos) continue;
+    EXPECT_NE(line.back(), '\t') << line;
+  }
 }

@@ -94,12 +94,16 @@ TEST(ReadTableLookup, FirstRowWinsAndCaseFoldedNamesMatch) {
 }
 
 TEST(ReadTableLookup, RowsAreNumberedInOrder) {
-  // The dispatcher's 198 rows in order, then the rows only the standard
-  // fall-back reaches.
+  // The dispatcher's rows in order (the original 198, then the ones added
+  // since), then the rows only the standard fall-back reaches.
   const auto rows = ReadTable();
-  ASSERT_GT(rows.size(), 198u);
+  size_t numbered = 0;
+  while (numbered < rows.size() && rows[numbered].Number != 0) ++numbered;
+  ASSERT_GT(numbered, 198u);
+  ASSERT_GT(rows.size(), numbered);
+  EXPECT_EQ(rows[FirstAddedRow - 1].Number, FirstAddedRow);
   for (size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(rows[i].Number, i < 198 ? int(i + 1) : 0) << rows[i].Extensions;
+    EXPECT_EQ(rows[i].Number, i < numbered ? int(i + 1) : 0) << rows[i].Extensions;
     if (rows[i].Number == 0) EXPECT_FALSE(rows[i].HasOwnReader()) << rows[i].Extensions;
     else EXPECT_TRUE(rows[i].Reader != nullptr || rows[i].Standard) << rows[i].Extensions;
   }
@@ -186,7 +190,10 @@ TEST(ReadTableLookup, RegistrationListComesFromTheTable) {
       "PNT PPM PS1 PSA PSB PSC PSD PSP PTX PZ1 QRT RAD RAW RGB RGBA RKA RP RPBM RPGM RPM RPPM "
       "RWH RWL SAR SC2 SC3 SC5 SC6 SC7 SC8 SCA SCC SCR SCS4 SCT SD2 SGI SGX SHC SHP SKA SKP SR5 "
       "SR8 SRS SS4 SUH SXG SXS SYS TARGA TGA TIF TIFF TIM TPIC V2I VBM VDA VIFF VOLLABEL VST WIN "
-      "WND WRL WZL X XBM XGA XWD YUV ";
+      "WND WRL WZL X XBM XGA XWD YUV "
+      // Added later, after the sorted items, in the read table's order.
+      "BED VID FCP AAS HRE DDP HET RPH RPO FLY BPL MPI MPIC WIG LRE DRP GE5 GE7 GRP SH5 SH6 SCB "
+      "SRA YJK ";
   std::string got;
   for (std::string_view e : RegisteredExtensions()) got += std::string(e) + " ";
   EXPECT_EQ(got, expected);

@@ -1,7 +1,8 @@
 // Encoders of the four common formats. Each appends one complete file made
 // from the picture to out (a memory stream), with fixed settings:
 //   SaveBMP  Windows bitmap, 32 bits (blue, green, red, alpha), bottom-up,
-//            uncompressed, 54-byte header;
+//            uncompressed, 54-byte header; with a V5 header and channel
+//            masks (138 bytes) when some pixel is not opaque;
 //   SaveJPG  baseline JPEG, quality 95, alpha dropped;
 //   SavePNG  PNG at zlib level 9 (or the level of PngOptions) without
 //            interlacing: RGBA, or RGB when every pixel is opaque; with

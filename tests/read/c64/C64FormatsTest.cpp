@@ -54,41 +54,58 @@ const Pieces Doodle{At(1026), At(2), Const(0), Const(0)};
 const std::vector<FormatCase>& Cases() {
   static const std::vector<FormatCase> cases = {
       {"A64", Kind::Multicolor, Pack::None, 10242, 10242, 2, {At(2), At(8194), At(9218), At(10241)}, {}},
+      {"WIG", Kind::Multicolor, Pack::None, 10242, 10242, 2, {At(2), At(8194), At(9218), At(10241)}, {}},
       {"CDU", Kind::Multicolor, Pack::None, 10277, 10277, 2, {At(275), At(8275), At(9275), At(10275)}, {}},
       {"CHE", Kind::Multicolor, Pack::None, 19432, 50000, 2, {At(2), At(16898), At(18434), At(19434)}, {}},
       {"CWG", Kind::Multicolor, Pack::None, 10007, 10007, 2, {At(2), At(8002), At(9002), At(10003)}, {}},
       {"DOL", Kind::Multicolor, Pack::None, 10242, 10242, 2, {At(2050), At(1026), At(2), At(2026)}, {}},
+      {"BED", Kind::Multicolor, Pack::None, 10241, 10242, 2, {At(2050), At(1026), At(2), At(2026)}, {}},
+      {"VID", Kind::Multicolor, Pack::None, 10050, 10050, 2, {At(2050), At(1026), At(2), At(2026)}, {}},
       {"DRZ", Kind::Multicolor, Pack::None, 10051, 10051, 2, {At(2050), At(1026), At(2), At(10050)}, {}},
+      {"DRP", Kind::Multicolor, Pack::None, 10051, 10051, 2, {At(2050), At(1026), At(2), At(10050)}, {}},
       // FPT and MIL store no background: white, the paper of the multicolour
       // pictures the program writes.
       {"FPT", Kind::Multicolor, Pack::None, 10004, 10004, 2, {At(2), At(8002), At(9002), Const(1)}, {}},
+      // Face Painter under its other name, with the background byte it stores.
+      {"FCP", Kind::Multicolor, Pack::None, 10004, 10004, 2, {At(2), At(8002), At(9002), At(10002)}, {}},
       {"GIG", Kind::Multicolor, Pack::None, 10003, 10003, 2, Koala, {}},
-      {"IPT", Kind::Multicolor, Pack::None, 10003, 10003, 2, Koala, {}},
+      {"IPT", Kind::Multicolor, Pack::None, 10003, 10006, 2, Koala, {}},
+      {"LRE", Kind::Multicolor, Pack::None, 10003, 10006, 2, Koala, {}},
       {"ISM", Kind::Multicolor, Pack::None, 10218, 10218, 2, {At(1026), At(9218), At(2), At(10217)}, {}},
-      {"KOA", Kind::Multicolor, Pack::None, 10003, 10003, 2, Koala, {}},
-      {"KLA", Kind::Multicolor, Pack::None, 10003, 10003, 2, Koala, {}},
+      {"KOA", Kind::Multicolor, Pack::None, 10003, 10006, 2, Koala, {}},
+      {"KLA", Kind::Multicolor, Pack::None, 10003, 10006, 2, Koala, {}},
       {"MIL", Kind::Multicolor, Pack::None, 10022, 10022, 2, {At(2022), At(22), At(1022), Const(1)}, {}},
       {"OCP", Kind::Multicolor, Pack::None, 10018, 10018, 2, {At(2), At(8002), At(9018), At(9003)}, {}},
+      {"MPI", Kind::Multicolor, Pack::None, 10018, 10018, 2, {At(2), At(8002), At(9018), At(9003)}, {}},
+      {"MPIC", Kind::Multicolor, Pack::None, 10018, 10018, 2, {At(2), At(8002), At(9018), At(9003)}, {}},
       {"P64", Kind::Multicolor, Pack::None, 10050, 10050, 2, {At(2050), At(1026), At(2), At(2049)}, {}},
+      {"FLY", Kind::Multicolor, Pack::None, 10050, 10050, 2, {At(2050), At(1026), At(2), At(2049)}, {}},
       {"PI", Kind::Multicolor, Pack::None, 10242, 10242, 2, {At(2), At(8194), At(9218), At(8066)}, {}},
+      {"BPL", Kind::Multicolor, Pack::None, 10242, 10242, 2, {At(2), At(8194), At(9218), At(8066)}, {}},
       {"PMG", Kind::Multicolor, Pack::None, 9000, 12000, 2, {At(116), At(8308), AllFrom(8119), At(8116)}, {}},
       {"RP", Kind::Multicolor, Pack::None, 9000, 12000, 2, {At(1026), At(2), At(9218), At(9217)}, {}},
-      {"RPM", Kind::Multicolor, Pack::None, 10003, 10003, 2, Koala, {}},
+      {"RPM", Kind::Multicolor, Pack::None, 10003, 10006, 2, Koala, {}},
       {"SAR", Kind::Multicolor, Pack::None, 10000, 12000, 2, {At(1026), At(2), At(9218), At(1010)}, {}},
       {"GG", Kind::Multicolor, Pack::FE, 10003, -1, 2, Koala, {}},
-      {"AMI", Kind::Multicolor, Pack::C2, 10259, 10259, 2, Koala, {}},
+      {"AMI", Kind::Multicolor, Pack::C2, 10003, -1, 2, Koala, {}},
       {"DRL", Kind::Interlaced, Pack::None, 18242, 18242, 2, DrlEven, DrlOdd},
       {"DLP", Kind::Interlaced, Pack::Drazlace, 0, -1, 2, DrlEven, DrlOdd},
       {"MCI", Kind::Interlaced, Pack::None, 19434, 19434, 3,
        {At(1026), At(2), At(18434), At(1002)}, {At(9218), At(17410), At(18434), At(1002)}},
-      {"DD", Kind::Hires, Pack::None, 9218, 9218, 2, Doodle, {}},
+      {"DD", Kind::Hires, Pack::None, 9026, 9218, 2, Doodle, {}},
+      {"DDP", Kind::Hires, Pack::None, 9026, 9218, 2, Doodle, {}},
+      {"HET", Kind::Hires, Pack::None, 9026, 9218, 2, Doodle, {}},
+      {"RPH", Kind::Hires, Pack::None, 9026, 9218, 2, Doodle, {}},
       {"HED", Kind::Hires, Pack::None, 9218, 9218, 2, {At(2), At(8194), Const(0), Const(0)}, {}},
       {"IPH", Kind::Hires, Pack::None, 9002, 9002, 2, {At(2), At(8002), Const(0), Const(0)}, {}},
+      {"AAS", Kind::Hires, Pack::None, 9002, 9003, 2, {At(2), At(8002), Const(0), Const(0)}, {}},
+      {"HRE", Kind::Hires, Pack::None, 9002, 9003, 2, {At(2), At(8002), Const(0), Const(0)}, {}},
       {"ISH", Kind::Hires, Pack::None, 9194, 9194, 2, {At(2), At(8194), Const(0), Const(0)}, {}},
       {"JJ", Kind::Hires, Pack::FE, 8000, 10000, 2, Doodle, {}},
       {"FGS", Kind::Hires, Pack::None, 8002, 8002, 2, NoScreen, {}},
       {"GCD", Kind::Hires, Pack::None, 8002, 10000, 2, NoScreen, {}},
       {"GIH", Kind::Hires, Pack::None, 8002, 8002, 2, NoScreen, {}},
+      {"RPO", Kind::Hires, Pack::None, 8002, 8002, 2, NoScreen, {}},
       {"HIR", Kind::Hires, Pack::None, 8002, 8002, 2, NoScreen, {}},
       {"HBM", Kind::Hires, Pack::None, 8002, 8002, 2, NoScreen, {}},
       {"MON", Kind::Hires, Pack::None, 8000, 12000, 2, NoScreen, {}},
@@ -278,6 +295,7 @@ TEST(C64Formats, EveryLayoutShowsThePiecesAtItsOffsets) {
       // unpackers read one byte past the data per run, which appends zeros;
       // these sizes leave room for them.
       sizes = {c.Ext == "GG" ? 10003 : c.Ext == "AMI" ? 10259 : c.Ext == "JJ" ? 9218 : 18242};
+      if (c.Ext == "AMI") sizes.push_back(10003);
     }
     for (int size : sizes) {
       SCOPED_TRACE(c.Ext + " of " + std::to_string(size) + " bytes");
@@ -371,8 +389,15 @@ TEST(C64Formats, RunsExpandInThePackedFormats) {
   ByteArr ami = PackRuns(ByteArr(10259, 0x55), 0xC2, false);
   ami.insert(ami.end(), {0xC2, 0x00, 0x01, 0x02, 0x03});
   EXPECT_EQ(ReadAs("AMI", ami).Code, ResultOk);
-  ami.insert(ami.end() - 5, 0x77);  // one byte more before the end marker
-  EXPECT_EQ(ReadAs("AMI", ami).Code, ResultCantOpen);
+  ami.insert(ami.end() - 5, 0x77);  // editor data past the background is ignored
+  EXPECT_EQ(ReadAs("AMI", ami).Code, ResultOk);
+  // Data that ends right after the background byte is a whole picture; one
+  // byte less lacks the background.
+  for (int size : {10003, 10002}) {
+    ByteArr cut = PackRuns(ByteArr(size_t(size), 0x55), 0xC2, false);
+    cut.insert(cut.end(), {0xC2, 0x00});
+    EXPECT_EQ(ReadAs("AMI", cut).Code, size == 10003 ? ResultOk : ResultCantOpen) << size;
+  }
 }
 
 TEST(C64Formats, InvertedHiresShowsWhiteInkOnBlack) {
@@ -418,4 +443,116 @@ TEST(C64Formats, DrazlacePackedTakesAnySignatureAndAnyLength) {
   ASSERT_EQ(empty.Code, ResultOk);
   EXPECT_EQ(empty.Picture->GetPixel(160, 100), C64Color(0));
   EXPECT_EQ(ReadAs("DLP", {0x01}).Code, ResultOk);
+}
+
+// Sizes that real files come in beside the layouts' own.
+TEST(C64Formats, PaddedAndHeaderlessFilesShowTheirLayout) {
+  const ByteArr koala = Noise(10003, 41);
+  const Decoded reference = ReadAs("KOA", koala);
+  ASSERT_EQ(reference.Code, ResultOk);
+  // Up to three bytes of padding are ignored; a fourth makes another layout.
+  for (int padding = 1; padding <= 4; ++padding) {
+    ByteArr padded = koala;
+    padded.insert(padded.end(), size_t(padding), uint8_t(0x0E));
+    for (const char* ext : {"KOA", "RPM", "IPT"}) {
+      const Decoded d = ReadAs(ext, padded);
+      SCOPED_TRACE(std::string(ext) + " with " + std::to_string(padding) + " bytes of padding");
+      if (padding == 4) {
+        EXPECT_EQ(d.Code, ResultCantOpen);
+      } else {
+        ASSERT_EQ(d.Code, ResultOk);
+        EXPECT_TRUE(SamePicture(*d.Picture, *reference.Picture));
+      }
+    }
+  }
+  // Without the load address: the same picture from 10001 bytes.
+  const ByteArr bare(koala.begin() + 2, koala.end());
+  for (const char* ext : {"KOA", "KLA", "RPM", "IPT", "LRE"}) {
+    const Decoded d = ReadAs(ext, bare);
+    ASSERT_EQ(d.Code, ResultOk) << ext;
+    EXPECT_TRUE(SamePicture(*d.Picture, *reference.Picture)) << ext;
+  }
+  EXPECT_EQ(ReadAs("GIG", bare).Code, ResultCantOpen);
+  EXPECT_EQ(ReadAs("KOA", ByteArr(10000, 1)).Code, ResultCantOpen);
+
+  // Doodle without the unused tail of its bitmap memory.
+  const ByteArr doodle = Noise(9026, 42);
+  ByteArr full = doodle;
+  full.resize(9218, 0);
+  const Decoded shortDd = ReadAs("DD", doodle);
+  const Decoded fullDd = ReadAs("DD", full);
+  ASSERT_EQ(shortDd.Code, ResultOk);
+  ASSERT_EQ(fullDd.Code, ResultOk);
+  EXPECT_TRUE(SamePicture(*shortDd.Picture, *fullDd.Picture));
+  EXPECT_EQ(ReadAs("DD", ByteArr(doodle.begin(), doodle.end() - 1)).Code, ResultCantOpen);
+  full.resize(9346, 0);
+  const Decoded dump = ReadAs("DD", full);
+  ASSERT_EQ(dump.Code, ResultOk);
+  EXPECT_TRUE(SamePicture(*dump.Picture, *fullDd.Picture));
+  EXPECT_EQ(ReadAs("DD", ByteArr(9345, 0)).Code, ResultCantOpen);
+
+  // Art Studio hires with its six bytes of padding.
+  ByteArr art = Noise(9009, 43);
+  const Decoded padded = ReadAs("AAS", art);
+  ASSERT_EQ(padded.Code, ResultOk);
+  art.resize(9002);
+  const Decoded iph = ReadAs("IPH", art);
+  ASSERT_EQ(iph.Code, ResultOk);
+  EXPECT_TRUE(SamePicture(*padded.Picture, *iph.Picture));
+  EXPECT_EQ(ReadAs("HRE", ByteArr(9005, 0)).Code, ResultCantOpen);
+}
+
+TEST(C64Formats, BitmapEditorIsDolphinEdWithoutItsLastByte) {
+  const ByteArr dol = Noise(10242, 44);
+  const Decoded full = ReadAs("DOL", dol);
+  const Decoded bed = ReadAs("BED", ByteArr(dol.begin(), dol.end() - 1));
+  ASSERT_EQ(full.Code, ResultOk);
+  ASSERT_EQ(bed.Code, ResultOk);
+  EXPECT_TRUE(SamePicture(*bed.Picture, *full.Picture));
+  EXPECT_EQ(ReadAs("DOL", ByteArr(dol.begin(), dol.end() - 1)).Code, ResultCantOpen);
+}
+
+TEST(C64Formats, VidcomAndFlyingColorsReadTheirOwnBackground) {
+  ByteArr file(10050, 0);
+  file[2026] = 0x02;  // Vidcom's background
+  file[2049] = 0x05;  // Flying Colors' and Picasso's
+  const Decoded vid = ReadAs("VID", file);
+  const Decoded fly = ReadAs("FLY", file);
+  ASSERT_EQ(vid.Code, ResultOk);
+  ASSERT_EQ(fly.Code, ResultOk);
+  // An empty bitmap shows the background everywhere (the screen cell
+  // whose byte holds the other background byte is drawn in pair 0 too).
+  EXPECT_EQ(vid.Picture->GetPixel(0, 0), C64Color(2));
+  EXPECT_EQ(fly.Picture->GetPixel(0, 0), C64Color(5));
+}
+
+TEST(C64Formats, DrazlaceAndDrazpaintFilesArePackedWhenTheySaySo) {
+  ByteArr drl = Noise(18242, 45);
+  drl[0] = drl[1] = 0x20;
+  std::fill(drl.begin() + 3000, drl.begin() + 9000, uint8_t(0x33));  // a long run
+  const Decoded raw = ReadAs("DRL", drl);
+  ASSERT_EQ(raw.Code, ResultOk);
+  const ByteArr packed = DrazlaceFile(drl);
+  ASSERT_LT(packed.size(), drl.size());
+  const Decoded unpacked = ReadAs("DRL", packed);
+  ASSERT_EQ(unpacked.Code, ResultOk);
+  EXPECT_TRUE(SamePicture(*unpacked.Picture, *raw.Picture));
+  // A packed stream cut short does not reach the second bitmap's end: DRL
+  // refuses it, DLP shows what there is.
+  const ByteArr cut(packed.begin(), packed.begin() + long(packed.size() / 2));
+  EXPECT_EQ(ReadAs("DRL", cut).Code, ResultCantOpen);
+  EXPECT_EQ(ReadAs("DLP", cut).Code, ResultOk);
+  // Another text at 2: a raw file, which must have the layout's size.
+  EXPECT_EQ(ReadAs("DRL", DrazlaceFile(drl, "SOMETHINGELSE")).Code, ResultCantOpen);
+
+  ByteArr drz = Noise(10051, 46);
+  drz[0] = drz[1] = 0x20;
+  const Decoded rawDrz = ReadAs("DRZ", drz);
+  ASSERT_EQ(rawDrz.Code, ResultOk);
+  for (const char* ext : {"DRZ", "DRP"}) {
+    const Decoded d = ReadAs(ext, DrazlaceFile(drz, "DRAZPAINT 1.4"));
+    ASSERT_EQ(d.Code, ResultOk) << ext;
+    EXPECT_TRUE(SamePicture(*d.Picture, *rawDrz.Picture)) << ext;
+  }
+  EXPECT_EQ(ReadAs("DRZ", DrazlaceFile(drz, "DRAZLACE! 1.0")).Code, ResultCantOpen);
 }

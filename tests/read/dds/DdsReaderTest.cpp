@@ -304,6 +304,12 @@ TEST(DdsReader, UncompressedLayoutsThroughTheirMasks) {
       {"luminance and alpha", {Luminance | AlphaPixels, 16, 0xFF, 0, 0, 0xFF00}, {0x40, 0x80, 0xFF, 0x00},
        0x80404040, 0x00FFFFFF},
       {"luminance 16", {Luminance, 16, 0xFFFF, 0, 0, 0}, {0xFF, 0x12, 0x00, 0xFF}, 0xFF121212, 0xFFFFFFFF},
+      // Gray textures from NVIDIA's tools set the RGB flag and a red mask
+      // beside the luminance flag: still gray, not shades of red.
+      {"luminance 8 with the RGB flag", {Luminance | Rgb, 8, 0xFF, 0, 0, 0}, {0x00, 0x80}, 0xFF000000,
+       0xFF808080},
+      {"luminance and alpha with the RGB flag", {Luminance | Rgb | AlphaPixels, 16, 0xFF, 0, 0, 0xFF00},
+       {0x40, 0x80, 0xFF, 0x00}, 0x80404040, 0x00FFFFFF},
       {"alpha 8", {AlphaOnly, 8, 0, 0, 0, 0xFF}, {0x00, 0x99}, 0x00000000, 0x99000000},
   };
   for (const Case& c : cases) {

@@ -463,6 +463,49 @@ TEST(MsxFormats, Screen2CellsInReadingOrder) {
   EXPECT_NE(MsxScreen2Palette[4], MsxDefaultPalette[4]);
 }
 
+TEST(MsxFormats, Screen2CellsShowThePatternsTheNameTableNames) {
+  Bytes f = BinarySave(8192 + 6144);
+  // Patterns 0 and 1 of each third: one all set in ink 2, one clear in
+  // paper 9; pattern 5 of the middle third all set in ink 6.
+  for (int third = 0; third < 3; ++third)
+    for (int line = 0; line < 8; ++line) {
+      const size_t p = size_t(third) * 256 * 8 + size_t(line);
+      PutVram(f, p, {0xFF});
+      PutVram(f, 8192 + p, {0x20});
+      PutVram(f, p + 8, {0x00});
+      PutVram(f, 8192 + p + 8, {0x09});
+      PutVram(f, (256 + 5) * 8 + size_t(line), {0xFF});
+      PutVram(f, 8192 + (256 + 5) * 8 + size_t(line), {0x60});
+    }
+  // The name table: every cell names pattern 1 of its third, but for cell 3
+  // (top third) naming 0 and cell 300 (middle third) naming 5.
+  for (int cell = 0; cell < 768; ++cell) PutVram(f, 6144 + size_t(cell), {1});
+  PutVram(f, 6144 + 3, {0});
+  PutVram(f, 6144 + 300, {5});
+  for (const char* ext : {"SC2", "GRP"}) {
+    SCOPED_TRACE(ext);
+    ResultCode code;
+    auto bmp = DecodeAs(f, ext, &code);
+    ASSERT_EQ(code, ResultOk);
+    EXPECT_EQ(bmp->GetPixel(0, 0), MsxScreen2Palette[9]);
+    EXPECT_EQ(bmp->GetPixel(3 * 8 + 4, 5), MsxScreen2Palette[2]);
+    EXPECT_EQ(bmp->GetPixel((300 % 32) * 8, (300 / 32) * 8 + 7), MsxScreen2Palette[6]);
+    EXPECT_EQ(bmp->GetPixel(255, 191), MsxScreen2Palette[9]);
+  }
+  // The identity table shows the cells in reading order, as a table of
+  // zeros (never written) does.
+  for (int cell = 0; cell < 768; ++cell) PutVram(f, 6144 + size_t(cell), {uint8_t(cell)});
+  auto identity = DecodeAs(f, "SC2");
+  for (int cell = 0; cell < 768; ++cell) PutVram(f, 6144 + size_t(cell), {0});
+  auto unwritten = DecodeAs(f, "SC2");
+  ASSERT_NE(identity, nullptr);
+  ASSERT_NE(unwritten, nullptr);
+  EXPECT_EQ(identity->GetPixel(0, 0), MsxScreen2Palette[2]);
+  EXPECT_EQ(identity->GetPixel(8, 0), MsxScreen2Palette[9]);
+  EXPECT_EQ(identity->GetPixel(3 * 8, 0), MsxScreen2Palette[0]);
+  EXPECT_EQ(identity->Pixels, unwritten->Pixels);
+}
+
 TEST(MsxFormats, Screen3BlocksRunDownEachColumnOfABand) {
   Bytes f = BinarySave(1536);
   // Band 1, column 2, line 3.

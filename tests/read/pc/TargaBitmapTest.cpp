@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "../standard/MagickSupport.h"
+#include "read/ReadTable.h"
 #include "read/pc/TargaBitmap.h"
+#include "write/standard/StandardEncoders.h"
 
 namespace lumeno::test {
 namespace {
@@ -218,6 +220,54 @@ TEST(Targa, SixteenBitAttributeBitIsAlphaOnlyWhereSomePixelSetsIt) {
   EXPECT_EQ(d.At(1, 0), 0xFF00F800u);
 }
 
+// Gray of 16 bits is a gray byte and an alpha byte, as GIMP writes it
+// (descriptor: 8 attribute bits), plain and packed; not 5-5-5 colour.
+TEST(Targa, SixteenBitGrayIsGrayAndAlpha) {
+  for (const int type : {3, 11})
+    for (const int descriptor : {0x08, 0x28}) {
+      TgaHead h;
+      h.Type = type, h.Depth = 16, h.Width = 3, h.Height = 1, h.Descriptor = descriptor;
+      const Bytes plain = {0x10, 0xFF, 0x80, 0x40, 0xF0, 0x00};
+      const Bytes packed = {0x00, 0x10, 0xFF, 0x81, 0x80, 0x40};  // one literal, then a run of two
+      const Decoded d = Read(Targa(h, type == 3 ? plain : packed), "TGA");
+      ASSERT_EQ(d.Code, ResultOk) << type;
+      EXPECT_EQ(d.At(0, 0), 0xFF101010u) << type << " " << descriptor;
+      EXPECT_EQ(d.At(1, 0), 0x40808080u) << type << " " << descriptor;
+      EXPECT_EQ(d.At(2, 0), type == 3 ? 0x00F0F0F0u : 0x40808080u) << type << " " << descriptor;
+    }
+  // Alpha 0 throughout carries nothing: the picture is opaque.
+  TgaHead h;
+  h.Type = 3, h.Depth = 16, h.Width = 2, h.Height = 1;
+  const Decoded d = Read(Targa(h, {0x10, 0x00, 0x20, 0x00}), "TGA");
+  ASSERT_EQ(d.Code, ResultOk);
+  EXPECT_EQ(d.At(0, 0), 0xFF101010u);
+  EXPECT_EQ(d.At(1, 0), 0xFF202020u);
+}
+
+// Pillow's gray-and-alpha ("LA") Targa files, plain and packed, in both
+// orientations, as Pillow itself reads them.
+TEST(Targa, MatchesPillowsGrayAndAlpha) {
+  REQUIRE_PILLOW();
+  TempDir dir;
+  const std::string script =
+      "import sys\nfrom PIL import Image\n"
+      "im = Image.new('LA', (37, 11))\n"
+      "im.putdata([((x * 7 + y * 13) % 256, (x * 29 + y * 3) % 256) for y in range(11) for x in range(37)])\n"
+      "for rle in (False, True):\n"
+      "  for o in (-1, 1):\n"
+      "    im.save('%s/la_%d_%d.tga' % (sys.argv[1], rle, o), rle=rle, orientation=o)\n";
+  const std::string scriptPath = dir.File("make.py");
+  WriteFileBytes(scriptPath, Bytes(script.begin(), script.end()));
+  ASSERT_TRUE(Shell(pillow + " " + Quote(scriptPath) + " " + Quote(dir.Path().string())));
+  for (const char* name : {"la_0_-1.tga", "la_0_1.tga", "la_1_-1.tga", "la_1_1.tga"}) {
+    const std::string tga = dir.File(name);
+    ResultCode code = 99;
+    const TDisplayBitmap ours = OurPixels(tga, &code);
+    ASSERT_EQ(code, ResultOk) << name;
+    EXPECT_EQ(MaxDiff(ours, PillowPixels(pillow, tga)), 0) << name;
+  }
+}
+
 TEST(Targa, OneBitRowsEndInWholeBytes) {
   TgaHead h;
   h.Type = 3, h.Depth = 1, h.Width = 10, h.Height = 2, h.Descriptor = 0x20;
@@ -339,7 +389,9 @@ TEST(Targa, RefusesWhatItCannotShow) {
   const Case cases[] = {
       {head(32, 24, 2, 2), ResultCantOpen}, {head(4, 24, 2, 2), ResultCantOpen},
       {head(2, 7, 2, 2), ResultSubformat},  {head(2, 24, 0, 2), ResultCantOpen},
-      {head(2, 24, 3001, 2), ResultTooLarge}, {head(2, 24, 2, 3001), ResultTooLarge},
+      {head(2, 24, 8192, 8193), ResultTooLarge},  // beyond the pixel budget
+      {head(2, 24, 3001, 2), ResultCantOpen},     // a header the data cannot hold
+      {head(10, 24, 3001, 3001), ResultCantOpen},
       {oddMap, ResultSubformat},
   };
   for (const Case& c : cases)
@@ -501,14 +553,70 @@ TEST(WindowsBitmap, HandBuiltLayouts) {
   for (int x = 0; x < 6; ++x) EXPECT_EQ(d.At(x, 0), 0xFF000000u | uint32_t(nibbles[x])) << x;
 }
 
-TEST(WindowsBitmap, AlphaIsKeptUnlessItIsZeroEverywhere) {
-  Decoded d = Read(Bitmap(2, 1, 32, 0, {}, {1, 2, 3, 0, 4, 5, 6, 0}), "BMP");
-  ASSERT_EQ(d.Code, ResultOk);
-  EXPECT_EQ(d.At(0, 0), 0xFF030201u);
-  EXPECT_EQ(d.At(1, 0), 0xFF060504u);
-  d = Read(Bitmap(2, 1, 32, 0, {}, {1, 2, 3, 0, 4, 5, 6, 9}), "BMP");
-  EXPECT_EQ(d.At(0, 0), 0x00030201u);
-  EXPECT_EQ(d.At(1, 0), 0x09060504u);
+// The fourth byte of a 32-bit pixel is alpha only where a mask declares it:
+// BITFIELDS with the alpha mask of a 56-byte, V4 or V5 header, or
+// ALPHABITFIELDS after a 40-byte one. In a plain (BI_RGB) bitmap it is
+// padding, whatever it holds (the BMP suite's rgb32fakealpha.bmp), and a
+// declared alpha of 0 everywhere is taken for an opaque picture.
+TEST(WindowsBitmap, AlphaOnlyWhereAMaskDeclaresIt) {
+  const Bytes pixels = {1, 2, 3, 0x80, 4, 5, 6, 0xC8};
+  const Bytes zeroAlpha = {1, 2, 3, 0, 4, 5, 6, 0};
+  // A header of the given size whose masks (from its byte 40 on) are
+  // red, green, blue and alpha of the usual byte order.
+  auto withMasks = [](int headerSize, uint32_t compression, const Bytes& px) {
+    Bytes b = Bitmap(2, 1, 32, compression, {}, px, headerSize);
+    const uint32_t masks[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u};
+    for (int i = 0; i < 4 && 40 + 4 * i < headerSize; ++i)
+      for (int k = 0; k < 4; ++k) b[size_t(14 + 40 + 4 * i + k)] = uint8_t(masks[i] >> (8 * k));
+    return b;
+  };
+  Bytes alphaBitfields;  // masks after the 40-byte header
+  for (uint32_t m : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) DWord(alphaBitfields, m);
+  Bytes rgbBitfields(alphaBitfields.begin(), alphaBitfields.begin() + 12);
+  struct Case {
+    const char* What;
+    Bytes File;
+    bool Alpha;
+  };
+  const Case cases[] = {
+      {"BI_RGB, 40-byte header", Bitmap(2, 1, 32, 0, {}, pixels), false},
+      {"BI_RGB, V4 header with an alpha mask", withMasks(108, 0, pixels), false},
+      {"BI_RGB, V5 header with an alpha mask", withMasks(124, 0, pixels), false},
+      {"BITFIELDS after a 40-byte header: three masks", Bitmap(2, 1, 32, 3, rgbBitfields, pixels), false},
+      {"ALPHABITFIELDS after a 40-byte header", Bitmap(2, 1, 32, 6, alphaBitfields, pixels), true},
+      {"BITFIELDS, 56-byte header", withMasks(56, 3, pixels), true},
+      {"BITFIELDS, V4 header", withMasks(108, 3, pixels), true},
+      {"BITFIELDS, V5 header", withMasks(124, 3, pixels), true},
+  };
+  for (const Case& c : cases) {
+    const Decoded d = Read(c.File, "BMP");
+    ASSERT_EQ(d.Code, ResultOk) << c.What;
+    EXPECT_EQ(d.At(0, 0), c.Alpha ? 0x80030201u : 0xFF030201u) << c.What;
+    EXPECT_EQ(d.At(1, 0), c.Alpha ? 0xC8060504u : 0xFF060504u) << c.What;
+  }
+  const Decoded zero = Read(withMasks(124, 3, zeroAlpha), "BMP");
+  ASSERT_EQ(zero.Code, ResultOk);
+  EXPECT_EQ(zero.At(0, 0), 0xFF030201u);
+  EXPECT_EQ(zero.At(1, 0), 0xFF060504u);
+}
+
+// rgb32fakealpha.bmp of the BMP suite, rebuilt: a plain 32-bit bitmap whose
+// padding bytes are not 0, fading towards the bottom. Pillow shows it
+// opaque, as browsers do; so do we.
+TEST(WindowsBitmap, PlainThirtyTwoBitPaddingIsNotAlphaAsPillowReadsIt) {
+  REQUIRE_PILLOW();
+  const int w = 16, h = 8;
+  Bytes pixels;
+  for (int r = 0; r < h; ++r)
+    for (int x = 0; x < w; ++x) Append(pixels, {uint8_t(16 * x), uint8_t(30 * r), 200, uint8_t(255 - 32 * r)});
+  TempDir dir;
+  const std::string path = dir.File("rgb32fakealpha.bmp");
+  WriteFileBytes(path, Bitmap(w, h, 32, 0, {}, pixels));
+  ResultCode code = 99;
+  const TDisplayBitmap ours = OurPixels(path, &code);
+  ASSERT_EQ(code, ResultOk);
+  EXPECT_EQ(MaxDiff(ours, PillowPixels(pillow, path)), 0);
+  for (const uint32_t p : ours.Bits) EXPECT_EQ(p >> 24, 0xFFu);
 }
 
 TEST(WindowsBitmap, RefusesWhatItCannotShow) {
@@ -523,8 +631,10 @@ TEST(WindowsBitmap, RefusesWhatItCannotShow) {
       {Bytes{'B', 'M'}, ResultCantOpen},
       {Bitmap(0, 1, 24, 0, {}, {}), ResultCantOpen},
       {Bitmap(1, 0, 24, 0, {}, {}), ResultCantOpen},
-      {Bitmap(3001, 1, 24, 0, {}, {}), ResultTooLarge},
-      {Bitmap(1, -3001, 24, 0, {}, {}), ResultTooLarge},
+      {Bitmap(65536, 1, 24, 0, {}, {}), ResultTooLarge},
+      {Bitmap(1, -65536, 24, 0, {}, {}), ResultTooLarge},
+      {Bitmap(8192, 8193, 24, 0, {}, {}), ResultTooLarge},  // beyond the pixel budget
+      {Bitmap(3001, 3001, 24, 0, {}, {1, 2, 3}), ResultCantOpen},  // a header the file cannot hold
       {Bitmap(1, int(0x80000000u), 24, 0, {}, {}), ResultTooLarge},
       {Bitmap(1, 1, 7, 0, {}, {}), ResultSubformat},
       {Bitmap(1, 1, 0, 4, {}, {}), ResultSubformat},   // JPEG inside
@@ -554,6 +664,47 @@ TEST(WindowsBitmap, PrefixedAndScrambledWrappers) {
     ASSERT_EQ(d.Code, ResultOk) << ext;
     EXPECT_EQ(d.Bmp->Pixels, w.Bmp->Pixels) << ext;
   }
+}
+
+// ---- Both ----
+
+// The program saves bitmaps (its default) and Targa-type pictures of any
+// size it shows; above the 15 MiB of the retro formats, and wider than their
+// 3000 pixels, they open again, bounded by the pixel budget.
+TEST(LargeFiles, BitmapsAndTargaPicturesAbove15MiBOpenAgain) {
+  const int w = 4000, h = 1200;  // 19.2 MB of 32-bit pixels
+  TDisplayBitmap picture(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      picture.SetPixel(x, y, PackARGB(x & 0xFF, y & 0xFF, (x ^ y) & 0xFF, (x + y) % 3 ? 255 : 128));
+  TempDir dir;
+  TQFile bmpOut(TQFile::MemoryPath, "w");
+  SaveBMP(picture, bmpOut);
+  const std::string bmp = dir.File("large.bmp");
+  WriteFileBytes(bmp, bmpOut.Bytes());
+
+  TgaHead head;
+  head.Width = w, head.Height = h, head.Depth = 32, head.Descriptor = 0x28;  // top-down, 8 alpha bits
+  Bytes tgaBytes = TargaHeader(head);
+  tgaBytes.reserve(tgaBytes.size() + size_t(w) * size_t(h) * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = picture.Bits[size_t(y) * size_t(w) + size_t(x)];
+      Append(tgaBytes, {BlueOf(p), GreenOf(p), RedOf(p), AlphaOf(p)});
+    }
+  const std::string tga = dir.File("large.tga");
+  WriteFileBytes(tga, tgaBytes);
+
+  for (const std::string& path : {bmp, tga}) {
+    ASSERT_GT(FileSizeOf(path), MaxFileSize) << path;
+    ResultCode code = 99;
+    const TDisplayBitmap back = OurPixels(path, &code);
+    ASSERT_EQ(code, ResultOk) << path;
+    EXPECT_EQ(back.Bits, picture.Bits) << path;
+  }
+  EXPECT_EQ(MaxFileSizeFor("BMP"), MaxStandardFileSize);
+  EXPECT_EQ(MaxFileSizeFor("TGA"), MaxStandardFileSize);
+  EXPECT_EQ(MaxFileSizeFor("KOA"), MaxFileSize);
 }
 
 }  // namespace

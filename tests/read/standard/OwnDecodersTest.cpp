@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
+#include <vector>
 
 #include "MagickSupport.h"
 #include "read/standard/StandardFormats.h"
@@ -150,9 +152,13 @@ TEST(PsdDecoder, MatchesImageMagickAndPillowInEveryMode) {
       {"gray.pdd", "-colorspace gray", false, false, 0},
       {"gray16.psd", "-colorspace gray -depth 16", false, false, 1},
       {"cmyk.psd", "-colorspace CMYK", false, false, 1},
-      // ImageMagick reads neither of these back faithfully; Pillow does.
+      // ImageMagick reads this back unfaithfully; Pillow does.
       {"indexed.psd", "+dither -colors 20 -type palette", false, true, 0},
-      {"alpha.psd", "", true, true, 0},
+      // Transparency is left to the hand-built files below: ImageMagick
+      // writes the merged colours of translucent pixels without the white
+      // matte that Photoshop and GIMP blend in (and takes it out again when
+      // reading), so neither its files nor Pillow's reading (no matte taken
+      // out) fit Photoshop's own.
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -222,6 +228,85 @@ TEST(PsdDecoder, BitmapDuotoneAndIndexedTransparency) {
   EXPECT_EQ(idx.Pixel(0, 0), Opaque(0, 0, 0));
   EXPECT_EQ(idx.Pixel(1, 0), PackARGB(200, 100, 50, 0));
   EXPECT_EQ(idx.Pixel(2, 0), Opaque(9, 0, 0));
+}
+
+// A merged picture of the given mode, depth and planes (each width x 1,
+// 8 or 16 bits a sample), uncompressed; layerCount, when set, is written in
+// a layer section of no records (negative: the first extra channel is the
+// merged transparency).
+Bytes MergedPsd(int mode, int depth, int width, const std::vector<std::vector<int>>& planes,
+                std::optional<int> layerCount) {
+  Bytes b = {'8', 'B', 'P', 'S'};
+  Be16(b, 1);
+  Pad(b, 12);
+  Be16(b, int(planes.size())), Be32(b, 1), Be32(b, uint32_t(width)), Be16(b, depth), Be16(b, mode);
+  Be32(b, 0), Be32(b, 0);  // no colour mode data, no resources
+  if (layerCount) {
+    Be32(b, 12);  // the section: layer info of 4 bytes, an empty global mask
+    Be32(b, 4), Be16(b, *layerCount), Be16(b, 0), Be32(b, 0);
+  } else {
+    Be32(b, 0);
+  }
+  Be16(b, 0);  // raw planes
+  for (const std::vector<int>& plane : planes)
+    for (int v : plane) depth == 16 ? Be16(b, v) : b.push_back(uint8_t(v));
+  return b;
+}
+
+// Photoshop and GIMP store the merged colours of translucent pixels blended
+// with white; they are shown with that matte taken out again, as
+// ImageMagick reads them. Channels after the merged transparency (saved
+// selections) are no part of the picture.
+TEST(PsdDecoder, MergedTransparencyLosesItsWhiteMatteAndSavedSelectionsAreIgnored) {
+  // Colour (200, 100, 50) at alpha 128 blended with white: 227, 177, 152.
+  // Beside it an opaque pixel, a transparent one (left white) and one at
+  // alpha 64 over white: (80, 160, 240) -> 211, 231, 251.
+  const std::vector<std::vector<int>> rgba = {
+      {227, 10, 255, 211}, {177, 20, 255, 231}, {152, 30, 255, 251}, {128, 255, 0, 64}};
+  std::vector<std::vector<int>> withSelections = rgba;
+  withSelections.push_back({0, 255, 0, 255});
+  withSelections.push_back({9, 9, 9, 9});
+  TempDir dir;
+  struct Case { const char* Name; Bytes File; };
+  const Case cases[] = {
+      {"rgba.psd", MergedPsd(3, 8, 4, rgba, -1)},
+      {"selections.psd", MergedPsd(3, 8, 4, withSelections, -1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ResultCode code = 99;
+    const TDisplayBitmap got = Fallback(c.Name, c.File, &code);
+    ASSERT_EQ(code, ResultOk);
+    ASSERT_EQ(got.Width, 4);
+    EXPECT_EQ(got.Pixel(0, 0), PackARGB(199, 100, 50, 128));  // (227 - 127) * 255 / 128, rounded
+    EXPECT_EQ(got.Pixel(3, 0), PackARGB(80, 159, 239, 64));
+    EXPECT_EQ(got.Pixel(1, 0), PackARGB(10, 20, 30, 255));
+    EXPECT_EQ(AlphaOf(got.Pixel(2, 0)), 0);
+    const std::string path = dir.File(c.Name);
+    WriteFileBytes(path, c.File);
+    if (HaveTool("convert")) {
+      EXPECT_GE(MaxDiff(got, MagickPixels(path)), 0);
+      EXPECT_LE(MaxDiff(got, MagickPixels(path)), 1);
+    }
+  }
+
+  // Gray and 16 bits: the same blend, undone at the samples' own precision.
+  // Gray 102 at alpha 128 over white: 178; in 16 bits 0x6464 at 0x8000.
+  const TDisplayBitmap gray = Fallback("g.psd", MergedPsd(1, 8, 2, {{178, 90}, {128, 255}, {255, 0}}, -1));
+  ASSERT_EQ(gray.Width, 2);
+  EXPECT_EQ(gray.Pixel(0, 0), PackARGB(102, 102, 102, 128));
+  EXPECT_EQ(gray.Pixel(1, 0), PackARGB(90, 90, 90, 255));
+  const int blended16 = (0x6464 * 0x8000 + (65535 - 0x8000) * 65535 + 32767) / 65535;
+  const TDisplayBitmap g16 = Fallback("g16.psd", MergedPsd(1, 16, 1, {{blended16}, {0x8000}}, -1));
+  ASSERT_EQ(g16.Width, 1);
+  EXPECT_EQ(g16.Pixel(0, 0), PackARGB(100, 100, 100, 128));
+
+  // Without merged transparency (layers counted positive) two extra
+  // channels are selections: the composite shows opaque and as stored.
+  const TDisplayBitmap flat = Fallback("flat.psd", MergedPsd(3, 8, 4, withSelections, 1));
+  ASSERT_EQ(flat.Width, 4);
+  EXPECT_EQ(flat.Pixel(0, 0), Opaque(227, 177, 152));
+  EXPECT_EQ(flat.Pixel(3, 0), Opaque(211, 231, 251));
 }
 
 // Palette entries used by the cel fixtures.

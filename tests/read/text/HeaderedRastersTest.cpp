@@ -166,9 +166,25 @@ TEST(Pfm, LinearSamplesBottomRowFirst) {
   ExpectPixels(Decode(ReadPfm, gray), {{Gray(191), Gray(32), Gray(0)}});
 }
 
+// The header is four whitespace-separated fields: Photoshop puts the width
+// and the height on lines of their own; one whitespace character (a CR LF
+// counts as one) ends it, even where the first sample looks like one.
+TEST(Pfm, HeaderFieldsAreSeparatedByAnyWhitespace) {
+  Bytes samples;
+  for (const float v : {1.0f, 0.5f}) PutFloat(samples, v, true);
+  const std::vector<std::vector<uint32_t>> want = {{Gray(128)}, {Gray(255)}};  // stored bottom row first
+  for (const char* header : {"Pf\n1 2\n-1\n", "Pf\n1\n2\n-1.000000\n", "Pf\r\n1 2\r\n-1\r\n", "Pf 1 2 -1\n",
+                             "Pf\n  1\t2\n-1 "})
+    ExpectPixels(Decode(ReadPfm, Concat(Text(header), samples)), want);
+  // A big-endian sample whose bytes are all line feeds (a tiny number).
+  Bytes lineFeeds;
+  PutFloat(lineFeeds, std::bit_cast<float>(0x0A0A0A0Au), false);
+  ExpectPixels(Decode(ReadPfm, Concat(Text("Pf\n1\n1\n1\n"), lineFeeds)), {{Gray(0)}});
+}
+
 TEST(Pfm, Refused) {
-  for (const char* header : {"P6\n1 1\n-1\n", "PF \n1 1\n-1\n", "PF\n1 x\n-1\n", "PF\n1 1\nscale\n", "PF\n0 1\n-1\n",
-                             "PF\n1000 1000\n-1\n"})
+  for (const char* header : {"P6\n1 1\n-1\n", "PFX\n1 1\n-1\n", "PF\n1 x\n-1\n", "PF\n1 1\nscale\n", "PF\n0 1\n-1\n",
+                             "PF\n1000 1000\n-1\n", "PF\n1\n", "PF\n1 1"})
     EXPECT_EQ(CodeOf(ReadPfm, Concat(Text(header), Bytes(12, 0))), ResultCantOpen) << header;
   EXPECT_EQ(CodeOf(ReadPfm, Concat(Text("PF\n70000 1\n-1\n"), Bytes(12, 0))), ResultTooLarge);
 }

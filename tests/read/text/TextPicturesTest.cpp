@@ -113,6 +113,15 @@ TEST(GimpHeader, SixBitDigits) {
   }
 }
 
+// A line whose last pixel ends in an escaped quote ends in \"" : one quote
+// comes off each end before the escapes are read, so the digit survives
+// (the quote is digit 1). Octal and hexadecimal escapes read as in C.
+TEST(GimpHeader, OneQuoteOffEachEndThenTheEscapes) {
+  ExpectPixels(Decode(ReadGimpHeader, Text(GimpHeader(2, 1, {"!!!\\\"", "!!!\\\\"}))),
+               {{PackARGB(0, 0, 1, 255), PackARGB(0, 0, 59, 255)}});
+  ExpectPixels(Decode(ReadGimpHeader, Text(GimpHeader(1, 1, {"\\041!\\x21\\\""}))), {{PackARGB(0, 0, 1, 255)}});
+}
+
 TEST(GimpHeader, Refused) {
   EXPECT_EQ(CodeOf(ReadGimpHeader, "/* some other header */\nstatic unsigned int width = 1;\n"), ResultCantOpen);
   EXPECT_EQ(CodeOf(ReadGimpHeader, GimpHeader(2, 2, {"!!!!````!!!!"})), ResultCantOpen);  // three pixels of four

@@ -56,19 +56,38 @@ TDisplayBitmap WithAlpha() {
   return p;
 }
 
-TEST(SaveBMP, WritesTheDocumentedLayoutByteForByte) {
+// An opaque picture gets the 40-byte header; one with transparency the V5
+// header, whose channel masks declare the fourth byte alpha (without them
+// it is padding to other programs).
+TEST(SaveBMP, WritesTheDocumentedLayoutsByteForByte) {
   TDisplayBitmap p(2, 2);
-  p.SetPixel(0, 0, 0x80112233u);  // alpha 0x80, red 0x11, green 0x22, blue 0x33
+  p.SetPixel(0, 0, 0xFF112233u);  // alpha 0xFF, red 0x11, green 0x22, blue 0x33
   p.SetPixel(1, 0, 0xFF445566u);
-  p.SetPixel(0, 1, 0x00778899u);
-  p.SetPixel(1, 1, 0x01AABBCCu);
-  const std::vector<uint8_t> want = {
+  p.SetPixel(0, 1, 0xFF778899u);
+  p.SetPixel(1, 1, 0xFFAABBCCu);
+  const std::vector<uint8_t> opaque = {
       'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header: size 54 + 16, data at 54
       40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 16, 0, 0, 0,  // info header
       0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-      0x99, 0x88, 0x77, 0x00, 0xCC, 0xBB, 0xAA, 0x01,  // bottom row first: B, G, R, A
-      0x33, 0x22, 0x11, 0x80, 0x66, 0x55, 0x44, 0xFF,
+      0x99, 0x88, 0x77, 0xFF, 0xCC, 0xBB, 0xAA, 0xFF,  // bottom row first: B, G, R, A
+      0x33, 0x22, 0x11, 0xFF, 0x66, 0x55, 0x44, 0xFF,
   };
+  EXPECT_EQ(Encode(SaveBMP, p), opaque);
+
+  p.SetPixel(0, 0, 0x80112233u);
+  p.SetPixel(0, 1, 0x00778899u);
+  std::vector<uint8_t> want = {
+      'B', 'M', 154, 0, 0, 0, 0, 0, 0, 0, 138, 0, 0, 0,  // data at 14 + 124
+      124, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 32, 0, 3, 0, 0, 0, 16, 0, 0, 0,  // channel masks
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF,  // red, green, blue, alpha masks
+      'B', 'G', 'R', 's',                                          // sRGB
+  };
+  want.resize(want.size() + 48, 0);  // end points and gammas
+  for (uint8_t b : {4, 0, 0, 0}) want.push_back(b);  // perceptual intent
+  want.resize(want.size() + 12, 0);  // no profile, reserved
+  for (uint8_t b : {0x99, 0x88, 0x77, 0x00, 0xCC, 0xBB, 0xAA, 0xFF, 0x33, 0x22, 0x11, 0x80, 0x66, 0x55, 0x44, 0xFF})
+    want.push_back(b);
   EXPECT_EQ(Encode(SaveBMP, p), want);
 }
 
@@ -81,14 +100,26 @@ TEST(SaveBMP, ImageMagickReadsItBackIdentically) {
   EXPECT_EQ(MaxDiff(MagickPixels(WriteEncoded(dir, "p.bmp", SaveBMP, photo)), photo), 0);
 }
 
+// Pillow, like browsers, takes the fourth byte of a plain 32-bit bitmap for
+// padding: the transparency survives only through the declared alpha mask.
+TEST(SaveBMP, PillowReadsItsTransparencyBack) {
+  REQUIRE_PILLOW();
+  TempDir dir;
+  const TDisplayBitmap p = WithAlpha();
+  EXPECT_EQ(MaxDiff(PillowPixels(pillow, WriteEncoded(dir, "x.bmp", SaveBMP, p)), p), 0);
+  const TDisplayBitmap photo = PhotoLike(41, 17);
+  EXPECT_EQ(MaxDiff(PillowPixels(pillow, WriteEncoded(dir, "p.bmp", SaveBMP, photo)), photo), 0);
+}
+
 TEST(SaveBMP, TheProgramsBitmapReaderReadsItBackIdentically) {
   const ReadRow* row = FindReadRow("BMP");
   if (!row || row->Reader == ReadNotYetSupported) GTEST_SKIP() << "the bitmap reader is not built yet";
   TempDir dir;
-  const TDisplayBitmap p = WithAlpha();
-  ResultCode code = 99;
-  EXPECT_EQ(OurPixels(WriteEncoded(dir, "x.bmp", SaveBMP, p), &code).Bits, p.Bits);
-  EXPECT_EQ(code, ResultOk);
+  for (const TDisplayBitmap& p : {WithAlpha(), PhotoLike(41, 17)}) {
+    ResultCode code = 99;
+    EXPECT_EQ(OurPixels(WriteEncoded(dir, "x.bmp", SaveBMP, p), &code).Bits, p.Bits);
+    EXPECT_EQ(code, ResultOk);
+  }
 }
 
 TEST(SavePNG, RgbWhenOpaqueRgbaOtherwiseNeverInterlaced) {

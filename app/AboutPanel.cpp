@@ -13,6 +13,8 @@
 
 namespace lumeno {
 
+QString VersionCaption() { return QStringLiteral("version " LUMENO_VERSION); }
+
 namespace {
 
 const char* TermsOfUse =
@@ -83,7 +85,7 @@ void TForm1::CreateAboutPanel() {
   title->adjustSize();
   title->move(margin, 24);
 
-  Label3 = new QLabel(VersionCaption, AboutPanel);
+  Label3 = new QLabel(VersionCaption(), AboutPanel);
   Label3->setObjectName("Label3");
   Label3->setFont(WindowFont(14));
   Label3->setStyleSheet("color: #606060;");

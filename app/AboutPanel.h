@@ -9,8 +9,10 @@
 
 namespace lumeno {
 
-// The version the About panel names, as its label shows it.
-inline constexpr const char* VersionCaption = "version 2.2";
+// The version the About panel names, as its label shows it ("version 2.2"):
+// the program's one version number, which lumeno --version and lumeno-cli
+// --version print as well.
+QString VersionCaption();
 
 // A label that acts as a link: a hand cursor, and signals for the mouse
 // entering, leaving and clicking it.

@@ -27,10 +27,13 @@ constexpr TShortcutText Shortcuts[] = {
     {"Del", "Delete opened file"},
     {"BkSpace", "Previous file"},
     {"Space", "Next file"},
+    {"Left, PgUp", "Previous file"},
+    {"Right, PgDn", "Next file"},
     {"Home", "First file"},
     {"End", "Last file"},
     {"F11", "Enter/leave fullscreen"},
     {"Escape", "Leave fullscreen"},
+    {"Wheel", "Zoom in/out"},
 };
 constexpr int LeftColumnRows = 9;
 
@@ -45,9 +48,10 @@ void TForm1::CreateKeysPanel() {
   title->adjustSize();
   title->move(margin, 24);
 
-  const int top = 76, rowHeight = 27;
-  const int columnX[2] = {margin, 300};
-  const int keyWidth = 84;
+  const int top = 76, rowHeight = 25;
+  const int columnX[2] = {margin, 296};
+  // The right column's keys are longer ("Right, PgDn").
+  const int keyWidths[2] = {84, 94};
   int index = 0;
   for (const TShortcutText& shortcut : Shortcuts) {
     const int column = index < LeftColumnRows ? 0 : 1;
@@ -60,6 +64,7 @@ void TForm1::CreateKeysPanel() {
     key->setAlignment(Qt::AlignCenter);
     key->setStyleSheet(
         "color: #303030; background: #f1f1f1; border: 1px solid #d4d4d4; border-radius: 4px;");
+    const int keyWidth = keyWidths[column];
     key->setGeometry(columnX[column], y, keyWidth, rowHeight - 5);
 
     auto* text = new QLabel(shortcut.Description, KeysPanel);
@@ -67,7 +72,7 @@ void TForm1::CreateKeysPanel() {
     text->setFont(WindowFont(14));
     text->setStyleSheet("color: #404040;");
     const int textX = columnX[column] + keyWidth + 14;
-    const int textRight = column == 0 ? columnX[1] - 10 : KeysPanel->width() - margin;
+    const int textRight = column == 0 ? columnX[1] - 10 : KeysPanel->width() - 20;
     text->setGeometry(textX, y, textRight - textX, rowHeight - 5);
     ++index;
   }

@@ -7,7 +7,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QThread>
+#include <QThreadPool>
 #include <QWindow>
+
+#include <algorithm>
 
 #include "app/DrawGrid.h"
 #include "app/ImageView.h"
@@ -48,6 +52,13 @@ TForm1::TForm1(const QStringList& arguments, const QString& settingsPath, QWidge
                        : settingsPath),
       FArguments(arguments) {
   setObjectName("TForm1");
+  // A few threads for the view's pictures, so that a picture asked for need
+  // not wait for a slow one that was overtaken; the thumbnails take the
+  // cores the process may use, up to four.
+  FPicturePool = std::make_unique<QThreadPool>();
+  FPicturePool->setMaxThreadCount(3);
+  FThumbPool = std::make_unique<QThreadPool>();
+  FThumbPool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
   setWindowTitle("Lumeno Desktop");
   setWindowIcon(QIcon(":/icons/lumeno.svg"));
   QPalette black = palette();
@@ -104,7 +115,14 @@ TForm1::TForm1(const QStringList& arguments, const QString& settingsPath, QWidge
   ImgView321->setFocus();
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1() {
+  FormDestroy();
+  // The workers post their results to the window: they end before it does.
+  FPicturePool->clear();
+  FThumbPool->clear();
+  FPicturePool->waitForDone();
+  FThumbPool->waitForDone();
+}
 
 void TForm1::FormDestroy() {
   setAcceptDrops(false);
@@ -251,6 +269,13 @@ void TForm1::resizeEvent(QResizeEvent* event) {
   KeysPanel->hide();
   AboutPanel->hide();
   RegisterPanel->hide();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // A closed window wants no more thumbnails nor the picture under way.
+  StopThumbs();
+  DropPendingPicture();
+  QWidget::closeEvent(event);
 }
 
 void TForm1::changeEvent(QEvent* event) {

@@ -5,12 +5,14 @@
 //
 // The window's code is split by area: this file and MainWindow.cpp (layout,
 // window commands), OpenPath.cpp (opening pictures, dropped files, the open
-// dialog), ZoomAndKeys.cpp (zoom ladder, full screen, keys, wheel),
+// dialog; the decoding itself runs on worker threads, PictureLoader.cpp),
+// ZoomAndKeys.cpp (zoom ladder, full screen, keys, wheel),
 // Menus.cpp, KeysPanel.cpp, Settings.cpp, FolderList.cpp (the listed folder
 // and stepping through it), ThumbBrowser.cpp (the thumbnail grid), SaveAs.cpp
 // (the Save dialog) and PictureTools.cpp (clipboard, delete, colour count).
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -19,8 +21,8 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
-
 #include <vector>
 
 #include "app/ViewChoices.h"
@@ -35,9 +37,11 @@ class QMenu;
 class QPainter;
 class QPlainTextEdit;
 class QSettings;
+class QThreadPool;
 
 namespace lumeno {
 
+struct TDecodedPicture;
 class TDrawGrid;
 class TFlatButton;
 class TGrip;
@@ -61,6 +65,9 @@ inline constexpr int ZoomIndexOne = 9;
 // viewW x viewH: 1.0 when it fits, else the largest step not above the
 // needed factor. A picture is never enlarged to fit.
 int ZoomIndexToFit(int bitmapW, int bitmapH, int viewW, int viewH);
+
+// Archives and programs, which are never pictures: opening one does nothing.
+bool RefusedExtension(const QString& path);
 
 // The open dialog's filter: all files first, then every registered
 // extension, then BMP.
@@ -180,6 +187,24 @@ class TForm1 : public QWidget {
   // Decodes path and shows it; false when nothing new is shown. With
   // showMessages false a failure changes nothing (folder stepping).
   bool OpenImage(const QString& path, bool showMessages);
+  // The same, with the decode on a worker thread: the window goes on
+  // answering meanwhile, and done (if any) runs with the result once the
+  // picture is shown or refused. The picture asked for last wins: a decode
+  // overtaken by a newer request, or by a picture shown otherwise (pasted,
+  // scanned, captured), is dropped when it ends and its done never runs.
+  using TOpenDone = std::function<void(bool shown)>;
+  void RequestImage(const QString& path, bool showMessages, TOpenDone done = {});
+  // True while a requested picture is being decoded.
+  bool PicturePending() const { return FPendingRequest != 0; }
+  // True while thumbnails are being made.
+  bool ThumbsPending() const { return FThumbsLeft > 0; }
+  // Drops the decode under way: what the view shows now stays.
+  void DropPendingPicture();
+  // For a command that asks before it works on the shown picture (save,
+  // print, delete, screen saver): the decode under way is dropped, so the
+  // picture does not change under the question, and stepping goes on from
+  // the shown file's entry.
+  void HoldShownPicture();
   // Shows a decoded picture as if it had been opened from path.
   void ShowBuffer(TQBitmap buffer, const QString& path, const QString& formatText);
   void ShowDetails(const QString& path, const QString& formatText);
@@ -197,6 +222,10 @@ class TForm1 : public QWidget {
   void PrevImage();
   void FirstImage();
   void LastImage();
+  // Stepping without the grid: tries the entries from index on, by step,
+  // up to last, until one opens. done, if any, runs with true when one was
+  // shown and with false when none opened (never when overtaken).
+  void StepFrom(int index, int last, int step, TOpenDone done = {});
   // The grid cell (row, column) of a list index.
   QPoint IndexToColRow(int index) const;
 
@@ -208,10 +237,12 @@ class TForm1 : public QWidget {
   void ShowGrid(bool on);
   // Lists folder, opens its first picture and shows the grid.
   void OpenFolder(const QString& folder);
-  // Makes the missing thumbnails of the listed folder, letting the window
-  // work between two of them. The grid's current cell is the current entry
+  // Makes the missing thumbnails of the listed folder on worker threads, in
+  // folder order; each cell fills in when its thumbnail is ready, and the
+  // window works on meanwhile. The grid's current cell is the current entry
   // (the first one when nothing is selected).
   void MakeThumbs();
+  // Queues the thumbnail of one entry in the present run.
   void MakeThumb(int index);
   // Lists a folder entry's folder in the grid (double click or Enter).
   void OpenFolderEntry(int index);
@@ -295,6 +326,9 @@ class TForm1 : public QWidget {
   // Hides the window, captures the primary screen into the view and shows
   // the window again; false, after saying so, where the screen cannot be read.
   bool GrabScreenshot();
+  // How the primary screen is read; empty: through the platform. A null
+  // picture means the platform refused.
+  static std::function<QImage()> ScreenGrab;
   // The menu commands ask for an address; these take it.
   void WebsiteScreenshot1Click();
   void WebsiteScreenshot(const QString& address);
@@ -340,6 +374,7 @@ class TForm1 : public QWidget {
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -389,12 +424,27 @@ class TForm1 : public QWidget {
 
   // The window's place in the normal state, restored when full screen ends.
   QRect FNormalGeometry;
+  // Full screen ends in the maximised window when it began there.
+  bool FMaximizedBeforeFullscreen = false;
 
   bool FSplitDrag = false;
   // Bumped by every listing and every thumbnail run, so that a run whose
   // list was replaced while the window worked stops.
   int FListGeneration = 0;
   int FThumbRun = 0;
+  int FThumbsLeft = 0;  // thumbnails of the present run still decoding
+
+  // Decoding on worker threads: the view's pictures and the thumbnails have
+  // pools of their own, so a slow thumbnail never holds up the picture asked
+  // for. Every request has a number; only the last one's result is shown.
+  std::unique_ptr<QThreadPool> FPicturePool;
+  std::unique_ptr<QThreadPool> FThumbPool;
+  int FPictureRequests = 0;
+  int FPendingRequest = 0;  // 0: none
+  bool ShowDecoded(const QString& path, bool showMessages, TDecodedPicture&& picture);
+  void ThumbMade(int run, int index, const QString& path, bool ok, TDisplayBitmap&& thumbnail);
+  void FinishThumbs();
+  void StopThumbs();
 
   QStringList FArguments;
   bool FShown = false;

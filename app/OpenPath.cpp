@@ -10,11 +10,16 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
+#include <QThreadPool>
 #include <QUrl>
+#include <memory>
 #include <new>
+#include <stdexcept>
 
+#include "app/DrawGrid.h"
 #include "app/ImageView.h"
 #include "app/MainWindow.h"
+#include "app/PictureLoader.h"
 #include "app/Widgets.h"
 #include "core/DisplayConversion.h"
 #include "read/ReadImage.h"
@@ -45,7 +50,36 @@ QStringList LocalFiles(const QMimeData* data) {
   return files;
 }
 
+// The file a typed name means. File names are case-sensitive here, but
+// extensions are often typed in the other case ("a.jpg" for "a.JPG", or the
+// dialog's default suffix for "a.PNG"): a name that does not exist stands for
+// the file whose name differs from it only in the case of its extension.
+QString FileOfTypedName(const QString& path) {
+  const QFileInfo typed(path);
+  if (typed.exists()) return path;
+  const QString name = typed.fileName();
+  const qsizetype dot = name.lastIndexOf('.');
+  if (dot <= 0) return path;
+  const QStringView stem = QStringView(name).first(dot + 1);
+  const QStringView ext = QStringView(name).sliced(dot + 1);
+  const QDir folder = typed.absoluteDir();
+  for (const QString& candidate :
+       folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+    if (candidate.size() == name.size() && QStringView(candidate).startsWith(stem) &&
+        QStringView(candidate).sliced(dot + 1).compare(ext, Qt::CaseInsensitive) == 0)
+      return folder.filePath(candidate);
+  }
+  return path;
+}
+
 }  // namespace
+
+bool RefusedExtension(const QString& path) {
+  const QString ext = DottedExtension(path).toLower();
+  for (const char* refused : RefusedExtensions)
+    if (ext == QLatin1String(refused)) return true;
+  return false;
+}
 
 QString OpenDialogFilter() {
   QStringList patterns;
@@ -57,17 +91,55 @@ QString OpenDialogFilter() {
 }
 
 bool TForm1::OpenImage(const QString& path, bool showMessages) {
-  const QString ext = DottedExtension(path).toLower();
-  for (const char* refused : RefusedExtensions)
-    if (ext == QLatin1String(refused)) return false;
-  const QString formatText = ext.mid(1).left(99).toUpper();
+  if (RefusedExtension(path)) return false;
+  DropPendingPicture();
+  return ShowDecoded(path, showMessages, DecodePicture(path, ViewChoices.Read));
+}
 
-  std::unique_ptr<TQBitmap> buffer;
-  const std::string localPath = QFile::encodeName(path).toStdString();
-  ResultCode code = ReadImageFile(localPath, std::string(), buffer, ViewChoices.Read);
-  if (code == ResultOk && buffer) {
+void TForm1::RequestImage(const QString& path, bool showMessages, TOpenDone done) {
+  if (RefusedExtension(path)) {
+    if (done) done(false);
+    return;
+  }
+  const int request = ++FPictureRequests;
+  FPendingRequest = request;
+  // A request that has not started yet is overtaken already.
+  FPicturePool->clear();
+  const TReadOptions options = ViewChoices.Read;
+  FPicturePool->start([this, request, path, showMessages, options, done]() {
+    auto picture = std::make_shared<TDecodedPicture>(DecodePicture(path, options));
+    // The window outlives its workers (it waits for them as it closes), so
+    // the result can be posted to it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, request, path, showMessages, picture, done]() {
+          if (request != FPendingRequest) return;
+          FPendingRequest = 0;
+          const bool shown = ShowDecoded(path, showMessages, std::move(*picture));
+          if (done) done(shown);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void TForm1::DropPendingPicture() { FPendingRequest = 0; }
+
+void TForm1::HoldShownPicture() {
+  if (!PicturePending()) return;
+  DropPendingPicture();
+  if (CurrentFile.isEmpty() || !ShowsCurrentFile) return;
+  for (size_t i = 0; i < FileList.size(); ++i)
+    if (FileList[i].Path == CurrentFile) CurrentIndex = int(i);
+}
+
+bool TForm1::ShowDecoded(const QString& path, bool showMessages, TDecodedPicture&& picture) {
+  // An error raised by a decoder ends the command, as any other would.
+  if (!picture.Error.isEmpty()) throw std::runtime_error(picture.Error.toStdString());
+  const QString formatText = DottedExtension(path).toLower().mid(1).left(99).toUpper();
+  ResultCode code = picture.Code;
+  if (code == ResultOk && picture.Buffer) {
     try {
-      ShowBuffer(std::move(*buffer), path, formatText);
+      ShowBuffer(std::move(*picture.Buffer), path, formatText);
       // Enlarging small pictures fits every picture to the view as it opens.
       if (ViewChoices.EnlargeSmall) AdjustZoom();
       return true;
@@ -75,10 +147,11 @@ bool TForm1::OpenImage(const QString& path, bool showMessages) {
       // The display copy of a picture at the edge of the memory guard may
       // not fit: the picture does not open, like any other that is too big.
       code = ResultTooLarge;
+      picture.Report.MaxSide = GuardSquareSide();
     }
   }
   if (!showMessages) return false;
-  ClearImage(QFile::decodeName(QByteArray::fromStdString(ResultMessage(code, localPath))));
+  ClearImage(QFile::decodeName(QByteArray::fromStdString(ResultMessage(code, picture.LocalPath, picture.Report))));
   return false;
 }
 
@@ -127,7 +200,9 @@ void TForm1::UpdateWindowTitle() {
 
 void TForm1::OpenChosenFile(const QString& path) {
   const QFileInfo info(path);
-  if (OpenImage(info.absoluteFilePath(), true)) AdjustZoom();
+  RequestImage(info.absoluteFilePath(), true, [this](bool shown) {
+    if (shown) AdjustZoom();
+  });
   ListFiles(info.absolutePath(), info.fileName());
 }
 
@@ -135,9 +210,13 @@ void TForm1::Image5Click() {
   if (!OpenDialog1) {
     OpenDialog1 = new QFileDialog(this, "Open");
     OpenDialog1->setObjectName("OpenDialog1");
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    // A typed name need not exist as typed (see FileOfTypedName); one that
+    // names no file at all is reported like any missing file.
+    OpenDialog1->setFileMode(QFileDialog::AnyFile);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setDefaultSuffix("PNG");
+    // A name typed without extension is looked for as NAME.png, the way
+    // file names are spelt here.
+    OpenDialog1->setDefaultSuffix("png");
     OpenDialog1->resize(860, 540);
   }
   if (!OpenFilterReady) {
@@ -156,7 +235,7 @@ void TForm1::Image5Click() {
   if (answer != QDialog::Accepted) return;
   const QStringList chosen = OpenDialog1->selectedFiles();
   if (chosen.isEmpty()) return;
-  OpenChosenFile(chosen.first());
+  OpenChosenFile(FileOfTypedName(chosen.first()));
 }
 
 void TForm1::FormShow() {
@@ -168,18 +247,23 @@ void TForm1::FormShow() {
     OpenFolder(start.absoluteFilePath());
     return;
   }
-  OpenImage(start.absoluteFilePath(), true);
+  RequestImage(start.absoluteFilePath(), true);
   ListFiles(start.absolutePath(), start.fileName());
 }
 
 void TForm1::OpenFolder(const QString& folder) {
   ListFiles(QDir::cleanPath(folder), QString());
-  // The first entry that opens, as Home finds it; like a picture named on
-  // the command line it is shown at the present zoom.
-  FirstImage();
-  // A folder without a picture leaves the grid on its first cell.
-  if (CurrentFile.isEmpty()) CurrentIndex = 0;
+  // The grid comes at once and fills in; the first entry that opens, as Home
+  // finds it, is shown at the present zoom and becomes the grid's current
+  // cell. A folder without a picture leaves the grid on its first cell.
   ShowGrid(true);
+  StepFrom(0, int(FileList.size()) - 1, 1, [this](bool shown) {
+    if (!shown) CurrentIndex = 0;
+    if (!GridShown()) return;
+    const QPoint cell = IndexToColRow(CurrentIndex);
+    DG->SetCurrentCell(cell.x(), cell.y());
+    LastCell = CurrentIndex;
+  });
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

@@ -81,6 +81,8 @@ void TForm1::PasteFromClipboard() {
     const auto* row = reinterpret_cast<const uint32_t*>(argb.constScanLine(y));
     std::copy(row, row + argb.width(), bitmap.Scanline(y));
   }
+  // A picture still decoding would replace this one when it ends.
+  DropPendingPicture();
   ImgView321->AssignBitmap(std::move(bitmap));
   ShowsCurrentFile = false;
   // The status bar and the current file stay: they still name the file
@@ -89,7 +91,11 @@ void TForm1::PasteFromClipboard() {
 }
 
 void TForm1::DeleteFile() {
-  if (CurrentFile.isEmpty()) return;
+  // Only a picture shown from its file is deleted: a pasted, scanned or
+  // captured one on screen has no file, and the file opened before it is
+  // not what the user looks at.
+  if (CurrentFile.isEmpty() || !ShowsCurrentFile) return;
+  HoldShownPicture();
   const QString path = CurrentFile;
   const QString question =
       "Are you sure you want to delete file \"" + QFileInfo(path).fileName() + "\" ?";

@@ -59,6 +59,7 @@ bool PrintBitmap(QPrinter& printer, const TDisplayBitmap& bitmap) {
 
 void TForm1::PrintImage1Click() {
   if (!Image4->isEnabled()) return;
+  HoldShownPicture();
   QPrinter printer(QPrinter::HighResolution);
   QPrintDialog dialog(&printer, this);
   dialog.setObjectName("PrintDialog1");

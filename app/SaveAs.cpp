@@ -104,6 +104,7 @@ void TForm1::Image4Click() {
   // Ctrl+S reaches here also while the button is disabled: with no picture
   // shown there is nothing to save, and nothing is asked or written.
   if (!Image4->isEnabled()) return;
+  HoldShownPicture();
   const QString fileName = RunSaveDialog();
   if (!fileName.isEmpty()) SaveAs(fileName);
 }

@@ -495,14 +495,19 @@ void TForm1::ScanImage1Click() {
   if (!self) return;
   if (job.CancelRequested) return;
   if (job.Code != ResultOk)
-    throw std::runtime_error(ResultMessage(job.Code, devices[size_t(chosen)].Name.toStdString()));
+    // A scan is too large only for the memory guard.
+    throw std::runtime_error(
+        ResultMessage(job.Code, devices[size_t(chosen)].Name.toStdString(), TReadReport{GuardSquareSide()}));
   if (job.Status != SANE_STATUS_GOOD) throw std::runtime_error(api->StrStatus(job.Status));
   TwainTwainAcquire(job.Assembler.TakeBitmap());
 }
 
 void TForm1::TwainTwainAcquire(TDisplayBitmap&& bitmap) {
   if (bitmap.Empty()) return;
+  // A picture still decoding would replace this one when it ends.
+  DropPendingPicture();
   ImgView321->AssignBitmap(std::move(bitmap));
+  ShowsCurrentFile = false;
   // Like a pasted picture: the status bar and the current file still name
   // the file last opened.
   Image4->setEnabled(true);

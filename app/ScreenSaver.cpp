@@ -83,6 +83,7 @@ bool PlayerDigestMatches(const QByteArray& player, const QString& expectedHex) {
 void TForm1::CreateScreenSaver1Click() {
   // There is nothing to pack while no picture is shown.
   if (!Image4->isEnabled() || ImgView321->Bitmap().Empty() || WebRequestWaiting()) return;
+  HoldShownPicture();
   const TWebSettings settings = LoadWebSettings(SettingsPath);
   TWebRequest request;
   request.Url = PlayerAddress(settings);

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <new>
 
 #include "app/Application.h"
@@ -46,20 +47,20 @@ void Settle(int ms) {
   loop.exec();
 }
 
-// A session of a Wayland compositor lets no program read the screen.
+// A Wayland session lets no program read the screen: under the compositor's
+// own platform the toolkit cannot grab at all, and an X program in such a
+// session (XWayland) reads only its own windows, black elsewhere. Taking a
+// screenshot there needs the desktop portal's dialog, which this program
+// does not drive.
 bool ScreenCaptureBlocked() {
-  return QGuiApplication::platformName().startsWith("wayland", Qt::CaseInsensitive);
+  if (QGuiApplication::platformName().startsWith("wayland", Qt::CaseInsensitive)) return true;
+  return qEnvironmentVariable("XDG_SESSION_TYPE").compare("wayland", Qt::CaseInsensitive) == 0 ||
+         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-// A platform that cannot read the screen hands out a black picture instead of
-// failing; nothing else on a screen is black to the last pixel.
-bool AllBlack(const QImage& image) {
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    if (std::any_of(row, row + image.width(), [](QRgb p) { return (p & 0xFFFFFF) != 0; }))
-      return false;
-  }
-  return true;
+QImage GrabPrimaryScreen() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->grabWindow(0).toImage() : QImage();
 }
 
 TDisplayBitmap ToDisplayBitmap(const QImage& image) {
@@ -99,6 +100,8 @@ QString AskAddress(QWidget* parent, const QString& title) {
 
 // ---------------------------------------------------------------- desktop
 
+std::function<QImage()> TForm1::ScreenGrab;
+
 void TForm1::DesktopScreenshot1Click() {
   if (GrabScreenshot()) Image4->setEnabled(true);
 }
@@ -126,16 +129,20 @@ bool TForm1::GrabScreenshot() {
     QCoreApplication::processEvents();
     Settle(HideSettleMs);
     if (!self) return false;
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-      shot = screen->grabWindow(0).toImage();
+    shot = ScreenGrab ? ScreenGrab() : GrabPrimaryScreen();
   }
   if (!self) return false;
-  if (shot.isNull() || AllBlack(shot)) {
+  // A platform that cannot read the screen says so with an empty grab. A
+  // black picture is a picture: a black desktop, or a screen turned off.
+  if (shot.isNull()) {
     ShowWebBox(this, QMessageBox::Warning, NoCaptureText);
     return false;
   }
   if (CheckPictureSize(shot.width(), shot.height()) != ResultOk) return false;
+  // A picture still decoding would replace this one when it ends.
+  DropPendingPicture();
   ImgView321->AssignBitmap(ToDisplayBitmap(shot));
+  ShowsCurrentFile = false;
   return true;
 }
 
@@ -149,7 +156,10 @@ void TForm1::ShowWebPicture(const QByteArray& answer, const char* ext) {
     ShowWebBox(this, QMessageBox::NoIcon, DecodeFailureText);
     return;
   }
+  // A picture still decoding would replace this one when it ends.
+  DropPendingPicture();
   ImgView321->AssignBitmap(BufferToBitmap(*buffer));
+  ShowsCurrentFile = false;
   Image4->setEnabled(true);
 }
 

@@ -11,12 +11,15 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSvgRenderer>
+#include <QThreadPool>
 
-#include <exception>
+#include <memory>
+
 
 #include "app/DrawGrid.h"
 #include "app/ImageView.h"
 #include "app/MainWindow.h"
+#include "app/PictureLoader.h"
 #include "app/Widgets.h"
 #include "core/DisplayConversion.h"
 #include "read/ReadImage.h"
@@ -151,6 +154,7 @@ void TForm1::ShowGrid(bool on) {
   StatusPanel2->setVisible(on);
   Image8->setVisible(!on);
   if (!on) {
+    StopThumbs();
     ImgView321->viewport()->unsetCursor();
     ImgView321->setFocus();
   }
@@ -158,64 +162,80 @@ void TForm1::ShowGrid(bool on) {
   if (on) MakeThumbs();
 }
 
-void TForm1::MakeThumb(int index) {
-  TFileEntry& entry = FileList[size_t(index)];
-  std::unique_ptr<TQBitmap> buffer;
-  try {
-    // The cell stretches the picture to ThumbWidth x ThumbHeight: a JPEG is
-    // decoded only as large as that needs.
-    const ThumbnailBox box{ThumbWidth, ThumbHeight, false};
-    const ResultCode code =
-        ReadImageForThumbnail(QFile::encodeName(entry.Path).toStdString(), std::string(), box, buffer,
-                              ViewChoices.Read);
-    if (code != ResultOk || !buffer) return;
-    entry.Thumb.Thumbnail = MakeThumbnail(*buffer);
-  } catch (const std::exception&) {
-    // A file that breaks its reader stays without thumbnail; the others
-    // still get theirs.
-    return;
-  }
-  entry.Thumb.State = TThumb::HasThumb;
-}
-
 void TForm1::MakeThumbs() {
   if (!DG) return;
   UpdateGridCounts();
   // The grid opens on the current entry (the shown picture), so that it is
   // highlighted while the thumbnails are still being made.
-  auto currentEntry = [this] {
-    return CurrentIndex >= 0 && CurrentIndex < int(FileList.size()) ? CurrentIndex : 0;
-  };
   {
-    const int index = currentEntry();
+    const int index = CurrentIndex >= 0 && CurrentIndex < int(FileList.size()) ? CurrentIndex : 0;
     const QPoint cell = IndexToColRow(index);
     DG->SetCurrentCell(cell.x(), cell.y());
     LastCell = index;
   }
-  const int run = ++FThumbRun;
-  const int generation = FListGeneration;
-  const QPointer<TForm1> alive(this);
-  for (size_t i = 0; i < FileList.size(); ++i) {
-    if (FileList[i].Thumb.State == TThumb::NoThumb) {
-      MakeThumb(int(i));
-      const QPoint cell = IndexToColRow(int(i));
+  // The grid names its folder while it fills in.
+  Label41->setProperty("folder", FolderOfList(FileList));
+  ImgView321Resize();
+  StopThumbs();
+  ++FThumbRun;
+  // Queued in folder order; the workers take them in that order.
+  for (size_t i = 0; i < FileList.size(); ++i)
+    if (FileList[i].Thumb.State == TThumb::NoThumb) MakeThumb(int(i));
+  if (FThumbsLeft == 0) FinishThumbs();
+}
+
+void TForm1::MakeThumb(int index) {
+  ++FThumbsLeft;
+  const int run = FThumbRun;
+  const QString path = FileList[size_t(index)].Path;
+  const TReadOptions options = ViewChoices.Read;
+  const bool pixelAspect = ViewChoices.PixelAspect;
+  FThumbPool->start([this, run, index, path, options, pixelAspect]() {
+    auto thumbnail = std::make_shared<TDisplayBitmap>();
+    const bool ok = DecodeThumbnail(path, options, pixelAspect, *thumbnail);
+    QMetaObject::invokeMethod(
+        this,
+        [this, run, index, path, ok, thumbnail]() {
+          ThumbMade(run, index, path, ok, std::move(*thumbnail));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void TForm1::StopThumbs() {
+  // Thumbnails not started yet are not made; those under way end unseen.
+  if (FThumbPool) FThumbPool->clear();
+  FThumbsLeft = 0;
+  ++FThumbRun;
+}
+
+void TForm1::ThumbMade(int run, int index, const QString& path, bool ok,
+                       TDisplayBitmap&& thumbnail) {
+  // Whatever the window did meanwhile may have ended this run: a new folder
+  // listed, another run started, the grid hidden.
+  if (run != FThumbRun) return;
+  if (ok && index < int(FileList.size())) {
+    TFileEntry& entry = FileList[size_t(index)];
+    if (entry.Path == path && entry.Thumb.State == TThumb::NoThumb) {
+      entry.Thumb.Thumbnail = std::move(thumbnail);
+      entry.Thumb.State = TThumb::HasThumb;
+      const QPoint cell = IndexToColRow(index);
       DG->viewport()->update(DG->CellRect(cell.x(), cell.y()));
     }
-    // The window stays usable while the thumbnails are made. Whatever it did
-    // meanwhile may end this run: a new folder listed, another run started,
-    // the grid hidden, the window closed.
-    QCoreApplication::processEvents();
-    if (!alive || run != FThumbRun || generation != FListGeneration || !GridShown() ||
-        !isVisible())
-      return;
   }
+  if (--FThumbsLeft == 0) FinishThumbs();
+}
+
+void TForm1::FinishThumbs() {
+  if (!GridShown() || !isVisible()) return;
   DG->viewport()->update();
   Label41->setProperty("folder", FolderOfList(FileList));
   ImgView321Resize();
   // Stepping or a click while the thumbnails were made moved the current
   // entry; the grid's cell follows it. Its picture opens only when the cell
   // moves: the shown picture is not read again.
-  const QPoint cell = IndexToColRow(currentEntry());
+  const int index = CurrentIndex >= 0 && CurrentIndex < int(FileList.size()) ? CurrentIndex : 0;
+  const QPoint cell = IndexToColRow(index);
   DG->MoveTo(cell.x(), cell.y());
   DG->setFocus();
 }
@@ -277,10 +297,8 @@ bool TForm1::DGSelectCell(int col, int row) {
   if (index < 0 || index >= int(FileList.size())) return false;
   LastCell = index;
   CurrentIndex = index;
-  if (FileList[size_t(index)].Thumb.State == TThumb::HasThumb) {
-    const QString path = FileList[size_t(index)].Path;
-    OpenImage(path, true);
-  }
+  if (FileList[size_t(index)].Thumb.State == TThumb::HasThumb)
+    RequestImage(FileList[size_t(index)].Path, true);
   return true;
 }
 

@@ -18,6 +18,7 @@
 
 #include "app/ImageView.h"
 #include "app/MainWindow.h"
+#include "app/PictureLoader.h"
 #include "app/Widgets.h"
 #include "core/DisplayConversion.h"
 #include "core/Resample.h"
@@ -163,10 +164,12 @@ void TForm1::DecodeAgain() {
   // stays. A file that no longer opens leaves the view as it is.
   if (CurrentFile.isEmpty() || !ShowsCurrentFile) return;
   const int zoom = ZoomIndex;
-  if (OpenImage(CurrentFile, false) && ZoomIndex != zoom) {
-    ZoomIndex = zoom;
-    DoZoom();
-  }
+  RequestImage(CurrentFile, false, [this, zoom](bool shown) {
+    if (shown && ZoomIndex != zoom) {
+      ZoomIndex = zoom;
+      DoZoom();
+    }
+  });
 }
 
 void TForm1::RemakeThumbs() {
@@ -179,16 +182,7 @@ void TForm1::RemakeThumbs() {
 }
 
 TDisplayBitmap TForm1::MakeThumbnail(const TQBitmap& buffer) const {
-  if (!ViewChoices.PixelAspect) return BufferToThumbnail(buffer, ThumbWidth, ThumbHeight);
-  // The picture as the view shows it, fitted into the thumbnail's box with
-  // its proportions kept.
-  const TPixelStretch stretch = PixelStretch(buffer.AspectX, buffer.AspectY);
-  const double shownW = std::max(1.0, buffer.Width * stretch.X);
-  const double shownH = std::max(1.0, buffer.Height * stretch.Y);
-  const double f = std::min(ThumbWidth / shownW, ThumbHeight / shownH);
-  const int w = std::clamp(int(std::lround(shownW * f)), 1, ThumbWidth);
-  const int h = std::clamp(int(std::lround(shownH * f)), 1, ThumbHeight);
-  return Resample(BufferToBitmap(buffer), w, h, ResampleKernel::Mitchell);
+  return ThumbnailOf(buffer, ViewChoices.PixelAspect);
 }
 
 }  // namespace lumeno

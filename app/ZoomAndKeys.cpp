@@ -65,6 +65,7 @@ void TForm1::GoFullscreen() {
   SavedMaxHeight = maximumHeight();
   SavedStatusVisible = !StatusPanel->isHidden();
   FNormalGeometry = normalGeometry();
+  FMaximizedBeforeFullscreen = windowState() & Qt::WindowMaximized;
   // The whole monitor, not only its usable part.
   setMaximumHeight(QWIDGETSIZE_MAX);
   StatusPanel->hide();
@@ -85,10 +86,15 @@ void TForm1::LeaveFullscreen() {
   StatusPanel->setVisible(SavedStatusVisible);
   Panel1->show();
   Image7->show();
-  // Back to a normal window, also when it was maximised before.
-  setWindowState(windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized));
-  // The normal place, which a window manager restores by itself.
-  if (FNormalGeometry.isValid()) setGeometry(FNormalGeometry);
+  // Back to the window as it was: maximised, or normal in its old place
+  // (which a window manager restores by itself).
+  const Qt::WindowStates state = windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized);
+  if (FMaximizedBeforeFullscreen) {
+    setWindowState(state | Qt::WindowMaximized);
+  } else {
+    setWindowState(state);
+    if (FNormalGeometry.isValid()) setGeometry(FNormalGeometry);
+  }
   FullScreen1->setChecked(false);
   Resizer();
 }

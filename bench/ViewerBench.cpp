@@ -1,14 +1,28 @@
 // The viewer with a 3000 x 3000 picture: the time from OpenImage to the first
 // painted frame, and the time of one zoom step (the new scale computed and
-// painted) from several places on the ladder. Runs offscreen unless a
-// display is set.
+// painted) from several places on the ladder. And how long the window lets a
+// key wait while it opens a folder of 150 photos (`lumeno FOLDER`) and while
+// its grid passes a slow file. Runs offscreen unless a display is set; the
+// photos are made with ImageMagick.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
+#include <QKeyEvent>
+#include <QProcess>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "app/Application.h"
 #include "app/ImageView.h"
@@ -97,6 +111,174 @@ void BM_ScrollReduced(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScrollReduced)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------- keys while decoding
+
+// A key no command uses, sent to the window from another thread every 10 ms
+// while the window works; the wait of each is the time from its sending to
+// the window's handling. A window that decodes on its own thread lets the
+// keys wait for the decode.
+class TKeyProbe : public QObject {
+ public:
+  explicit TKeyProbe(QObject* target) : FTarget(target) {
+    FTarget->installEventFilter(this);
+    // The first key event makes the keyboard device, which belongs to the
+    // window's thread.
+    { const QKeyEvent first(QEvent::KeyPress, Qt::Key_F20, Qt::NoModifier); }
+    FClock.start();
+    FSender = std::thread([this] {
+      while (!FStop) {
+        {
+          std::lock_guard<std::mutex> lock(FMutex);
+          FSent.push_back(FClock.nsecsElapsed());
+        }
+        QCoreApplication::postEvent(FTarget, new QKeyEvent(QEvent::KeyPress, Qt::Key_F20, Qt::NoModifier));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+  }
+  ~TKeyProbe() override { Stop(); }
+  void Stop() {
+    if (FSender.joinable()) {
+      FStop = true;
+      FSender.join();
+    }
+  }
+  double LongestWaitMs() const { return double(FLongest) / 1e6; }
+  int Handled() const { return FHandled; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == FTarget && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F20) {
+      const qint64 now = FClock.nsecsElapsed();
+      std::lock_guard<std::mutex> lock(FMutex);
+      if (FHandled < int(FSent.size())) FLongest = std::max(FLongest, now - FSent[size_t(FHandled)]);
+      ++FHandled;
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  QObject* FTarget;
+  QElapsedTimer FClock;
+  std::thread FSender;
+  std::atomic<bool> FStop{false};
+  std::mutex FMutex;
+  std::vector<qint64> FSent;
+  qint64 FLongest = 0;
+  int FHandled = 0;
+};
+
+bool RunMagick(const QStringList& arguments) {
+  return QProcess::execute("convert", arguments) == 0;
+}
+
+// A folder of count copies of one 2400 x 1600 photograph-like JPEG
+// (plasma, blurred, quality 90), made once.
+QString PhotoFolder(int count) {
+  const QString folder = Bench->Dir.filePath(QString("photos%1").arg(count));
+  if (QDir(folder).exists()) return folder;
+  QDir().mkpath(folder);
+  const QString first = folder + "/photo001.jpg";
+  if (!RunMagick({"-size", "2400x1600", "-seed", "7", "plasma:", "-blur", "0x2", "-quality", "90", first}))
+    return {};
+  for (int i = 2; i <= count; ++i)
+    QFile::copy(first, folder + QString("/photo%1.jpg").arg(i, 3, 10, QChar('0')));
+  return folder;
+}
+
+// Waits (letting the window work) until the picture and the thumbnails are
+// done; the time it took, in ms.
+double RunUntilSettled(TForm1& form) {
+  QElapsedTimer clock;
+  clock.start();
+  do {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  } while ((form.PicturePending() || form.ThumbsPending()) && clock.elapsed() < 600000);
+  // The last keys sent are handled too.
+  QCoreApplication::processEvents();
+  return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// `lumeno FOLDER` on 150 photos: the window shows the grid, its first
+// picture and the thumbnails while keys keep coming.
+void BM_KeyWaitWhileFolderOpens(benchmark::State& state) {
+  if (QStandardPaths::findExecutable("convert").isEmpty()) {
+    state.SkipWithError("ImageMagick's convert is not installed");
+    return;
+  }
+  const QString folder = PhotoFolder(150);
+  if (folder.isEmpty()) {
+    state.SkipWithError("the photos could not be made");
+    return;
+  }
+  double longest = 0, total = 0, firstPicture = 0;
+  for (auto _ : state) {
+    TForm1 form({folder}, Bench->Dir.filePath("LumenoD.ini"));
+    TKeyProbe probe(&form);
+    QElapsedTimer clock;
+    clock.start();
+    form.show();
+    while (form.CurrentFile.isEmpty() && clock.elapsed() < 60000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    firstPicture = double(clock.nsecsElapsed()) / 1e6;
+    RunUntilSettled(form);
+    total = double(clock.nsecsElapsed()) / 1e6;
+    probe.Stop();
+    QCoreApplication::processEvents();
+    longest = std::max(longest, probe.LongestWaitMs());
+  }
+  state.counters["longest_key_wait_ms"] = longest;
+  state.counters["first_picture_ms"] = firstPicture;
+  state.counters["all_thumbnails_ms"] = total;
+}
+BENCHMARK(BM_KeyWaitWhileFolderOpens)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The grid passing a slow file: a 6000 x 4000 progressive JPEG of noise
+// (about 25 MB, whose decode takes a good part of a second or more) first,
+// then 20 photos; stepping through the folder meanwhile.
+void BM_KeyWaitWhileGridPassesSlowFile(benchmark::State& state) {
+  if (QStandardPaths::findExecutable("convert").isEmpty()) {
+    state.SkipWithError("ImageMagick's convert is not installed");
+    return;
+  }
+  const QString folder = Bench->Dir.filePath("slow");
+  if (!QDir(folder).exists()) {
+    const QString photos = PhotoFolder(20);
+    QDir().mkpath(folder);
+    if (photos.isEmpty() ||
+        !RunMagick({"-size", "6000x4000", "xc:gray", "+noise", "Random", "-quality", "95",
+                    "-interlace", "JPEG", folder + "/a-slow.jpg"})) {
+      state.SkipWithError("the pictures could not be made");
+      return;
+    }
+    for (const QString& name : QDir(photos).entryList(QDir::Files))
+      QFile::copy(photos + "/" + name, folder + "/" + name);
+  }
+  double longest = 0, total = 0;
+  for (auto _ : state) {
+    TForm1 form({}, Bench->Dir.filePath("LumenoD.ini"));
+    form.show();
+    QCoreApplication::processEvents();
+    form.ListFiles(folder, "photo001.jpg");
+    TKeyProbe probe(&form);
+    QElapsedTimer clock;
+    clock.start();
+    form.ShowGrid(true);
+    // The slow picture is asked for as well (as Home without the grid).
+    form.StepFrom(0, int(form.FileList.size()) - 1, 1);
+    RunUntilSettled(form);
+    total = double(clock.nsecsElapsed()) / 1e6;
+    probe.Stop();
+    QCoreApplication::processEvents();
+    longest = std::max(longest, probe.LongestWaitMs());
+  }
+  state.counters["longest_key_wait_ms"] = longest;
+  state.counters["all_thumbnails_ms"] = total;
+}
+BENCHMARK(BM_KeyWaitWhileGridPassesSlowFile)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

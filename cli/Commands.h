@@ -38,8 +38,10 @@ int CmdThumbnail(const Args& args);
 void PrintUsage(std::FILE* to);
 // Writes the usage text to stderr and returns ExitUsage.
 int Usage();
-// Says what is wrong with the call, then the usage, on stderr; ExitUsage.
+// Says what is wrong with the call on stderr, in one line; ExitUsage.
 int UsageError(const std::string& what);
+// A word the command does not know: says which, and how to get help.
+int UnknownOption(const std::string& word);
 
 // Takes "-f EXT", "--format EXT" or "--format=EXT" at args[i] (moving i past
 // its value) into format, upper case without a leading dot. False when
@@ -60,23 +62,33 @@ int SplitArguments(const Args& args, std::string& format, Args& files, const Own
 // Reads path ("-": standard input) into bmp; format, when not empty, replaces
 // the file name's extension in choosing the reader. With a thumbnail box the
 // picture may come back reduced for it (ReadImageForThumbnail).
+// report, when given, is filled for the message of a failure.
 ResultCode ReadInput(const std::string& path, const std::string& format,
                      std::unique_ptr<lumeno::TQBitmap>& bmp,
-                     const lumeno::ThumbnailBox* thumbnail = nullptr);
+                     const lumeno::ThumbnailBox* thumbnail = nullptr,
+                     lumeno::TReadReport* report = nullptr, const lumeno::TReadOptions& options = {});
 
-// ReadInput, and on failure prints the viewer's message to stderr (after
-// the whole path and a colon when withPath is set: the message names only
-// the file) and returns the exit status for it; ExitOk on success.
+// The line that says a read failed: the program's name, the path as given
+// (the viewer's message names only the file) and the viewer's message:
+//   lumeno-cli: pictures/a.koa: Image "a.koa" can't be opened
+std::string ReadFailureLine(const std::string& path, lumeno::ResultCode code,
+                            const lumeno::TReadReport& report = {});
+
+// ReadInput, and on failure prints ReadFailureLine to stderr and returns the
+// exit status for it; ExitOk on success.
 int ReadOrReport(const std::string& path, const std::string& format,
-                 std::unique_ptr<lumeno::TQBitmap>& bmp, bool withPath = false,
-                 const lumeno::ThumbnailBox* thumbnail = nullptr);
+                 std::unique_ptr<lumeno::TQBitmap>& bmp);
 
 // The save key for an output extension (lower or upper case, no dot):
 // .ppm is the colour anymap of the PNM writer, .pgm the gray one.
 std::string OutputKey(const std::string& ext);
 // True when a picture can be written under that key.
 bool CanWriteKey(const std::string& key);
-// The complete file for key; raises SaveError like EncodeByExtension.
+// Writes the file for key into out as it goes; raises SaveError like
+// EncodeByExtension.
+void EncodeForKey(const std::string& key, const lumeno::TDisplayBitmap& picture,
+                  const lumeno::EncodeOptions& options, lumeno::TQFile& out);
+// The same file whole in memory.
 lumeno::ByteArr EncodeForKey(const std::string& key, const lumeno::TDisplayBitmap& picture,
                              const lumeno::EncodeOptions& options);
 
@@ -85,7 +97,5 @@ lumeno::ByteArr EncodeForKey(const std::string& key, const lumeno::TDisplayBitma
 // viewer's Save As keeps level 9.
 constexpr int DefaultPngLevel = 6;
 
-// Writes the bytes to standard output; false (errno set) when that fails.
-bool WriteStandardOutput(const lumeno::ByteArr& bytes);
 
 }  // namespace lumeno::cli

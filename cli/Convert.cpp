@@ -1,10 +1,12 @@
 // convert and thumbnail: decode through the read dispatcher, encode by the
-// output's extension through the save table, and store the finished file in
-// one piece.
+// output's extension through the save table into a new file beside the
+// output (or straight into standard output), which takes the output's place
+// when it is complete.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <condition_variable>
 #include <functional>
@@ -21,6 +24,7 @@
 #include "cli/Commands.h"
 #include "cli/Enlarge.h"
 #include "core/Common.h"
+#include "core/MemoryBudget.h"
 #include "core/Resample.h"
 #include "core/DisplayConversion.h"
 #include "core/FileNames.h"
@@ -81,23 +85,25 @@ std::string PathFromArgument(const std::string& arg) {
 struct Outcome {
   int Status = ExitOk;
   std::string Message;      // whole lines for stderr, printed first
-  ByteArr Bytes;            // the finished file when Status is ExitOk
+  // The finished file, not yet in its place, when Status is ExitOk (none when
+  // it went to standard output).
+  std::unique_ptr<TSaveFile> File;
   std::string EncodeError;  // why encoding failed; printed after the output's name
 };
 
 // Decodes path ("-": standard input) into picture and the shape of its
-// pixels; on failure the outcome holds the viewer's message (after the path
-// when withPath is set) and the exit status for it. The decoded pixels are
-// handed over to picture, not copied. With a thumbnail box the picture may
-// come reduced for that thumbnail.
+// pixels; on failure the outcome holds the line that says why and the exit
+// status for it. The decoded pixels are handed over to picture, not copied.
+// With a thumbnail box the picture may come reduced for that thumbnail.
 bool Decode(const std::string& path, const std::string& format, TDisplayBitmap& picture,
-            Outcome& outcome, bool withPath = false, Enlargement* aspect = nullptr,
-            const ThumbnailBox* thumbnail = nullptr) {
+            Outcome& outcome, Enlargement* aspect = nullptr, const ThumbnailBox* thumbnail = nullptr,
+            const TReadOptions& options = {}) {
   std::unique_ptr<TQBitmap> bmp;
-  const ResultCode code = ReadInput(path, format, bmp, thumbnail);
+  TReadReport report;
+  const ResultCode code = ReadInput(path, format, bmp, thumbnail, &report, options);
   if (code != ResultOk) {
     outcome.Status = ExitReadFailedBase + code;
-    outcome.Message = (withPath ? path + ": " : std::string()) + ResultMessage(code, path) + "\n";
+    outcome.Message = ReadFailureLine(path, code, report);
     return false;
   }
   if (aspect) *aspect = AspectRepetition(bmp->AspectX, bmp->AspectY);
@@ -105,55 +111,87 @@ bool Decode(const std::string& path, const std::string& format, TDisplayBitmap& 
   return true;
 }
 
-// Builds the file in memory; a failure keeps the encoder's reason.
+// Where a picture's file goes: a path ("-": standard output), and whether
+// its folder is made when missing (a batch's folders below -o DIR are made
+// for the pictures that reach them).
+struct Target {
+  std::string Path;
+  bool MakeFolder = false;
+  // An empty file at Path is filled in place rather than replaced (a
+  // thumbnail host's file, which it reads through its own descriptor).
+  bool FillEmptyFile = false;
+};
+
+// Writes the file into a new file made for the target (or straight into
+// standard output) as the encoder goes; a failure keeps its reason and
+// leaves nothing behind.
 void EncodeInto(const TDisplayBitmap& picture, const std::string& key, const EncodeOptions& options,
-                Outcome& outcome) {
+                const Target& to, Outcome& outcome) {
+  const std::string& target = to.Path;
   try {
-    outcome.Bytes = EncodeForKey(key, picture, options);
+    if (to.MakeFolder) {
+      std::error_code ec;
+      std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
+    }
+    struct stat given {};
+    if (to.FillEmptyFile && !IsStandardStream(target) && ::stat(target.c_str(), &given) == 0 &&
+        S_ISREG(given.st_mode) && given.st_size == 0) {
+      WriteFileInPlace(target, EncodeForKey(key, picture, options));
+      return;
+    }
+    if (IsStandardStream(target)) {
+      TQFile out = TQFile::ToDescriptor(STDOUT_FILENO, "standard output");
+      EncodeForKey(key, picture, options, out);
+    } else {
+      outcome.File = std::make_unique<TSaveFile>(target);
+      EncodeForKey(key, picture, options, outcome.File->Stream());
+    }
   } catch (const std::exception& e) {
+    outcome.File.reset();
     outcome.Status = ExitWriteFailed;
     outcome.EncodeError = e.what();
   }
 }
 
-// Prints the outcome's messages and, when it succeeded, stores the file in
-// one piece (a failed write leaves an existing file as it was); "-" is
-// standard output. Returns the exit status.
+// Prints the outcome's messages and, when it succeeded, puts its file at
+// outPath (a failed write leaves an existing file as it was); standard
+// output has its bytes already. Returns the exit status.
 int Deliver(Outcome& outcome, const std::string& outPath) {
   std::fputs(outcome.Message.c_str(), stderr);
   if (!outcome.EncodeError.empty())
-    std::fprintf(stderr, "%s: %s\n", outPath.c_str(), outcome.EncodeError.c_str());
+    std::fprintf(stderr, "%s: %s\n", IsStandardStream(outPath) ? "lumeno-cli: standard output" : outPath.c_str(),
+                 outcome.EncodeError.c_str());
   if (outcome.Status != ExitOk) return outcome.Status;
   try {
-    if (IsStandardStream(outPath)) {
-      if (!WriteStandardOutput(outcome.Bytes)) {
-        std::fprintf(stderr, "lumeno-cli: standard output: %s\n", std::strerror(errno));
-        return ExitWriteFailed;
-      }
-    } else {
-      WriteFileSafely(outPath, outcome.Bytes);
-    }
+    if (outcome.File) outcome.File->PublishAs(outPath);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", outPath.c_str(), e.what());
+    outcome.File.reset();
     return ExitWriteFailed;
   }
+  outcome.File.reset();
   return ExitOk;
 }
 
 // What convert does to every picture besides decoding it.
 struct ConvertOptions {
   std::string Key;  // the save key of the output
-  EncodeOptions Encode{DefaultPngLevel, false};
+  // Pictures converted to a format with colour rules get fitted colours
+  // unless --colors fixed asks for the fixed ones.
+  EncodeOptions Encode{DefaultPngLevel, false, 0, {ColorChoice::Fit}};
+  // --c64-palette: the palette C64 pictures are shown in and fitted to.
+  TReadOptions Read;
   int Scale = 1;        // --scale: each pixel becomes Scale x Scale pixels
   bool Aspect = false;  // --aspect: pixels get the shape they had on their machine
 };
 
-Outcome ConvertPicture(const std::string& in, const std::string& format, const ConvertOptions& opt,
-                       bool withPath) {
+// Decodes in and writes it, as the options say, into a new file for target.
+Outcome ConvertPicture(const std::string& in, const Target& target, const std::string& format,
+                       const ConvertOptions& opt) {
   Outcome outcome;
   TDisplayBitmap picture;
   Enlargement aspect;
-  if (!Decode(in, format, picture, outcome, withPath, &aspect)) return outcome;
+  if (!Decode(in, format, picture, outcome, &aspect, nullptr, opt.Read)) return outcome;
   const int fx = opt.Scale * (opt.Aspect ? aspect.X : 1);
   const int fy = opt.Scale * (opt.Aspect ? aspect.Y : 1);
   if (fx > 1 || fy > 1) {
@@ -168,23 +206,23 @@ Outcome ConvertPicture(const std::string& in, const std::string& format, const C
   }
   if (opt.Encode.PngIndexed && opt.Key == "PNG" && PictureColours(picture, 256).empty())
     outcome.Message += in + ": more than 256 colours, written as a true-colour PNG\n";
-  EncodeInto(picture, opt.Key, opt.Encode, outcome);
+  EncodeInto(picture, opt.Key, opt.Encode, target, outcome);
   return outcome;
 }
 
 // thumbnail: a PNG that fits in size x size with the picture's aspect ratio.
 // Pictures that already fit keep their size: a thumbnail is never enlarged.
-Outcome ThumbnailPicture(const std::string& in, const std::string& format, int size, const EncodeOptions& png,
-                         bool withPath) {
+Outcome ThumbnailPicture(const std::string& in, const Target& target, const std::string& format, int size,
+                         const EncodeOptions& png) {
   Outcome outcome;
   TDisplayBitmap picture;
   const ThumbnailBox box{size, size, true};
-  if (!Decode(in, format, picture, outcome, withPath, nullptr, &box)) return outcome;
+  if (!Decode(in, format, picture, outcome, nullptr, &box)) return outcome;
   if (picture.Width > size || picture.Height > size) {
     const auto [w, h] = box.SizeFor(picture.Width, picture.Height);
     picture = Resample(picture, w, h, ResampleKernel::Mitchell);
   }
-  EncodeInto(picture, "PNG", png, outcome);
+  EncodeInto(picture, "PNG", png, target, outcome);
   return outcome;
 }
 
@@ -193,10 +231,14 @@ Outcome ThumbnailPicture(const std::string& in, const std::string& format, int s
 // order of i: the output is the same as one thread doing one picture after
 // the other. A worker starts picture i only while fewer than 2 x jobs
 // pictures are started and not yet committed, so at most jobs pictures are
-// decoded at once and at most 2 x jobs finished files wait in memory.
-void RunInOrder(size_t count, int jobs, const std::function<Outcome(size_t)>& produce,
+// decoded at once and at most 2 x jobs finished files wait (on the disk,
+// not yet in their place). Under a memory budget a picture's large blocks
+// wait while the pictures before it hold the budget.
+void RunInOrder(size_t count, int jobs, TMemoryBudget* budget, const std::function<Outcome(size_t)>& produce,
                 const std::function<void(size_t, Outcome&)>& commit) {
   const auto guarded = [&](size_t i) {
+    std::optional<TMemoryBudget::TWork> work;
+    if (budget) work.emplace(*budget, i);
     try {
       return produce(i);
     } catch (const std::exception& e) {
@@ -330,6 +372,7 @@ struct BatchOptions {
   std::string Format;  // -f, or empty
   bool Recursive = false;
   int Jobs = 0;        // -j; 0: one per core
+  bool ReplaceOwnInput = true;  // an output may take its own input's place
 };
 
 int DefaultJobs() { return UsableCores(); }
@@ -338,7 +381,7 @@ int BatchWorkers(const BatchOptions& opt) { return opt.Jobs > 0 ? opt.Jobs : Def
 // Makes every input into DIR/stem.EXT through produce (which runs on the
 // worker threads), reporting and storing the results in input order.
 int RunBatch(const BatchOptions& opt, const Args& inputs,
-             const std::function<Outcome(const std::string& in)>& produce) {
+             const std::function<Outcome(const std::string& in, const Target& target)>& produce) {
   namespace fs = std::filesystem;
   const std::string& ext = opt.Ext;
   std::error_code ec;
@@ -366,27 +409,59 @@ int RunBatch(const BatchOptions& opt, const Args& inputs,
   }
 
   const bool bar = ::isatty(STDERR_FILENO) != 0;
+  // The inputs, by the file each one is: an output is never put in the place
+  // of one of them before it has been read (or at all), whatever name it is
+  // given there. A picture converted onto its own path replaces itself, as a
+  // single convert does; a thumbnail never replaces its picture.
+  const auto identity = [](const fs::path& p) -> std::optional<std::pair<dev_t, ino_t>> {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return std::pair(st.st_dev, st.st_ino);
+  };
+  std::vector<std::optional<std::pair<dev_t, ino_t>>> own(items.size());
+  std::set<std::pair<dev_t, ino_t>> inputFiles;
+  for (size_t i = 0; i < items.size(); ++i)
+    if ((own[i] = identity(items[i].In))) inputFiles.insert(*own[i]);
+  const auto isInput = [&](size_t i, const fs::path& out) {
+    const auto id = identity(out);
+    if (!id || !inputFiles.count(*id)) return false;
+    return !(opt.ReplaceOwnInput && own[i] == id);
+  };
   // The names this run has written. Pictures of the same name from several
   // folders (or a.png and a.gif) would all become a.EXT: a later one is
-  // numbered (a-1.EXT, a-2.EXT) instead of replacing an output of this run.
-  // A file that was there before the run is replaced, so running the batch
-  // again gives the same names. Names are given when the results are stored,
-  // in input order, so they do not depend on which worker finished first.
+  // numbered (a-1.EXT, a-2.EXT) instead of replacing an output of this run,
+  // and so is one whose name is an input's. A file that was there before
+  // the run (and is no input) is replaced, so running the batch again gives
+  // the same names. Names are given when the results are stored, in input
+  // order, so they do not depend on which worker finished first; the file
+  // is written meanwhile in the folder of its name.
   std::set<fs::path> written;
   size_t failed = 0;
+  const auto wantedName = [&](const BatchItem& item) {
+    return item.Folder / (fs::path(item.In).stem().string() + "." + ext);
+  };
+  // Several pictures at once share the memory the machine has: large ones
+  // wait for each other rather than all being held at once.
+  const int workers = BatchWorkers(opt);
+  std::optional<TMemoryBudget> budget;
+  if (workers > 1 && items.size() > 1)
+    budget.emplace(AvailableMemory(int(std::min<size_t>(size_t(workers), items.size()))) / 4 * 3);
   RunInOrder(
-      items.size(), BatchWorkers(opt),
-      [&](size_t i) { return produce(items[i].In); },
+      items.size(), workers, budget ? &*budget : nullptr,
+      [&](size_t i) {
+        return produce(items[i].In, Target{(fs::path(opt.Dir) / wantedName(items[i])).string(),
+                                           !items[i].Folder.empty()});
+      },
       [&](size_t i, Outcome& outcome) {
         const BatchItem& item = items[i];
         const std::string stem = fs::path(item.In).stem().string();
-        const fs::path wanted = item.Folder / (stem + "." + ext);
+        const fs::path wanted = wantedName(item);
+        const bool wantedIsInput = isInput(i, fs::path(opt.Dir) / wanted);
         fs::path name = wanted;
-        for (int n = 1; written.count(name); ++n)
+        for (int n = 1; written.count(name) || isInput(i, fs::path(opt.Dir) / name); ++n)
           name = item.Folder / (stem + "-" + std::to_string(n) + "." + ext);
         const fs::path out = fs::path(opt.Dir) / name;
         if (bar) Progress(i, items.size(), item.In);
-        if (outcome.Status == ExitOk && !item.Folder.empty()) fs::create_directories(out.parent_path(), ec);
         if (bar && (!outcome.Message.empty() || !outcome.EncodeError.empty()))
           std::fputc('\n', stderr);  // keep the message on a line of its own
         const int s = Deliver(outcome, out.string());
@@ -399,8 +474,8 @@ int RunBatch(const BatchOptions& opt, const Args& inputs,
         written.insert(name);
         if (name != wanted) {
           if (bar) std::fputc('\n', stderr);
-          std::fprintf(stderr, "%s -> %s: %s was written by this run\n", item.In.c_str(), out.c_str(),
-                       wanted.filename().c_str());
+          std::fprintf(stderr, "%s -> %s: %s %s\n", item.In.c_str(), out.c_str(), wanted.filename().c_str(),
+                       wantedIsInput && !written.count(wanted) ? "is an input of this run" : "was written by this run");
         }
       });
   if (bar) {
@@ -412,8 +487,46 @@ int RunBatch(const BatchOptions& opt, const Args& inputs,
   return status;
 }
 
+// Takes the value after an option; says what is missing when there is none.
+bool TakeValue(const Args& a, size_t& i, const char* what, std::string& value) {
+  if (i + 1 >= a.size()) {
+    std::fprintf(stderr, "lumeno-cli: %s needs %s\n", a[i].c_str(), what);
+    return false;
+  }
+  value = a[++i];
+  return true;
+}
+
 // Reads a whole number in [low, high] from the value after an option; says
 // what is wrong when it is not one.
+// The value after option a[i], one of the names `names` lists; a name that
+// is not one gives a line that says which are.
+template <typename Choice>
+OwnOption TakeChoice(const Args& a, size_t& i, const char* names,
+                     std::optional<Choice> (*byName)(std::string_view), Choice& value) {
+  const std::string& option = a[i];
+  const std::optional<Choice> chosen = i + 1 < a.size() ? byName(a[i + 1]) : std::nullopt;
+  if (!chosen) {
+    std::fprintf(stderr, "lumeno-cli: %s takes %s%s%s\n", option.c_str(), names,
+                 i + 1 < a.size() ? ", not " : "", i + 1 < a.size() ? a[i + 1].c_str() : "");
+    return OwnOption::Bad;
+  }
+  value = *chosen;
+  ++i;
+  return OwnOption::Taken;
+}
+
+std::optional<C64PaletteChoice> C64PaletteByName(std::string_view name) {
+  for (int c = 0; c < int(C64PaletteChoice::Count); ++c) {
+    const std::string_view known = C64PaletteName(C64PaletteChoice(c));
+    if (known.size() == name.size() &&
+        std::equal(known.begin(), known.end(), name.begin(),
+                   [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); }))
+      return C64PaletteChoice(c);
+  }
+  return std::nullopt;
+}
+
 bool TakeNumber(const Args& a, size_t& i, long low, long high, int& value) {
   const std::string& option = a[i];
   if (i + 1 >= a.size()) {
@@ -451,15 +564,25 @@ int CmdConvert(const Args& args) {
   std::string type;
   Args files;
   const int split = SplitArguments(args, opt.Format, files, [&](const Args& a, size_t& i) {
-    if ((a[i] == "-o" || a[i] == "-t") && i + 1 < a.size()) {
-      (a[i] == "-o" ? opt.Dir : type) = a[i + 1];
-      ++i;
+    if (a[i] == "-o" || a[i] == "-t") {
+      if (!TakeValue(a, i, a[i] == "-o" ? "a folder" : "a format", a[i] == "-o" ? opt.Dir : type))
+        return OwnOption::Bad;
     } else if (a[i] == "-r" || a[i] == "--recursive") {
       opt.Recursive = true;
     } else if (a[i] == "--indexed") {
       conv.Encode.PngIndexed = true;
     } else if (a[i] == "--aspect") {
       conv.Aspect = true;
+    } else if (a[i] == "--colors") {
+      return TakeChoice(a, i, "fit or fixed", ColorChoiceFromName, conv.Encode.Write.Colors);
+    } else if (a[i] == "--dither") {
+      return TakeChoice(a, i, "none, bayer2, bayer4, bayer8 or diffuse", DitherChoiceFromName,
+                        conv.Encode.Write.Dither);
+    } else if (a[i] == "--c64-palette") {
+      const OwnOption taken = TakeChoice(a, i, "Default, Pepto, Colodore or Frodo", C64PaletteByName,
+                                         conv.Read.C64Palette);
+      conv.Encode.Write.C64Palette = conv.Read.C64Palette;
+      return taken;
     } else if (a[i] == "--scale") {
       return TakeNumber(a, i, 1, 16, conv.Scale) ? OwnOption::Taken : OwnOption::Bad;
     } else {
@@ -480,7 +603,9 @@ int CmdConvert(const Args& args) {
     conv.Key = OutputKey(ext);
     if (conv.Encode.PngIndexed && conv.Key != "PNG") return UsageError("--indexed writes PNG: give -t png");
     if (BatchWorkers(opt) > 1) conv.Encode.PngThreads = 1;  // the workers keep the cores busy
-    return RunBatch(opt, files, [&](const std::string& in) { return ConvertPicture(in, opt.Format, conv, true); });
+    return RunBatch(opt, files, [&](const std::string& in, const Target& target) {
+      return ConvertPicture(in, target, opt.Format, conv);
+    });
   }
   if (opt.Recursive) return UsageError("-r converts folders into -o DIR; give -o DIR and -t EXT");
   if (files.size() != 2) return Usage();
@@ -495,7 +620,7 @@ int CmdConvert(const Args& args) {
   if (const int bad = CheckOutputType(ext, type.empty() ? out : "-t " + type); bad != ExitOk) return bad;
   conv.Key = OutputKey(ext);
   if (conv.Encode.PngIndexed && conv.Key != "PNG") return UsageError("--indexed writes PNG: " + out + " is not a PNG");
-  Outcome outcome = ConvertPicture(files[0], opt.Format, conv, false);
+  Outcome outcome = ConvertPicture(files[0], Target{out}, opt.Format, conv);
   return Deliver(outcome, out);
 }
 
@@ -509,17 +634,9 @@ int CmdThumbnail(const Args& args) {
   int pngLevel = DefaultPngLevel;
   Args files;
   const int split = SplitArguments(args, opt.Format, files, [&](const Args& a, size_t& i) {
-    if (a[i] == "-o" && i + 1 < a.size()) {
-      opt.Dir = a[++i];
-      return OwnOption::Taken;
-    }
-    if (a[i] != "-s" || i + 1 >= a.size()) return TakeSharedOption(a, i, opt.Jobs, pngLevel);
-    char* end = nullptr;
-    const long v = std::strtol(a[i + 1].c_str(), &end, 10);
-    if (!end || *end != '\0' || v < 1 || v > 4096) return OwnOption::Bad;
-    size = int(v);
-    ++i;
-    return OwnOption::Taken;
+    if (a[i] == "-o") return TakeValue(a, i, "a folder", opt.Dir) ? OwnOption::Taken : OwnOption::Bad;
+    if (a[i] == "-s") return TakeNumber(a, i, 1, 4096, size) ? OwnOption::Taken : OwnOption::Bad;
+    return TakeSharedOption(a, i, opt.Jobs, pngLevel);
   });
   if (split != ExitOk) return split;
   if (!opt.Dir.empty()) {
@@ -527,9 +644,10 @@ int CmdThumbnail(const Args& args) {
     if (std::find_if(files.begin(), files.end(), IsStandardStream) != files.end())
       return UsageError("standard input cannot be part of a batch; make its thumbnail on its own");
     opt.Ext = "png";
+    opt.ReplaceOwnInput = false;  // a thumbnail never takes its picture's place
     const EncodeOptions png{pngLevel, false, BatchWorkers(opt) > 1 ? 1 : 0};  // the workers keep the cores busy
-    return RunBatch(opt, files, [&](const std::string& in) {
-      return ThumbnailPicture(PathFromArgument(in), opt.Format, size, png, true);
+    return RunBatch(opt, files, [&](const std::string& in, const Target& target) {
+      return ThumbnailPicture(PathFromArgument(in), target, opt.Format, size, png);
     });
   }
   if (files.size() != 2) return Usage();
@@ -540,7 +658,14 @@ int CmdThumbnail(const Args& args) {
         CanWriteKey(OutputKey(outExt)) ? " (convert writes ." + Lower(outExt) + " files)" : "";
     return UsageError("thumbnail writes PNG: " + out + " must end in .png, or be - for standard output" + hint);
   }
-  Outcome outcome = ThumbnailPicture(PathFromArgument(files[0]), opt.Format, size, EncodeOptions{pngLevel, false}, false);
+  // A thumbnail host (tumbler, the file managers' runners of .thumbnailer
+  // entries) makes the output file itself, empty, and reads the PNG back
+  // through the descriptor it keeps open: a new file renamed over that name
+  // would leave the host reading its own empty one. An empty file is
+  // therefore filled in place; it holds nothing to lose. A file with content
+  // is replaced in one step as every other output is.
+  Outcome outcome = ThumbnailPicture(PathFromArgument(files[0]), Target{out, false, true}, opt.Format, size,
+                                     EncodeOptions{pngLevel, false});
   return Deliver(outcome, out);
 }
 

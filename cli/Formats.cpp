@@ -26,7 +26,8 @@ int CmdFormats(const Args& args) {
   bool markdown = false;
   for (const std::string& a : args) {
     if (a == "--markdown") markdown = true;
-    else return Usage();
+    else if (a.size() > 1 && a[0] == '-') return UnknownOption(a);
+    else return UsageError("formats takes no files: " + a);
   }
   std::map<std::string, FormatState> formats;
   for (const ReadRow& row : ReadTable()) {

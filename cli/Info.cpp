@@ -92,14 +92,15 @@ int CmdInfo(const Args& args) {
     const std::string ext = format.empty() ? UpperExtension(path) : format;
     std::unique_ptr<TQBitmap> bmp;
     if (json) {
-      const ResultCode code = ReadInput(path, format, bmp);
+      TReadReport report;
+      const ResultCode code = ReadInput(path, format, bmp, nullptr, &report);
       if (code != ResultOk) status = ExitReadFailedBase + code;
       const std::string size = code == ResultOk ? std::to_string(bmp->Width) + ", \"height\": " +
                                                       std::to_string(bmp->Height)
                                                 : "null, \"height\": null";
       std::printf("{\"path\": %s, \"width\": %s, \"format\": %s, \"code\": %d, \"message\": %s}\n",
                   JsonString(path).c_str(), size.c_str(), JsonString(ext).c_str(), int(code),
-                  JsonString(code == ResultOk ? "" : ResultMessage(code, path)).c_str());
+                  JsonString(code == ResultOk ? "" : ResultMessage(code, path, report)).c_str());
       std::fflush(stdout);
       continue;
     }

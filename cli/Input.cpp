@@ -33,10 +33,11 @@ bool ReadStandardInput(int64_t limit, ByteArr& bytes) {
   return true;
 }
 
-ResultCode ReadStandardInputPicture(const std::string& format, std::unique_ptr<TQBitmap>& bmp) {
-  // The same caps as for a file: the standard decoders take larger files
-  // than the program's own readers.
-  const int64_t cap = FindStandardDecoder(format) ? MaxStandardFileSize : MaxFileSize;
+ResultCode ReadStandardInputPicture(const std::string& format, std::unique_ptr<TQBitmap>& bmp,
+                                    TReadReport* report, const TReadOptions& options) {
+  // The same caps as for a file: the standard decoders (and the Targa and
+  // bitmap readers) take larger files than the program's other readers.
+  const int64_t cap = MaxFileSizeFor(format);
   ByteArr bytes;
   try {
     if (!ReadStandardInput(cap, bytes)) return ResultCantOpen;
@@ -50,7 +51,7 @@ ResultCode ReadStandardInputPicture(const std::string& format, std::unique_ptr<T
   // The readers get "-" as the path: no companion file is found beside it,
   // and the extension comes from format alone (none: only the fall-backs
   // and the signature test run).
-  return ReadImageStream("-", format, f, bmp);
+  return ReadImageStream("-", format, f, bmp, options, report);
 }
 
 // True when some reader takes the extension.
@@ -64,7 +65,8 @@ bool CanReadFormat(const std::string& upperExt) {
 int SplitArguments(const Args& args, std::string& format, Args& files, const OwnOptionReader& own) {
   for (size_t i = 0; i < args.size(); ++i) {
     const OwnOption mine = own ? own(args, i) : OwnOption::No;
-    if (mine == OwnOption::Bad) return Usage();
+    // The option's reader has said what is wrong with its value.
+    if (mine == OwnOption::Bad) return ExitUsage;
     if (mine == OwnOption::Taken) continue;
     bool badFormat = false;
     if (TakeFormatOption(args, i, format, badFormat)) {
@@ -73,7 +75,7 @@ int SplitArguments(const Args& args, std::string& format, Args& files, const Own
       files.insert(files.end(), args.begin() + ptrdiff_t(i) + 1, args.end());
       break;
     } else if (args[i].size() > 1 && args[i][0] == '-') {
-      return Usage();
+      return UnknownOption(args[i]);
     } else {
       files.push_back(args[i]);
     }
@@ -86,6 +88,7 @@ bool TakeFormatOption(const Args& args, size_t& i, std::string& format, bool& ba
   const std::string& a = args[i];
   if (a == "-f" || a == "--format") {
     if (i + 1 >= args.size()) {
+      std::fprintf(stderr, "lumeno-cli: %s needs a format, for example -f KOA\n", a.c_str());
       bad = true;
       return true;
     }
@@ -108,19 +111,24 @@ bool TakeFormatOption(const Args& args, size_t& i, std::string& format, bool& ba
 }
 
 ResultCode ReadInput(const std::string& path, const std::string& format,
-                     std::unique_ptr<TQBitmap>& bmp, const ThumbnailBox* thumbnail) {
+                     std::unique_ptr<TQBitmap>& bmp, const ThumbnailBox* thumbnail, TReadReport* report,
+                     const TReadOptions& options) {
   bmp.reset();
-  if (IsStandardStream(path)) return ReadStandardInputPicture(format, bmp);
-  if (thumbnail) return ReadImageForThumbnail(path, format, *thumbnail, bmp);
-  return ReadImageFile(path, format, bmp);
+  if (IsStandardStream(path)) return ReadStandardInputPicture(format, bmp, report, options);
+  if (thumbnail) return ReadImageForThumbnail(path, format, *thumbnail, bmp, options, report);
+  return ReadImageFile(path, format, bmp, options, report);
 }
 
-int ReadOrReport(const std::string& path, const std::string& format,
-                 std::unique_ptr<TQBitmap>& bmp, bool withPath, const ThumbnailBox* thumbnail) {
-  const ResultCode code = ReadInput(path, format, bmp, thumbnail);
+std::string ReadFailureLine(const std::string& path, ResultCode code, const TReadReport& report) {
+  const std::string shown = IsStandardStream(path) ? "standard input" : path;
+  return "lumeno-cli: " + shown + ": " + ResultMessage(code, path, report) + "\n";
+}
+
+int ReadOrReport(const std::string& path, const std::string& format, std::unique_ptr<TQBitmap>& bmp) {
+  TReadReport report;
+  const ResultCode code = ReadInput(path, format, bmp, nullptr, &report);
   if (code != ResultOk) {
-    if (withPath) std::fprintf(stderr, "%s: ", path.c_str());
-    std::fprintf(stderr, "%s\n", ResultMessage(code, path).c_str());
+    std::fputs(ReadFailureLine(path, code, report).c_str(), stderr);
     return ExitReadFailedBase + code;
   }
   return ExitOk;

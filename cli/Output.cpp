@@ -20,22 +20,13 @@ std::string OutputKey(const std::string& ext) {
 
 bool CanWriteKey(const std::string& key) { return CanSaveExtension(key); }
 
-ByteArr EncodeForKey(const std::string& key, const TDisplayBitmap& picture,
-                     const EncodeOptions& options) {
-  return EncodeByExtension(key, picture, options);
+void EncodeForKey(const std::string& key, const TDisplayBitmap& picture, const EncodeOptions& options,
+                  TQFile& out) {
+  EncodeByExtension(key, picture, options, out);
 }
 
-bool WriteStandardOutput(const ByteArr& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += size_t(n);
-  }
-  return true;
+ByteArr EncodeForKey(const std::string& key, const TDisplayBitmap& picture, const EncodeOptions& options) {
+  return EncodeByExtension(key, picture, options);
 }
 
 }  // namespace lumeno::cli

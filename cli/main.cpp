@@ -39,8 +39,8 @@ void lumeno::cli::PrintUsage(std::FILE* to) {
       "-          as IN: standard input; as OUT: standard output\n"
       "-t EXT     the format written into DIR or to standard output\n"
       "-o DIR     convert many files into DIR (thumbnail: DIR/NAME.png), progress\n"
-      "           on a terminal; a name this run has written already is\n"
-      "           numbered: a-1.png, a-2.png\n"
+      "           on a terminal; a name this run has written already, or\n"
+      "           one of its inputs, is numbered: a-1.png, a-2.png\n"
       "-j N       pictures worked on at once with -o (default: one per core);\n"
       "           messages and names are those of one after the other\n"
       "-r         FOLDERs with their subfolders: every file of a known\n"
@@ -56,6 +56,13 @@ void lumeno::cli::PrintUsage(std::FILE* to) {
       "--scale N  each pixel becomes an N x N block (1 to 16), any output format\n"
       "--aspect   pixels that were not square on their machine are repeated\n"
       "           to their shape (1:2 doubles every row)\n"
+      "--colors fit|fixed  formats with a machine's colour rules (C64 multicolour\n"
+      "           and hires): fit (default) chooses the colours of every cell\n"
+      "           that render the picture best; fixed writes one set of colours\n"
+      "--dither none|bayer2|bayer4|bayer8|diffuse  how fitted pixels take their\n"
+      "           cell's colours (default none)\n"
+      "--c64-palette Default|Pepto|Colodore|Frodo  the palette C64 pictures are\n"
+      "           shown in and fitted to\n"
       "\n"
       "Exit status: 0 success; 2 bad usage; 10 + the result code when reading\n"
       "fails (12 can't be opened, 30 file too big, 31 empty, 32 does not exist;\n"
@@ -71,6 +78,10 @@ int lumeno::cli::Usage() {
 int lumeno::cli::UsageError(const std::string& what) {
   std::fprintf(stderr, "lumeno-cli: %s\n", what.c_str());
   return ExitUsage;
+}
+
+int lumeno::cli::UnknownOption(const std::string& word) {
+  return UsageError("unknown option " + word + " (lumeno-cli --help lists the options)");
 }
 
 namespace {
@@ -111,7 +122,8 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "lumeno-cli: %s\n", e.what());
     return ExitReadFailedBase + 2;
   }
-  return Usage();
+  if (command.size() > 1 && command[0] == '-') return UnknownOption(command);
+  return UsageError("unknown command " + command + " (lumeno-cli --help lists the commands)");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/MemoryBudget.h"
+
 namespace lumeno {
 
 namespace {
@@ -24,8 +26,13 @@ void* AllocateBigBlock(size_t bytes) {
   // tail, so the block starts on a 2 MiB boundary (the kernel backs only
   // aligned 2 MiB ranges with huge pages).
   const size_t mapped = length + HugePage;
+  // Under a batch's memory budget the block may wait here for its share.
+  TakeBudgetedMemory(length);
   void* raw = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) throw std::bad_alloc();
+  if (raw == MAP_FAILED) {
+    GiveBudgetedMemory(length);
+    throw std::bad_alloc();
+  }
   const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
   const uintptr_t aligned = (start + HugePage - 1) & ~uintptr_t(HugePage - 1);
   if (aligned > start) ::munmap(raw, aligned - start);
@@ -45,7 +52,9 @@ void* AllocateBigBlock(size_t bytes) {
 }
 
 void FreeBigBlock(void* block, size_t bytes) noexcept {
-  if (block) ::munmap(block, RoundUp(bytes, SmallPage));
+  if (!block) return;
+  ::munmap(block, RoundUp(bytes, SmallPage));
+  GiveBudgetedMemory(RoundUp(bytes, SmallPage));
 }
 
 }  // namespace lumeno

@@ -52,6 +52,32 @@ int OpenForReading(const std::string& path, struct stat& st) {
   return fd;
 }
 
+// Everything fd holds, then closes it. A regular file is read into a buffer
+// of its size in one go; what it gained since (or a pipe, whose size is
+// unknown) is appended after.
+void ReadAllAndClose(int fd, const struct stat& st, const std::string& path, ByteArr& data) {
+  size_t have = 0;
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+    data.resize(size_t(st.st_size));
+    have = ReadAt(fd, data.data(), data.size(), 0);
+    data.resize(have);
+  }
+  if (have > 0) ::lseek(fd, off_t(have), SEEK_SET);
+  uint8_t chunk[65536];
+  bool failed = false;
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
+    if (n <= 0) break;
+    data.insert(data.end(), chunk, chunk + n);
+  }
+  const int e = errno;
+  ::close(fd);
+  errno = e;
+  if (failed) throw StreamError(OsError("Cannot read file", path));
+}
+
 }  // namespace
 
 TQFile TQFile::OpenWindowed(const std::string& path, size_t windowBytes) {
@@ -60,9 +86,11 @@ TQFile TQFile::OpenWindowed(const std::string& path, size_t windowBytes) {
   struct stat st;
   const int fd = OpenForReading(path, st);
   if (!S_ISREG(st.st_mode)) {
-    // A pipe or device has no size to serve a window from: read it whole.
-    ::close(fd);
-    return TQFile(path, "r");
+    // A pipe or device has no size to serve a window from: read it whole,
+    // from the descriptor already open (opening a pipe again would wait for
+    // a writer that has gone).
+    ReadAllAndClose(fd, st, path, f.Data);
+    return f;
   }
   f.Fd = fd;
   f.FileSize = int64_t(st.st_size);
@@ -79,29 +107,14 @@ TQFile::TQFile(const std::string& path, const std::string& mode) : FileName(path
     return;
   }
   struct stat st;
-  const int fd = OpenForReading(path, st);
-  // A regular file is read into a buffer of its size in one go; what it
-  // gained since (or a pipe, whose size is unknown) is appended after.
-  size_t have = 0;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) {
-    Data.resize(size_t(st.st_size));
-    have = ReadAt(fd, Data.data(), Data.size(), 0);
-    Data.resize(have);
-  }
-  if (have > 0) ::lseek(fd, off_t(have), SEEK_SET);
-  uint8_t chunk[65536];
-  bool failed = false;
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failed = true;
-    if (n <= 0) break;
-    Data.insert(Data.end(), chunk, chunk + n);
-  }
-  const int e = errno;
-  ::close(fd);
-  errno = e;
-  if (failed) throw StreamError(OsError("Cannot read file", path));
+  ReadAllAndClose(OpenForReading(path, st), st, path, Data);
+}
+
+TQFile TQFile::ToDescriptor(int fd, const std::string& name) {
+  TQFile f;
+  f.FileName = name;
+  f.OutFd = fd;
+  return f;
 }
 
 TQFile TQFile::FromBytes(const uint8_t* data, size_t size) {
@@ -121,7 +134,9 @@ TQFile::TQFile(TQFile&& other) noexcept
       WindowBytes(other.WindowBytes),
       Win(std::move(other.Win)),
       WinStart(std::exchange(other.WinStart, 0)),
-      WinLen(std::exchange(other.WinLen, 0)) {
+      WinLen(std::exchange(other.WinLen, 0)),
+      OutFd(std::exchange(other.OutFd, -1)),
+      Flushed(std::exchange(other.Flushed, 0)) {
   other.Data.clear();
   other.Win.clear();
 }
@@ -148,6 +163,8 @@ TQFile& TQFile::operator=(TQFile&& other) noexcept {
   other.Win.clear();
   WinStart = std::exchange(other.WinStart, 0);
   WinLen = std::exchange(other.WinLen, 0);
+  OutFd = std::exchange(other.OutFd, -1);
+  Flushed = std::exchange(other.Flushed, 0);
   return *this;
 }
 
@@ -157,7 +174,12 @@ void TQFile::CloseFile() const {
   ByteArr().swap(Win);
 }
 
+void TQFile::RefuseRead() const {
+  throw StreamError("Cannot read back \"" + FileName + "\": it is written to the file as it goes");
+}
+
 void TQFile::Materialise() const {
+  if (OutFd >= 0) RefuseRead();
   if (Fd < 0) return;
   // Sized once to the file as it was opened; bytes the file no longer
   // holds stay 0.
@@ -182,6 +204,7 @@ ByteArr TQFile::TakeBytes() {
 }
 
 void TQFile::Fill(int64_t pos, int64_t n) {
+  if (OutFd >= 0) RefuseRead();
   // The window starts on the page that holds pos (a reader that steps back
   // a little finds its bytes still there) and holds at least n bytes.
   const int64_t align = int64_t(std::min<size_t>(WindowBytes, 4096));
@@ -196,6 +219,7 @@ void TQFile::Fill(int64_t pos, int64_t n) {
 }
 
 const uint8_t* TQFile::Span(int64_t pos, int64_t n) {
+  if (OutFd >= 0) RefuseRead();
   if (Fd < 0) return Data.data() + pos;
   if (pos < WinStart || pos + n > WinStart + int64_t(WinLen)) Fill(pos, n);
   return Win.data() + (pos - WinStart);
@@ -213,7 +237,59 @@ TQFile::~TQFile() {
   CloseFile();
 }
 
+void TQFile::Flush() {
+  if (OutFd < 0 || Data.empty()) return;
+  size_t done = 0;
+  while (done < Data.size()) {
+    const ssize_t n = ::write(OutFd, Data.data() + done, Data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      // What did reach the file counts as flushed, so a retry goes on after it.
+      Data.erase(Data.begin(), Data.begin() + ptrdiff_t(done));
+      Flushed += int64_t(done);
+      throw StreamWriteError(OsError("Cannot write file", FileName));
+    }
+    done += size_t(n);
+  }
+  Flushed += int64_t(Data.size());
+  Data.clear();
+}
+
+void TQFile::StreamOut(const uint8_t* data, size_t size) {
+  // The part that falls on bytes the file holds already goes there directly.
+  if (Pos < Flushed) {
+    const size_t early = size_t(std::min<int64_t>(Flushed - Pos, int64_t(size)));
+    for (size_t done = 0; done < early;) {
+      const ssize_t n = ::pwrite(OutFd, data + done, early - done, off_t(Pos + int64_t(done)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw StreamWriteError(OsError("Cannot write file", FileName));
+      done += size_t(n);
+    }
+    Pos += int64_t(early);
+    data += early;
+    size -= early;
+    if (size == 0) return;
+  }
+  const size_t at = size_t(Pos - Flushed);
+  if (at + size > Data.size()) {
+    if (Data.capacity() < StreamChunk) Data.reserve(StreamChunk + StreamChunk / 4);
+    Data.resize(at + size, 0);
+  }
+  std::memcpy(Data.data() + at, data, size);
+  Pos += int64_t(size);
+  // A full chunk goes out once the writer is at its end again.
+  if (Data.size() >= StreamChunk && Pos == Flushed + int64_t(Data.size())) Flush();
+}
+
 void TQFile::Close() {
+  if (OutFd >= 0) {
+    Flush();
+    OutFd = -1;
+    Flushed = 0;
+    Pos = 0;
+    return;
+  }
   if (WriteOnClose) {
     WriteOnClose = false;
     WriteWholeFile(FileName, "wb", Data);
@@ -329,6 +405,16 @@ std::string TQFile::ReadUntil(char delimiter) { return ReadUpTo(4096, std::strin
 
 void TQFile::WriteRaw(const uint8_t* data, size_t size) {
   if (size == 0) return;
+  if (OutFd >= 0) {
+    // Large blocks pass a chunk at a time, so none is held whole.
+    while (size > StreamChunk) {
+      StreamOut(data, StreamChunk);
+      data += StreamChunk;
+      size -= StreamChunk;
+    }
+    StreamOut(data, size);
+    return;
+  }
   Materialise();
   const size_t end = size_t(Pos) + size;
   if (end > Data.size()) Data.resize(end, 0);
@@ -369,7 +455,20 @@ void TQFile::CopyFrom(TQFile& source, int count, int destOffset) {
     throw StreamError("Stream read error: " + std::to_string(count) + " bytes asked, " +
                       std::to_string(std::max<int64_t>(source.Size() - source.Pos, 0)) +
                       " left");
-  if (&source == this) {
+  if (&source == this || OutFd >= 0) {
+    if (OutFd >= 0 && &source == this) RefuseRead();
+    if (OutFd >= 0) {
+      // Through WriteRaw, which passes the bytes on a chunk at a time.
+      const int64_t step = int64_t(StreamChunk);
+      for (int64_t done = 0; done < count;) {
+        const int64_t n = std::min<int64_t>(step, count - done);
+        const uint8_t* from = source.Span(source.Pos, n);
+        source.Pos += n;
+        WriteRaw(from, size_t(n));
+        done += n;
+      }
+      return;
+    }
     // Copy through a temporary: writing may move the bytes being read.
     Materialise();
     const ByteArr tmp(Data.begin() + Pos, Data.begin() + Pos + count);
@@ -392,6 +491,10 @@ void TQFile::CopyFrom(TQFile& source, int count, int destOffset) {
 void TQFile::CopyRepeated(TQFile& source, int count, int times) {
   const ByteArr unit = source.ReadBytes(count);
   if (times < 1 || unit.empty()) return;
+  if (OutFd >= 0) {
+    for (int i = 0; i < times; ++i) WriteRaw(unit.data(), unit.size());
+    return;
+  }
   Materialise();
   // Grow once (vector growth stays geometric: an exact reserve per call would
   // make every short run of an unpacker reallocate the whole stream).

@@ -30,6 +30,13 @@ class StreamError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Raised when the file of a stream that writes as it goes does not take its
+// bytes (a full disk, a closed pipe).
+class StreamWriteError : public StreamError {
+ public:
+  using StreamError::StreamError;
+};
+
 class TQFile {
  public:
   static constexpr const char* MemoryPath = ":memory";
@@ -45,6 +52,17 @@ class TQFile {
   // regular file (a pipe) is read whole as by mode "r".
   static constexpr size_t DefaultWindow = size_t(256) << 10;
   static TQFile OpenWindowed(const std::string& path, size_t windowBytes = DefaultWindow);
+  // A stream that writes to the open file descriptor fd as it goes, for an
+  // output too large to be held whole: what is written waits in memory only
+  // until about StreamChunk bytes have gathered. A write behind what has
+  // reached the file goes to its place there (pwrite; a pipe cannot take
+  // it). The stream is for writing only: reading it, or asking for its
+  // bytes, raises StreamError. Flush (or Close) passes on what still
+  // waits; a stream that ends without it drops that part, as a save that
+  // failed half-way has nothing to finish. Neither closes fd. name is used
+  // in messages.
+  static constexpr size_t StreamChunk = size_t(1) << 20;
+  static TQFile ToDescriptor(int fd, const std::string& name);
   // A memory stream over a copy of the given bytes (tests, the fuzzer).
   static TQFile FromBytes(const uint8_t* data, size_t size);
   static TQFile FromBytes(const ByteArr& bytes) { return FromBytes(bytes.data(), bytes.size()); }
@@ -61,11 +79,15 @@ class TQFile {
 
   // Ends the stream. For mode "w" the bytes are written to the file here.
   void Close();
+  // For a stream made by ToDescriptor: writes what still waits in memory to
+  // the file; raises StreamError when the file does not take it. Does
+  // nothing for any other stream.
+  void Flush();
   // Writes the whole content over the existing file (not truncated first);
   // for ":memory" nothing is written. The stream is released either way.
   void Commit();
 
-  int64_t Size() const { return Fd >= 0 ? FileSize : int64_t(Data.size()); }
+  int64_t Size() const { return Fd >= 0 ? FileSize : Flushed + int64_t(Data.size()); }
   // True while the stream reads its file through the window.
   bool Windowed() const { return Fd >= 0; }
   int64_t Position() const { return Pos; }
@@ -75,7 +97,8 @@ class TQFile {
 
   uint8_t ReadByte() {
     if (Pos >= Size()) return 0;
-    if (Fd < 0) return Data[size_t(Pos++)];
+    // Both descriptors negative (sign bits set in both): a memory stream.
+    if ((Fd & OutFd) < 0) return Data[size_t(Pos++)];
     if (uint64_t(Pos - WinStart) >= WinLen) Fill(Pos, 1);
     return Win[size_t(Pos++ - WinStart)];
   }
@@ -152,6 +175,12 @@ class TQFile {
   mutable ByteArr Win;
   int64_t WinStart = 0;
   size_t WinLen = 0;
+  // The file a ToDescriptor stream writes to, and how many of its bytes
+  // have reached it (Data holds those that follow).
+  int OutFd = -1;
+  int64_t Flushed = 0;
+  void StreamOut(const uint8_t* data, size_t size);
+  void RefuseRead() const;
 };
 
 }  // namespace lumeno

@@ -1,13 +1,25 @@
 #include "core/ImageBuffer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace lumeno {
 
 namespace {
 thread_local int64_t ThreadPixelLimit = MaxPicturePixels;
+thread_local uint64_t ThreadGuardRefusals = 0;
 }
+
+int GuardSquareSide() {
+  int64_t side = std::min<int64_t>(int64_t(std::sqrt(double(ThreadPixelLimit))), MaxPictureSide);
+  while (side > 0 && side * side > ThreadPixelLimit) --side;
+  while ((side + 1) * (side + 1) <= ThreadPixelLimit && side < MaxPictureSide) ++side;
+  return int(side);
+}
+
+uint64_t GuardRefusals() { return ThreadGuardRefusals; }
+void NoteGuardRefusal() { ++ThreadGuardRefusals; }
 
 TPixelLimitScope::TPixelLimitScope(int64_t maxPixels) : FPrevious(ThreadPixelLimit) {
   ThreadPixelLimit = std::clamp<int64_t>(maxPixels, 0, FPrevious);
@@ -19,8 +31,11 @@ int64_t PixelLimit() { return ThreadPixelLimit; }
 
 ResultCode CheckPictureSize(int64_t width, int64_t height) {
   if (width < 0 || height < 0) return ResultCantOpen;
-  if (width > MaxPictureSide || height > MaxPictureSide) return ResultTooLarge;
-  return width * height > ThreadPixelLimit ? ResultTooLarge : ResultOk;
+  if (width > MaxPictureSide || height > MaxPictureSide || width * height > ThreadPixelLimit) {
+    NoteGuardRefusal();
+    return ResultTooLarge;
+  }
+  return ResultOk;
 }
 
 ResultCode CheckPictureData(int64_t width, int64_t height, int64_t needBytes, int64_t haveBytes,

@@ -56,6 +56,18 @@ class TPixelLimitScope {
 // The most pixels a picture decoded on this thread may have.
 int64_t PixelLimit();
 
+// The side of the largest square picture the memory guard lets this thread
+// decode (8192 for the guard's 2^26 pixels): the limit a message names when
+// the guard refused a picture.
+int GuardSquareSide();
+
+// How often the memory guard has refused a picture on this thread, so that
+// a caller can tell whether a refusal (code 4) was the guard's or a format
+// reader's own side limit. Memory that could not be had counts as the
+// guard's refusal (NoteGuardRefusal).
+uint64_t GuardRefusals();
+void NoteGuardRefusal();
+
 // 0 when a width x height picture may be allocated; ResultTooLarge beyond the
 // guard (or the thread's lower pixel limit); ResultCantOpen for a negative
 // side.

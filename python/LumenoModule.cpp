@@ -29,6 +29,7 @@
 #include "read/ReadTable.h"
 #include "read/RegisteredExtensions.h"
 #include "write/SaveImage.h"
+#include "write/WriteOptions.h"
 #include "write/SaveTable.h"
 
 namespace py = pybind11;
@@ -166,9 +167,13 @@ std::string KeyFor(const std::string& path, const std::optional<std::string>& ex
   return key;
 }
 
-void CheckColors(const std::string& colors) {
-  if (colors != "fit" && colors != "fixed")
-    throw py::value_error("lumeno: colors is \"fit\" or \"fixed\", not \"" + colors + "\"");
+// The encoder options of a colour choice, as lumeno-cli's --colors gives them.
+EncodeOptions OptionsFor(const std::string& colors) {
+  const std::optional<ColorChoice> choice = ColorChoiceFromName(colors);
+  if (!choice) throw py::value_error("lumeno: colors is \"fit\" or \"fixed\", not \"" + colors + "\"");
+  EncodeOptions options;
+  options.Write.Colors = *choice;
+  return options;
 }
 
 // The picture to encode, from a Picture or an array. The copy into the
@@ -252,6 +257,7 @@ Picture Read(const py::object& source, const std::optional<std::string>& ext, co
   const std::string extension = UpperKey(ext);
   std::unique_ptr<TQBitmap> bmp;
   ResultCode code = ResultOk;
+  TReadReport report;  // the limit a "too big" names
   std::string path;
   const int64_t limit = maxPixels ? *maxPixels : MaxPicturePixels;
   if (limit < 1) throw py::value_error("lumeno: max_pixels must be at least 1");
@@ -259,7 +265,7 @@ Picture Read(const py::object& source, const std::optional<std::string>& ext, co
     path = PathOf(source);
     py::gil_scoped_release unlocked;
     const TPixelLimitScope pixels(limit);
-    code = ReadImageFile(path, extension, bmp, readOptions);
+    code = ReadImageFile(path, extension, bmp, readOptions, &report);
   } else if (PyObject_CheckBuffer(source.ptr())) {
     // Bytes in memory are read as lumeno-cli reads standard input: the
     // same size caps as a file, no companion files, the format by ext (or
@@ -276,7 +282,7 @@ Picture Read(const py::object& source, const std::optional<std::string>& ext, co
       const TPixelLimitScope pixels(limit);
       try {
         TQFile f = TQFile::FromBytes(bytes.Data(), size_t(bytes.Size()));
-        code = ReadImageStream(path, extension, f, bmp, readOptions);
+        code = ReadImageStream(path, extension, f, bmp, readOptions, &report);
       } catch (const std::bad_alloc&) {
         code = ResultFileTooBig;
       }
@@ -284,7 +290,7 @@ Picture Read(const py::object& source, const std::optional<std::string>& ext, co
   } else {
     throw py::type_error("lumeno.read takes a path or bytes");
   }
-  if (code != ResultOk) RaiseError(int(code), ResultMessage(code, path));
+  if (code != ResultOk) RaiseError(int(code), ResultMessage(code, path, report));
 
   Picture picture;
   {
@@ -303,7 +309,7 @@ Picture Read(const py::object& source, const std::optional<std::string>& ext, co
 
 void Write(const py::object& source, const py::object& pathObject, const std::string& colors,
            const std::optional<std::string>& ext) {
-  CheckColors(colors);
+  const EncodeOptions options = OptionsFor(colors);
   const std::string path = PathOf(pathObject);
   const std::string key = KeyFor(path, ext);
   TDisplayBitmap bitmap = BitmapOf(source);
@@ -311,7 +317,9 @@ void Write(const py::object& source, const py::object& pathObject, const std::st
   {
     py::gil_scoped_release unlocked;
     try {
-      SaveByExtension(path, key, bitmap);
+      TSaveFile file(path);
+      EncodeByExtension(key, bitmap, options, file.Stream());
+      file.Publish();
     } catch (const std::exception& e) {
       failure = e.what();
     }
@@ -320,7 +328,7 @@ void Write(const py::object& source, const py::object& pathObject, const std::st
 }
 
 py::bytes Encode(const py::object& source, const std::string& ext, const std::string& colors) {
-  CheckColors(colors);
+  const EncodeOptions options = OptionsFor(colors);
   const std::string key = KeyFor("", ext);
   TDisplayBitmap bitmap = BitmapOf(source);
   ByteArr bytes;
@@ -328,7 +336,7 @@ py::bytes Encode(const py::object& source, const std::string& ext, const std::st
   {
     py::gil_scoped_release unlocked;
     try {
-      bytes = EncodeByExtension(key, bitmap);
+      bytes = EncodeByExtension(key, bitmap, options);
     } catch (const std::exception& e) {
       failure = e.what();
     }
@@ -346,16 +354,18 @@ void Convert(const py::object& srcObject, const py::object& dstObject, const std
   const std::string readAs = UpperKey(format);
   if (threads < 0) throw py::value_error("lumeno: threads must be 0 (one per core) or more");
   ResultCode code = ResultOk;
+  TReadReport report;  // the limit a "too big" names
   std::string failure;
   {
     py::gil_scoped_release unlocked;
     std::unique_ptr<TQBitmap> bmp;
-    code = ReadImageFile(src, readAs, bmp);
+    code = ReadImageFile(src, readAs, bmp, {}, &report);
     if (code == ResultOk) {
       try {
         const TDisplayBitmap picture = BufferToBitmap(std::move(*bmp));
         bmp.reset();
-        const EncodeOptions options{cli::DefaultPngLevel, false, threads};
+        // lumeno-cli's defaults: zlib level 6, fitted colours.
+        const EncodeOptions options{cli::DefaultPngLevel, false, threads, {ColorChoice::Fit}};
         const ByteArr bytes = cli::EncodeForKey(key, picture, options);
         // The output's folder is made only for a picture that is stored,
         // as lumeno-cli makes it: a refused file leaves no empty folder.
@@ -368,7 +378,7 @@ void Convert(const py::object& srcObject, const py::object& dstObject, const std
       }
     }
   }
-  if (code != ResultOk) RaiseError(int(code), ResultMessage(code, src));
+  if (code != ResultOk) RaiseError(int(code), ResultMessage(code, src, report));
   if (!failure.empty()) RaiseError(std::nullopt, dst + ": " + failure);
 }
 

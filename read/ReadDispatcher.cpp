@@ -33,6 +33,7 @@ ResultCode RunDecoder(const std::function<ResultCode()>& decode) {
   } catch (const PictureTooLarge&) {
     return ResultTooLarge;
   } catch (const std::bad_alloc&) {
+    NoteGuardRefusal();
     return ResultTooLarge;
   } catch (...) {
     // A run past the end of the file, a number that does not parse, or
@@ -46,19 +47,32 @@ namespace {
 // The code of a failed read. A reader's or a standard decoder's "unsupported
 // variant" or "too big" says more than a later fall-back's failure, so the
 // first one survives; otherwise 1 stays 1 and everything else is 2.
+// A "too big" remembers whether the memory guard said it (the guard's
+// refusals on this thread went up since the last note) or a reader's own
+// side limit, for the limit its message names.
 class FailureCode {
  public:
   ResultCode Note(ResultCode c) {
-    if (Telling == ResultOk && (c == ResultSubformat || c == ResultTooLarge)) Telling = c;
+    const uint64_t refusals = GuardRefusals();
+    if (Telling == ResultOk && (c == ResultSubformat || c == ResultTooLarge)) {
+      Telling = c;
+      ByGuard = refusals != Refusals;
+    }
+    Refusals = refusals;
     return c;
   }
   ResultCode Final(ResultCode last) const {
     if (Telling != ResultOk) return Telling;
     return last == ResultUnsupported ? last : ResultCode(ResultCantOpen);
   }
+  void Report(TReadReport* report) const {
+    if (report && Telling == ResultTooLarge) report->MaxSide = ByGuard ? GuardSquareSide() : MaxReaderSide;
+  }
 
  private:
   ResultCode Telling = ResultOk;
+  uint64_t Refusals = GuardRefusals();
+  bool ByGuard = false;
 };
 
 // The last resort when the extension's reader and both fall-backs failed:
@@ -87,9 +101,9 @@ std::string ExtensionFor(const std::string& path, const std::string& extension) 
 // The attempts of one open, in order: the extension's reader, its standard
 // decoder, the JFIF fall-back, the signature sniff. Each decoder among them
 // runs once; thumbnail, when given, is the box a JPEG is decoded for.
-ResultCode ReadStream(const std::string& path, const std::string& extension, TQFile& f,
+ResultCode TryReaders(const std::string& path, const std::string& extension, TQFile& f,
                       std::unique_ptr<TQBitmap>& out, const TReadOptions& options,
-                      const ThumbnailBox* thumbnail) {
+                      const ThumbnailBox* thumbnail, TReadReport* report) {
   out.reset();
   const TReadOptionsScope scope(options);
   const std::string ext = ExtensionFor(path, extension);
@@ -111,6 +125,7 @@ ResultCode ReadStream(const std::string& path, const std::string& extension, TQF
   if (code != ResultOk && f.Size() <= MaxFileSize) {
     *bmp = TQBitmap();
     code = JpegFallback(path, f, *bmp, &runs);
+    failure.Note(ResultOk);  // only the guard's count moves on here
   }
   if (code != ResultOk && f.Size() <= MaxFileSize) {
     if (const ReaderFn sniffed = SniffedDecoder(f)) {
@@ -123,14 +138,16 @@ ResultCode ReadStream(const std::string& path, const std::string& extension, TQF
     out = std::move(bmp);
     return ResultOk;
   }
+  failure.Report(report);
   return failure.Final(code);
 }
 
 }  // namespace
 
 ResultCode ReadImageStream(const std::string& path, const std::string& extension, TQFile& f,
-                           std::unique_ptr<TQBitmap>& out, const TReadOptions& options) {
-  return ReadStream(path, extension, f, out, options, nullptr);
+                           std::unique_ptr<TQBitmap>& out, const TReadOptions& options,
+                           TReadReport* report) {
+  return TryReaders(path, extension, f, out, options, nullptr, report);
 }
 
 namespace {
@@ -173,9 +190,10 @@ bool IsJpegExtension(const std::string& ext) {
 }  // namespace
 
 ResultCode ReadImageFile(const std::string& path, const std::string& extension,
-                         std::unique_ptr<TQBitmap>& out, const TReadOptions& options) {
+                         std::unique_ptr<TQBitmap>& out, const TReadOptions& options,
+                         TReadReport* report) {
   return ReadWholeFile(path, extension, out, [&](TQFile& f) -> ResultCode {
-    return ReadImageStream(path, extension, f, out, options);
+    return ReadImageStream(path, extension, f, out, options, report);
   });
 }
 
@@ -189,25 +207,28 @@ std::pair<int, int> ThumbnailBox::SizeFor(int width, int height) const {
 
 ResultCode ReadImageForThumbnail(const std::string& path, const std::string& extension,
                                  const ThumbnailBox& box, std::unique_ptr<TQBitmap>& out,
-                                 const TReadOptions& options) {
+                                 const TReadOptions& options, TReadReport* report) {
   const std::string ext = ExtensionFor(path, extension);
   if (!IsJpegExtension(ext) || box.Width < 1 || box.Height < 1)
-    return ReadImageFile(path, extension, out, options);
+    return ReadImageFile(path, extension, out, options, report);
   // The extension's decoder is the JPEG decoder, which decodes at the
   // reduced size; should it fail, the fall-backs that come to the JPEG
   // decoder again have its answer already.
   return ReadWholeFile(path, extension, out, [&](TQFile& f) -> ResultCode {
-    return ReadStream(path, extension, f, out, options, &box);
+    return TryReaders(path, extension, f, out, options, &box, report);
   });
 }
 
-std::string ResultMessage(ResultCode code, const std::string& path) {
+std::string ResultMessage(ResultCode code, const std::string& path, const TReadReport& report) {
   const std::string name = BaseName(path);
   switch (code) {
     case ResultUnsupported: return "Image \"" + name + "\" is in unsupported format";
     case ResultCantOpen: return "Image \"" + name + "\" can't be opened";
     case ResultSubformat: return "Image \"" + name + "\" is in unsupported subformat";
-    case ResultTooLarge: return "Image \"" + name + "\" is too big. Max supported is 3000x3000";
+    case ResultTooLarge: {
+      const std::string side = std::to_string(report.MaxSide);
+      return "Image \"" + name + "\" is too big. Max supported is " + side + "x" + side;
+    }
     case ResultFileTooBig: return "Image \"" + name + "\" is too big";
     case ResultEmpty: return "File \"" + name + "\" is empty";
     case ResultMissing: return "File \"" + name + "\" does not exist";

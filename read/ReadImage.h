@@ -35,18 +35,29 @@ using ReaderFn = ResultCode (*)(const std::string& path, TQFile& f, TQBitmap& bm
 // (a directory counts as found).
 int64_t FileSizeOf(const std::string& path);
 
+// What a read tells beside its code, for the message of a failure: after
+// code 4, the side of the largest square picture the limit that refused it
+// takes (a format reader's own MaxReaderSide, or the memory guard's
+// GuardSquareSide when the guard refused it).
+struct TReadReport {
+  int MaxSide = MaxReaderSide;
+};
+
 // Reads path into out. extension, when not empty, replaces the file name's
 // own, for the table and the fall-backs alike. On any non-zero code out is
 // empty. Nothing is thrown: whatever goes wrong inside a reader ends as a
-// result code. options are current for the readers while they run.
+// result code. options are current for the readers while they run. report,
+// when given, is filled for the message of a failure.
 ResultCode ReadImageFile(const std::string& path, const std::string& extension,
-                         std::unique_ptr<TQBitmap>& out, const TReadOptions& options = {});
+                         std::unique_ptr<TQBitmap>& out, const TReadOptions& options = {},
+                         TReadReport* report = nullptr);
 
 // Everything after the file has been read into memory: the table lookup, the
 // reader, the two fall-backs and the final code. path supplies the extension
 // (when extension is empty) and is handed to the readers.
 ResultCode ReadImageStream(const std::string& path, const std::string& extension, TQFile& f,
-                           std::unique_ptr<TQBitmap>& out, const TReadOptions& options = {});
+                           std::unique_ptr<TQBitmap>& out, const TReadOptions& options = {},
+                           TReadReport* report = nullptr);
 
 // The size a thumbnail is resampled to. KeepAspect: the picture scaled to
 // fit inside Width x Height with its aspect ratio (rounded, at least 1
@@ -62,14 +73,17 @@ struct ThumbnailBox {
 // Reads path for a thumbnail of the box: as ReadImageFile, except that a JPEG
 // may come back reduced (libjpeg's DCT scaling) to the smallest size at least
 // as large as its thumbnail that gives a thumbnail of the same size. The time
-// and memory of the read then follow the reduced picture.
+// and memory of the read then follow the reduced picture, and so does the
+// memory guard: a JPEG too large to be decoded whole still gives its
+// thumbnail when its reduced size is within the guard.
 ResultCode ReadImageForThumbnail(const std::string& path, const std::string& extension,
                                  const ThumbnailBox& box, std::unique_ptr<TQBitmap>& out,
-                                 const TReadOptions& options = {});
+                                 const TReadOptions& options = {}, TReadReport* report = nullptr);
 
 // The viewer's message for a result code; name is the file name without its
-// folder (a full path is cut to its name here).
-std::string ResultMessage(ResultCode code, const std::string& path);
+// folder (a full path is cut to its name here). The message of code 4 names
+// the limit of the report ("Max supported is 3000x3000" by default).
+std::string ResultMessage(ResultCode code, const std::string& path, const TReadReport& report = {});
 
 // The reader of rows whose family is not built yet.
 ResultCode ReadNotYetSupported(const std::string& path, TQFile& f, TQBitmap& bmp);

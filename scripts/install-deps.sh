@@ -25,6 +25,8 @@ PACKAGES=(
   shared-mime-info desktop-file-utils xdg-utils libfile-mimeinfo-perl libglib2.0-bin man-db
   # scanning (the library is loaded at run time; its header for the build)
   libsane1 libsane-dev
+  # the gdk-pixbuf loader and the GIMP file plug-in
+  libgdk-pixbuf-2.0-dev libgimp2.0-dev
   # the Python module (pybind11 and the interpreter's headers)
   pybind11-dev python3-dev
 )
@@ -38,13 +40,24 @@ TEST_PACKAGES=(
   imagemagick netpbm xvfb xauth x11-utils x11-apps python3 python3-pil util-linux
   # print and scan tests: PDF rendering, the scanner test backend's command line
   poppler-utils sane-utils
+  # a window manager for the tests of the window's maximised and full-screen states
+  openbox
   # peer of the speed comparison (bench/compare.sh): vips, vipsthumbnail
   libvips-tools
+  # GTK and thumbnail hosts the loader, the GIMP plug-in and the thumbnailer
+  # are tested in, and what drives them (a session bus, window search, the
+  # GObject bindings of gdk-pixbuf and GNOME's thumbnail factory)
+  tumbler eog gimp libgdk-pixbuf2.0-bin bubblewrap dbus xdotool
+  python3-gi gir1.2-gdkpixbuf-2.0 gir1.2-gnomedesktop-3.0
   # what the Python package's Pillow plug-in and Dask conversion use (the
   # module itself needs neither); python3-pil is above
   python3-numpy python3-dask python3-distributed
   # certificates for the test of a Dask cluster over TLS
   openssl
+  # the web page: emscripten builds the format library for WebAssembly, with
+  # the zlib source that binutils-source carries; the page is tested in
+  # headless Chromium through chromedriver and selenium
+  emscripten binutils-source chromium chromium-driver python3-selenium
 )
 
 check=0

@@ -1,10 +1,12 @@
 #include "write/C64Writers.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <string>
 
 #include "read/c64/C64Picture.h"
+#include "write/C64ColorFit.h"
 #include "write/GrayDither.h"
 #include "write/ScaleToBuffer.h"
 
@@ -100,6 +102,12 @@ const C64Layout* FindLayout(std::string_view key) {
   return nullptr;
 }
 
+// Whether the layout stores a piece of either kind.
+bool Stores(const C64Layout& layout, Piece one, Piece other) {
+  return std::any_of(layout.Parts.begin(), layout.Parts.end(),
+                     [&](const Part& p) { return p.Kind == one || p.Kind == other; });
+}
+
 void MulticolorBitmap(const TDisplayBitmap& picture, TQBitmap& buffer,
                       std::array<uint8_t, C64BitmapSize>& bitmap) {
   ScaleToBuffer(picture, buffer, C64Width / 2, C64Height);
@@ -150,7 +158,17 @@ void WriteC64Format(std::string_view key, const TDisplayBitmap& picture, TQBitma
   if (!layout) throw std::logic_error("no C64 writer for " + std::string(key));
 
   TC64Picture pic;
-  if (layout->Kind == Mode::Multicolor) {
+  const TWriteOptions& options = CurrentWriteOptions();
+  if (options.Colors == ColorChoice::Fit && Stores(*layout, Piece::Screen, Piece::Screen999)) {
+    // The rules the format's reader applies to what it finds.
+    TC64FitRules rules;
+    rules.Multicolor = layout->Kind == Mode::Multicolor;
+    if (rules.Multicolor && !Stores(*layout, Piece::Background, Piece::Background))
+      rules.FixedBackground = C64White;  // the background its reader assumes
+    rules.SharedColorRam = Stores(*layout, Piece::OneColor, Piece::OneColor);
+    rules.LastCellLowIsBackground = Stores(*layout, Piece::Screen999, Piece::Screen999);
+    FitC64Picture(picture, rules, options, buffer, pic);
+  } else if (layout->Kind == Mode::Multicolor) {
     MulticolorBitmap(picture, buffer, pic.Bitmap);
     pic.Screen.fill(MultiScreen);
     pic.ColorRam.fill(MultiColorRam);

@@ -2,8 +2,10 @@
 // hires mode (320 x 200) and the four-colour multicolour mode (160 x 200
 // double-wide pixels). They all build the pieces of the machine's video
 // memory (a TC64Picture) and store some of them, in a program's own order
-// with filler between; one table holds the layouts. The pictures are gray
-// renditions with one fixed set of colours for the whole screen.
+// with filler between; one table holds the layouts. With fixed colours the
+// pictures are gray renditions in one set of colours for the whole screen;
+// with fitted colours (the write options) every format that stores a screen
+// gets the colours that render the picture best under the machine's rules.
 #pragma once
 
 #include <string_view>

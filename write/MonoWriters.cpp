@@ -38,7 +38,8 @@ struct MonoFormat {
   bool SetIsWhite;    // a set bit (or "1") is a white pixel; otherwise a black one
   TrailerFn Trailer;  // nullptr: none
   // Pagefox packs its pictures with 155 as the run marker, so a picture byte
-  // of 155 would start a run when read back: it is stored as 154.
+  // of 155 would start a run when read back: it is stored as a run of one
+  // (155, the count 1 as a little-endian word, 155).
   bool AvoidRunMarker = false;
 };
 
@@ -191,9 +192,16 @@ ByteArr PackPicture(const MonoFormat& f, const TQBitmap& buffer) {
           for (int b = 0; b < w / 8; ++b) body.push_back(packer.Unit(b, 8 * r + i));
       break;
   }
-  if (f.AvoidRunMarker)
-    for (uint8_t& b : body)
-      if (b == 155) b = 154;
+  if (f.AvoidRunMarker) {
+    constexpr uint8_t RunMarker = 155;
+    ByteArr packed;
+    packed.reserve(body.size());
+    for (const uint8_t b : body) {
+      if (b == RunMarker) packed.insert(packed.end(), {RunMarker, 1, 0, RunMarker});
+      else packed.push_back(b);
+    }
+    return packed;
+  }
   return body;
 }
 

@@ -22,6 +22,7 @@ enum class Preparation {
 // What one pixel (or one row) becomes in the file.
 enum class Layout {
   Rgb,            // R, G, B
+  Bgr,            // B, G, R (Targa)
   Rgb6,           // R, G, B shifted right by 2 (0 to 63)
   Gray,           // the gray byte
   InvertedGray,   // 255 minus the gray byte
@@ -34,6 +35,7 @@ enum class Layout {
   Rgbe,           // R, G, B as mantissas of one shared exponent
   Planes,         // all red samples, then all green, then all blue
   RowPlanes,      // per row: W red bytes, W green bytes, W blue bytes
+  PcxRuns,        // as RowPlanes, each plane line padded to even and run-length encoded
   NumberedRows,   // as RowPlanes, each row led by its number as a word
 };
 
@@ -88,15 +90,21 @@ void PsdHeader(TQFile& o, int w, int h) {
   o.WriteWordBE(0);
 }
 
-// PCX version 5, not run-length encoded, three planes of 8 bits. The bytes
-// per plane line are the width as it is, not rounded up to even.
+// The bytes of a PCX plane line: the format's definition wants an even
+// number of them; a line of odd width ends in a padding byte 0, outside the
+// window the header gives.
+int PcxLineBytes(int w) { return w + (w & 1); }
+
+// PCX version 5, run-length encoded (encoding 1, the only one the format's
+// definition knows: other programs refuse encoding 0), three planes of 8
+// bits.
 void PcxHeader(TQFile& o, int w, int h) {
-  for (uint8_t b : {10, 5, 0, 8}) o.WriteByte(b);
+  for (uint8_t b : {10, 5, 1, 8}) o.WriteByte(b);
   for (int v : {0, 0, w - 1, h - 1, 72, 72}) o.WriteWord(uint16_t(v));
   Zeros(o, 48);  // the 16-colour palette
   o.WriteByte(0);
   o.WriteByte(3);
-  o.WriteWord(uint16_t(w));
+  o.WriteWord(uint16_t(PcxLineBytes(w)));
   o.WriteWord(1);  // palette interpretation: colour
   o.WriteWord(0);
   o.WriteWord(0);
@@ -145,16 +153,24 @@ const RasterFormat Formats[] = {
     {"MTV", 0, 0, Preparation::None,
      [](TQFile& o, int w, int h) { o.WriteText(Decimal(w) + " " + Decimal(h) + "\r\n"); },
      Layout::Rgb},
-    // A Targa-like header of image type 0 with the tag "IGCH" at offset 20.
+    // A Targa of image type 2 (uncompressed true colour), 24 bits, rows from
+    // the bottom up, as Targa readers take it. Its 18-byte image ID holds
+    // Vista's tag "IGCH" at offset 20 of the file, so the pixels start at
+    // offset 36 as in Vista's own files.
     {"VST", 0, 0, Preparation::None,
      [](TQFile& o, int w, int h) {
-       Zeros(o, 12);
+       o.WriteByte(18);  // length of the image ID
+       o.WriteByte(0);   // no colour map
+       o.WriteByte(2);   // uncompressed true colour
+       Zeros(o, 9);      // colour map specification, origin
        o.WriteWord(uint16_t(w)); o.WriteWord(uint16_t(h));
-       o.WriteByte(24); Zeros(o, 3);
+       o.WriteByte(24);
+       o.WriteByte(0);   // no alpha bits, bottom row first
+       Zeros(o, 2);
        o.WriteText("IGCH");
        Zeros(o, 12);
      },
-     Layout::Rgb, true},
+     Layout::Bgr, true},
     {"IPI", 0, 0, Preparation::None,
      [](TQFile& o, int w, int h) { o.WriteWordBE(uint16_t(w)); o.WriteWordBE(uint16_t(h)); },
      Layout::Rgb},
@@ -182,7 +198,7 @@ const RasterFormat Formats[] = {
      Layout::Rgba},
     // Photoshop's first version describes at most 30000 pixels a side.
     {"PSD", 0, 0, Preparation::None, PsdHeader, Layout::Planes, false, 30000},
-    {"PCX", 0, 0, Preparation::None, PcxHeader, Layout::RowPlanes},
+    {"PCX", 0, 0, Preparation::None, PcxHeader, Layout::PcxRuns},
     {"DIS", 0, 0, Preparation::None,
      [](TQFile& o, int w, int h) { o.WriteWord(uint16_t(w)); o.WriteWord(uint16_t(h)); },
      Layout::NumberedRows},
@@ -228,26 +244,53 @@ std::array<uint8_t, 4> RgbeSample(uint32_t p, bool rowStart) {
   return s;
 }
 
-ByteArr PixelBytes(const RasterFormat& f, const TPixelView& b) {
+// Writes the samples a row at a time: the stream passes them on to the file
+// as it goes, so a large picture is never held a second time in memory.
+void WritePixels(const RasterFormat& f, const TPixelView& b, TQFile& out) {
   const int w = b.Width, h = b.Height;
   ByteArr body;
+  body.reserve(size_t(4) * size_t(w) + 2);
   auto push = [&](std::initializer_list<uint8_t> bytes) { body.insert(body.end(), bytes); };
   auto rowAt = [&](int j) { return f.BottomUp ? h - 1 - j : j; };
+  auto passOn = [&] {
+    out.WriteBlock(body);
+    body.clear();
+  };
 
   if (f.Pixels == Layout::Planes) {
-    body.reserve(size_t(3) * size_t(w) * size_t(h));
     for (int shift : {16, 8, 0})
-      for (int y = 0; y < h; ++y)
+      for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) body.push_back(uint8_t(b.Scanline(y)[x] >> shift));
-    return body;
+        passOn();
+      }
+    return;
   }
-  body.reserve(size_t(4) * size_t(w) * size_t(h) + size_t(2) * size_t(h));
   for (int j = 0; j < h; ++j) {
+    passOn();
     const int y = rowAt(j);
     if (f.Pixels == Layout::RowPlanes || f.Pixels == Layout::NumberedRows) {
       if (f.Pixels == Layout::NumberedRows) push({uint8_t(y), uint8_t(y >> 8)});
       for (int shift : {16, 8, 0})
         for (int x = 0; x < w; ++x) body.push_back(uint8_t(b.Scanline(y)[x] >> shift));
+      continue;
+    }
+    if (f.Pixels == Layout::PcxRuns) {
+      const int lineBytes = PcxLineBytes(w);
+      for (int shift : {16, 8, 0}) {
+        // Runs of up to 63 equal bytes as 0xC0 + count and the byte; a
+        // single byte below 0xC0 stands for itself, one above needs a
+        // count of 1. Runs stay within their plane line.
+        const uint32_t* row = b.Scanline(y);
+        for (int x = 0; x < lineBytes;) {
+          const auto sample = [&](int k) { return k < w ? uint8_t(row[k] >> shift) : uint8_t(0); };
+          const uint8_t v = sample(x);
+          int run = 1;
+          while (run < 63 && x + run < lineBytes && sample(x + run) == v) ++run;
+          if (run > 1 || v >= 0xC0) body.push_back(uint8_t(0xC0 | run));
+          body.push_back(v);
+          x += run;
+        }
+      }
       continue;
     }
     if (f.Pixels == Layout::GrayNibbles) {
@@ -260,6 +303,7 @@ ByteArr PixelBytes(const RasterFormat& f, const TPixelView& b) {
       const uint32_t p = b.Scanline(y)[x];
       switch (f.Pixels) {
         case Layout::Rgb: push({Red(p), Green(p), Blue(p)}); break;
+        case Layout::Bgr: push({Blue(p), Green(p), Red(p)}); break;
         case Layout::Rgb6: push({uint8_t(Red(p) >> 2), uint8_t(Green(p) >> 2), uint8_t(Blue(p) >> 2)}); break;
         case Layout::Gray: body.push_back(Red(p)); break;
         case Layout::InvertedGray: body.push_back(uint8_t(255 - Red(p))); break;
@@ -285,7 +329,7 @@ ByteArr PixelBytes(const RasterFormat& f, const TPixelView& b) {
       }
     }
   }
-  return body;
+  passOn();
 }
 
 }  // namespace
@@ -312,7 +356,7 @@ void WriteRasterFormat(std::string_view key, const TDisplayBitmap& picture, TQBi
   const bool inPlace = f->Width <= 0 && f->Prepare == Preparation::None;
   const TPixelView pixels = inPlace ? TPixelView(picture) : ViewOf(buffer);
   if (f->Header) f->Header(out, pixels.Width, pixels.Height);
-  out.WriteBlock(PixelBytes(*f, pixels));
+  WritePixels(*f, pixels, out);
 }
 
 std::vector<std::string_view> RasterKeys() {

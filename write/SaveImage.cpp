@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "core/FileNames.h"
@@ -123,12 +124,15 @@ class NewFile {
     if (!Name.empty()) ::unlink(Name.c_str());
   }
 
+  const fs::path& Folder() const { return Dir; }
+  void Retarget(fs::path target) { Target = std::move(target); }
+
   // 0 or the error number.
   int Open() {
     // An unnamed file can only be given a name through /proc.
     static const bool canLink = ::access("/proc/self/fd", F_OK) == 0;
     if (canLink && unnamedFilesWanted) {
-      Fd = ::open(Dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+      Fd = ::open(Dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
       if (Fd >= 0) return 0;
       // Kernels or file systems without unnamed files say so in one of these
       // ways; any other error is the folder's own.
@@ -136,7 +140,7 @@ class NewFile {
     }
     for (int attempt = 0;; ++attempt) {
       Name = TempName(Dir, Target);
-      Fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      Fd = ::open(Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (Fd >= 0) return 0;
       const int err = errno;
       Name.clear();
@@ -220,31 +224,45 @@ ByteArr EncodeByExtension(const std::string& key, const TDisplayBitmap& picture)
   return EncodeByExtension(key, picture, EncodeOptions{});
 }
 
-ByteArr EncodeByExtension(const std::string& key, const TDisplayBitmap& picture,
-                          const EncodeOptions& options) {
+void EncodeByExtension(const std::string& key, const TDisplayBitmap& picture,
+                       const EncodeOptions& options, TQFile& out) {
   const SaveRow* row = WriterRow(key);
   if (!row) throw SaveError("No writer for the file type \"" + key + "\"");
   if (picture.Empty()) throw SaveError("There is no picture to save");
   TQBitmap buffer;
-  TQFile out(TQFile::MemoryPath, "w");
+  const TWriteOptionsScope scope(options.Write);
   try {
     if (row->Key == "PNG")
       SavePNG(picture, out, PngOptions{options.PngLevel, options.PngIndexed, options.PngThreads});
     else
       row->Writer(picture, buffer, out);
+    out.Flush();
   } catch (const PictureTooLarge&) {
     throw SaveError("The picture is too large to save as " + key);
+  } catch (const StreamWriteError& e) {
+    throw SaveError(e.what());
   } catch (const StreamError& e) {
-    // A standard encoder refusing the picture (a side GIF or JPEG cannot hold).
+    // A standard encoder refusing the picture (a side GIF or JPEG cannot
+    // hold), or an output file that does not take the bytes.
     throw SaveError("Cannot save as " + key + ": " + e.what());
   }
+}
+
+ByteArr EncodeByExtension(const std::string& key, const TDisplayBitmap& picture,
+                          const EncodeOptions& options) {
+  TQFile out(TQFile::MemoryPath, "w");
+  EncodeByExtension(key, picture, options, out);
   return out.TakeBytes();
 }
 
 bool SaveByExtension(const std::string& fileName, const std::string& key,
                      const TDisplayBitmap& picture) {
-  const ByteArr bytes = EncodeByExtension(key, picture);
-  WriteFileSafely(fileName, bytes);
+  // Refused keys and empty pictures touch nothing, not even the folder.
+  if (!WriterRow(key)) throw SaveError("No writer for the file type \"" + key + "\"");
+  if (picture.Empty()) throw SaveError("There is no picture to save");
+  TSaveFile file(fileName);
+  EncodeByExtension(key, picture, EncodeOptions{}, file.Stream());
+  file.Publish();
   return true;
 }
 
@@ -252,54 +270,156 @@ void SaveByExtension(const TDisplayBitmap& picture, const std::string& path) {
   SaveByExtension(path, UpperExtension(path), picture);
 }
 
-void WriteFileSafely(const std::string& path, const uint8_t* data, size_t size) {
-  if (path.empty()) throw SaveError("Cannot write a file without a name");
-  fs::path target = path;
-  std::error_code ec;
-  if (fs::is_symlink(fs::symlink_status(target, ec))) {
-    fs::path real = fs::canonical(target, ec);
-    if (!ec) target = real;  // a dangling link is replaced by the new file
-  }
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+namespace {
 
-  struct stat old {};
-  const bool exists = ::stat(target.c_str(), &old) == 0;
-  if (exists && S_ISDIR(old.st_mode)) throw SaveError(WriteFailure(path, EISDIR));
-  if (exists && !S_ISREG(old.st_mode)) {
-    // A device or a pipe (/dev/stdout) cannot be replaced, and must not be:
-    // the bytes go straight into it.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+// Where the bytes for path go: the file itself, or the file a symbolic link
+// points to (a dangling link is replaced by the new file).
+struct SaveTarget {
+  fs::path File, Folder;
+  bool Exists = false;
+  struct stat Old {};
+};
+
+SaveTarget ResolveTarget(const std::string& path) {
+  if (path.empty()) throw SaveError("Cannot write a file without a name");
+  SaveTarget t;
+  t.File = path;
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(t.File, ec))) {
+    fs::path real = fs::canonical(t.File, ec);
+    if (!ec) t.File = real;
+  }
+  t.Folder = t.File.has_parent_path() ? t.File.parent_path() : fs::path(".");
+  t.Exists = ::stat(t.File.c_str(), &t.Old) == 0;
+  if (t.Exists && S_ISDIR(t.Old.st_mode)) throw SaveError(WriteFailure(path, EISDIR));
+  return t;
+}
+
+// A device or a pipe (/dev/stdout) cannot be replaced, and must not be: the
+// bytes go straight into it.
+bool IsStreamTarget(const SaveTarget& t) { return t.Exists && !S_ISREG(t.Old.st_mode); }
+
+bool SameFolder(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return a == b || fs::equivalent(a, b, ec);
+}
+
+}  // namespace
+
+// The new file behind a TSaveFile, or the device written straight into.
+struct TSaveFile::Pending {
+  std::optional<NewFile> File;
+  int DeviceFd = -1;
+  ~Pending() {
+    if (DeviceFd >= 0) ::close(DeviceFd);
+  }
+  int Fd() const { return File ? File->Fd : DeviceFd; }
+};
+
+TSaveFile::TSaveFile(const std::string& path)
+    : Path(path), File(std::make_unique<Pending>()), Out(TQFile(TQFile::MemoryPath, "w")) {
+  const SaveTarget t = ResolveTarget(path);
+  if (IsStreamTarget(t)) {
+    File->DeviceFd = ::open(t.File.c_str(), O_WRONLY | O_CLOEXEC);
+    if (File->DeviceFd < 0) throw SaveError(WriteFailure(path, errno));
+  } else {
+    // A file the user may not write is refused before anything is made.
+    if (t.Exists && ::faccessat(AT_FDCWD, t.File.c_str(), W_OK, AT_EACCESS) != 0)
+      throw SaveError(WriteFailure(path, errno));
+    RemoveLeftoverTempFiles(t.Folder);
+    File->File.emplace(t.Folder, t.File);
+    if (const int err = File->File->Open()) throw SaveError(WriteFailure(path, err));
+  }
+  Out = TQFile::ToDescriptor(File->Fd(), path);
+}
+
+TSaveFile::~TSaveFile() = default;
+
+void TSaveFile::Publish() { PublishAs(Path); }
+
+void TSaveFile::PublishAs(const std::string& path) {
+  if (!File) throw SaveError("Cannot write file \"" + path + "\" twice from one save");
+  try {
+    Out.Flush();
+  } catch (const StreamError& e) {
+    throw SaveError(e.what());
+  }
+  if (!File->File) return;  // a device: the bytes are in it already
+  const SaveTarget t = ResolveTarget(path);
+  if (IsStreamTarget(t) || !SameFolder(t.Folder, File->File->Folder())) {
+    // The file cannot be moved there: its bytes are copied, a chunk at a
+    // time, into a save of their own at that place.
+    struct stat st {};
+    if (::fstat(File->Fd(), &st) != 0) throw SaveError(WriteFailure(path, errno));
+    TSaveFile there(path);
+    ByteArr chunk(TQFile::StreamChunk);
+    for (off_t at = 0; at < st.st_size;) {
+      const ssize_t n = ::pread(File->Fd(), chunk.data(), chunk.size(), at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw SaveError(WriteFailure(path, n == 0 ? EIO : errno));
+      try {
+        there.Stream().WriteBlock(chunk.data(), size_t(n));
+      } catch (const StreamError& e) {
+        throw SaveError(e.what());
+      }
+      at += n;
+    }
+    there.Publish();
+    File.reset();
+    return;
+  }
+  NewFile& file = *File->File;
+  file.Retarget(t.File);
+  if (t.Exists) {
+    // A file the user may not write is not the user's to replace.
+    if (::faccessat(AT_FDCWD, t.File.c_str(), W_OK, AT_EACCESS) != 0) throw SaveError(WriteFailure(path, errno));
+    // The new file takes the old one's place: keep its permissions and, where
+    // allowed, its owner.
+    if (::fchown(file.Fd, t.Old.st_uid, t.Old.st_gid) != 0) { /* not allowed: keep ours */ }
+    if (::fchmod(file.Fd, t.Old.st_mode & 07777) != 0) throw SaveError(WriteFailure(path, errno));
+  }
+  if (::fsync(file.Fd) != 0) throw SaveError(WriteFailure(path, errno));
+  if (const int err = file.Publish(t.Exists)) throw SaveError(WriteFailure(path, err));
+  File.reset();
+
+  // Make the new directory entry durable too; the file is in place already,
+  // so a folder that cannot be synced is no failure of the save.
+  const int dirFd = ::open(t.Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+}
+
+void WriteFileSafely(const std::string& path, const uint8_t* data, size_t size) {
+  const SaveTarget t = ResolveTarget(path);
+  if (IsStreamTarget(t)) {
+    const int fd = ::open(t.File.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) throw SaveError(WriteFailure(path, errno));
     const int err = WriteAll(fd, data, size);
     ::close(fd);
     if (err) throw SaveError(WriteFailure(path, err));
     return;
   }
-  // Renaming over a file needs only a writable folder, but a file the user
-  // may not write is not the user's to replace (cp refuses it too). The
-  // effective ids decide, as they do for open(); root may write anything.
-  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-    throw SaveError(WriteFailure(path, errno));
-
-  RemoveLeftoverTempFiles(dir);
-  NewFile file(dir, target);
-  if (const int err = file.Open()) throw SaveError(WriteFailure(path, err));
-  if (exists) {
-    // The new file takes the old one's place: keep its permissions and, where
-    // allowed, its owner.
-    if (::fchown(file.Fd, old.st_uid, old.st_gid) != 0) { /* not allowed: keep ours */ }
-    if (::fchmod(file.Fd, old.st_mode & 07777) != 0) throw SaveError(WriteFailure(path, errno));
+  TSaveFile file(path);
+  try {
+    file.Stream().WriteBlock(data, size);
+  } catch (const StreamError& e) {
+    throw SaveError(e.what());
   }
-  if (const int err = WriteAll(file.Fd, data, size)) throw SaveError(WriteFailure(path, err));
-  if (::fsync(file.Fd) != 0) throw SaveError(WriteFailure(path, errno));
-  if (const int err = file.Publish(exists)) throw SaveError(WriteFailure(path, err));
+  file.Publish();
+}
 
-  // Make the new directory entry durable too; the file is in place already,
-  // so a folder that cannot be synced is no failure of the save.
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
+void WriteFileInPlace(const std::string& path, const uint8_t* data, size_t size) {
+  if (path.empty()) throw SaveError("Cannot write a file without a name");
+  const bool existed = ::access(path.c_str(), F_OK) == 0;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw SaveError(WriteFailure(path, errno));
+  int err = WriteAll(fd, data, size);
+  if (::close(fd) != 0 && !err) err = errno;
+  if (err) {
+    if (!existed) ::unlink(path.c_str());
+    throw SaveError(WriteFailure(path, err));
   }
 }
 

@@ -27,6 +27,17 @@ void HexRgb(std::string& s, uint32_t p) {
   Hex(s, uint8_t(p));
 }
 
+// The text of a picture can be hundreds of MB (nine bytes a pixel for a
+// texture): it is handed to the stream a piece at a time, which passes it
+// on to the file as it goes.
+constexpr size_t TextPiece = size_t(64) << 10;
+
+void PassOn(std::string& s, TQFile& out) {
+  if (s.size() < TextPiece) return;
+  out.WriteText(s);
+  s.clear();
+}
+
 // A computed side rounded to the nearest integer (halves to even), at least
 // 1 so that a very wide picture still has a row, and small enough for an int;
 // the buffer's size guard refuses what is too large to save.
@@ -49,7 +60,7 @@ void WriteHtmlTable(const TDisplayBitmap& picture, TQBitmap& buffer, TQFile& out
   const TextSize size = HtmlTableSize(picture.Width, picture.Height);
   ScaleToBuffer(picture, buffer, size.Width, size.Height);
   std::string s;
-  s.reserve(size_t(buffer.Width) * size_t(buffer.Height) * 24 + 512);
+  s.reserve(TextPiece + 512 * 24);
   for (const char* line : {
            "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">",
            "<html lang=\"en\"><head><title>Image</title></head><body>",
@@ -80,21 +91,26 @@ void WriteHtmlTable(const TDisplayBitmap& picture, TQBitmap& buffer, TQFile& out
       s += "\">";
       if (++cells % 20 == 0) s += CrLf;
     }
+    PassOn(s, out);
   }
   s += "</table></body></html>";
   out.WriteText(s);
 }
 
-void WriteGrayCsv(const TDisplayBitmap& picture, TQBitmap& buffer, TQFile& out) {
-  BitmapToBuffer(picture, buffer);
-  ToGray(buffer);
+void WriteGrayCsv(const TDisplayBitmap& picture, TQBitmap& /*buffer*/, TQFile& out) {
+  // The gray of ToGray, (R + G + B) div 3, taken from the picture as it is
+  // read: no copy of the picture is made.
   std::string s;
-  s.reserve(size_t(buffer.Width) * size_t(buffer.Height) * 4 + size_t(buffer.Height));
-  for (int y = 0; y < buffer.Height; ++y)
-    for (int x = 0; x < buffer.Width; ++x) {
-      s += std::to_string(RedOf(buffer.GetPixel(x, y)));
-      s += x + 1 < buffer.Width ? "," : CrLf;
+  s.reserve(TextPiece + size_t(picture.Width) * 4 + 2);
+  for (int y = 0; y < picture.Height; ++y) {
+    const uint32_t* row = picture.Scanline(y);
+    for (int x = 0; x < picture.Width; ++x) {
+      const uint32_t p = row[x];
+      s += std::to_string((RedOf(p) + GreenOf(p) + BlueOf(p)) / 3);
+      s += x + 1 < picture.Width ? "," : CrLf;
     }
+    PassOn(s, out);
+  }
   out.WriteText(s);
 }
 
@@ -109,14 +125,16 @@ void WriteAsciiArt(const TDisplayBitmap& picture, TQBitmap& buffer, TQFile& out)
   for (int y = 0; y < buffer.Height; ++y) {
     for (int x = 0; x < buffer.Width; ++x) s += Shades[RedOf(buffer.GetPixel(x, y)) >> 6];
     s += CrLf;
+    PassOn(s, out);
   }
   out.WriteText(s);
 }
 
-void WriteVrmlTexture(const TDisplayBitmap& picture, TQBitmap& buffer, TQFile& out) {
-  BitmapToBuffer(picture, buffer);
+void WriteVrmlTexture(const TDisplayBitmap& picture, TQBitmap& /*buffer*/, TQFile& out) {
+  // The samples are written as they are: the picture is read in place.
+  const TDisplayBitmap& buffer = picture;
   std::string s;
-  s.reserve(size_t(buffer.Width) * size_t(buffer.Height) * 9 + 512);
+  s.reserve(TextPiece + size_t(picture.Width) * 9 + 512);
   for (const char* line : {
            "#VRML V2.0 utf8",
            "Group {",
@@ -132,12 +150,15 @@ void WriteVrmlTexture(const TDisplayBitmap& picture, TQBitmap& buffer, TQFile& o
   s += "          image " + std::to_string(buffer.Width) + " " + std::to_string(buffer.Height) + " 3\r";
   // A pixel texture starts at the bottom left corner; four pixels a line.
   long long n = 0;
-  for (int y = buffer.Height - 1; y >= 0; --y)
+  for (int y = buffer.Height - 1; y >= 0; --y) {
+    const uint32_t* row = buffer.Scanline(y);
     for (int x = 0; x < buffer.Width; ++x) {
       s += "0x";
-      HexRgb(s, buffer.GetPixel(x, y));
+      HexRgb(s, row[x]);
       s += ++n % 4 == 0 ? '\r' : ' ';
     }
+    PassOn(s, out);
+  }
   s += "        }\r      }\r      geometry Box {}\r    }\r  ]\r}";
   out.WriteText(s);
 }
@@ -148,7 +169,7 @@ void WriteXBitmap(const TDisplayBitmap& picture, TQBitmap& buffer, TQFile& out) 
   const int w = buffer.Width, h = buffer.Height;
   const long long rowBytes = (w + 7) / 8, total = rowBytes * h;
   std::string s;
-  s.reserve(size_t(total) * 6 + 128);
+  s.reserve(TextPiece + size_t(rowBytes) * 6 + 128);
   // C source as X's own tools read it, a line feed after every line.
   s += "#define lumeno_width " + std::to_string(w) + "\n";
   s += "#define lumeno_height " + std::to_string(h) + "\n";
@@ -156,7 +177,7 @@ void WriteXBitmap(const TDisplayBitmap& picture, TQBitmap& buffer, TQFile& out) 
   // The leftmost pixel is the least significant bit and a set bit is black.
   // Bits past the right edge repeat the row's last pixel.
   long long k = 0;
-  for (int y = 0; y < h; ++y)
+  for (int y = 0; y < h; ++y) {
     for (long long b = 0; b < rowBytes; ++b) {
       uint8_t v = 0;
       for (int i = 0; i < 8; ++i)
@@ -166,6 +187,8 @@ void WriteXBitmap(const TDisplayBitmap& picture, TQBitmap& buffer, TQFile& out) 
       if (++k < total) s += ", ";
       if (k % 8 == 0) s += '\n';
     }
+    PassOn(s, out);
+  }
   s += "\n};";
   out.WriteText(s);
 }

@@ -51,6 +51,15 @@ def run_cli(*args):
     return done.returncode, done.stderr
 
 
+def read_failure(path):
+    """lumeno-cli info of path: (exit status, the viewer's message), the
+    message without the "lumeno-cli: PATH: " lumeno-cli puts before it."""
+    status, stderr = run_cli("info", path)
+    line = stderr.strip()
+    prefix = "lumeno-cli: " + path + ": "
+    return status, line[len(prefix):] if line.startswith(prefix) else line
+
+
 class TempDirTest(unittest.TestCase):
     """A fresh folder per test, self.dir; self.path(name) inside it."""
 

@@ -123,8 +123,7 @@ class DaskTest(support.TempDirTest):
         self.assertGreater(len(summary.refused), 0)
         for path, code, message in summary.refused:
             with self.subTest(path):
-                status, stderr = support.run_cli("info", path)
-                self.assertEqual((10 + code, message), (status, stderr.strip()))
+                self.assertEqual((10 + code, message), support.read_failure(path))
         self.assertEqual(summary.failed, [])
         # Inputs named on their own landed in the output folder itself,
         # numbered where names met.

@@ -97,11 +97,11 @@ class ReadTest(support.TempDirTest):
             with self.subTest(name):
                 with self.assertRaises(lumeno.Error) as caught:
                     lumeno.read(self.path(name))
-                status, stderr = support.run_cli("info", self.path(name))
+                status, message = support.read_failure(self.path(name))
                 self.assertEqual(caught.exception.code, code)
                 self.assertEqual(status, 10 + code)
-                self.assertEqual(caught.exception.message, stderr.strip())
-                self.assertEqual(str(caught.exception), stderr.strip())
+                self.assertEqual(caught.exception.message, message)
+                self.assertEqual(str(caught.exception), message)
                 self.assertIsInstance(caught.exception, OSError)
         for data, code in ((b"", 21), (b"\x00\x60\x01", 2), (bytes(0xF00001), 20)):
             with self.subTest(len(data)):
@@ -180,8 +180,12 @@ class WriteTest(support.TempDirTest):
                 data = open(self.path("py." + ext), "rb").read()
                 self.assertEqual(data, open(self.path("cli." + ext), "rb").read())
                 self.assertEqual(lumeno.encode(picture, ext), data)
-                self.assertEqual(lumeno.encode(numpy.asarray(picture), "." + ext.upper(), colors="fixed"),
-                                 data)
+                self.assertEqual(lumeno.encode(numpy.asarray(picture), "." + ext.upper()), data)
+                # "fixed" is lumeno-cli's --colors fixed.
+                subprocess.run([CLI, "convert", "--colors", "fixed", self.path("a.png"),
+                                self.path("fixed." + ext)], check=True)
+                self.assertEqual(lumeno.encode(picture, ext, colors="fixed"),
+                                 open(self.path("fixed." + ext), "rb").read())
         # ext= names the format whatever the file is called.
         lumeno.write(picture, self.path("noext"), ext="koa")
         self.assertEqual(open(self.path("noext"), "rb").read(), open(self.path("py.koa"), "rb").read())

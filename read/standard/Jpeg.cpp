@@ -123,6 +123,27 @@ void ChooseScale(JpegJob& job) {
   }
 }
 
+// A stream of several scans (progressive) is decoded through coefficients
+// of the whole picture, two bytes for each of 64 per block of every
+// component, whatever size it comes out at. For a reduced picture the guard
+// does not see them: they may take up to twice the memory of the guard's
+// largest picture.
+bool CoefficientsFit(j_decompress_ptr d) {
+  if (!jpeg_has_multiple_scans(d)) return true;
+  int maxH = 1, maxV = 1;
+  for (int c = 0; c < d->num_components; ++c) {
+    maxH = std::max(maxH, d->comp_info[c].h_samp_factor);
+    maxV = std::max(maxV, d->comp_info[c].v_samp_factor);
+  }
+  int64_t bytes = 0;
+  for (int c = 0; c < d->num_components; ++c) {
+    const int64_t across = (int64_t(d->image_width) * d->comp_info[c].h_samp_factor + 8 * maxH - 1) / (8 * maxH);
+    const int64_t down = (int64_t(d->image_height) * d->comp_info[c].v_samp_factor + 8 * maxV - 1) / (8 * maxV);
+    bytes += (across + maxH) * (down + maxV) * 64 * 2;
+  }
+  return bytes <= 2 * 4 * PixelLimit();
+}
+
 // Only trivially destructible locals here: libjpeg may longjmp into it.
 bool RunJpeg(JpegJob* job) {
   if (setjmp(job->Err.Jump)) return false;
@@ -143,11 +164,18 @@ bool RunJpeg(JpegJob* job) {
   // Scans may reach a ratio without useful bound (arithmetic coding, runs
   // of empty blocks in a progressive scan), and a cut stream is shown with
   // its missing part gray: only the size is checked.
-  job->Guard = CheckPictureSize(d->image_width, d->image_height);
-  if (job->Guard != ResultOk) return false;
   d->out_color_space =
       (d->jpeg_color_space == JCS_CMYK || d->jpeg_color_space == JCS_YCCK) ? JCS_CMYK : JCS_EXT_BGRA;
   ChooseScale(*job);
+  // The guard applies to the picture as it is decoded: for a thumbnail, the
+  // reduced size.
+  jpeg_calc_output_dimensions(d);
+  job->Guard = CheckPictureSize(d->output_width, d->output_height);
+  if (job->Guard == ResultOk && job->Box && !CoefficientsFit(d)) {
+    NoteGuardRefusal();
+    job->Guard = ResultTooLarge;
+  }
+  if (job->Guard != ResultOk) return false;
   jpeg_start_decompress(d);
   if (d->output_components != 4) return false;
   job->Bmp->SetSize(int(d->output_width), int(d->output_height));

@@ -45,6 +45,7 @@ class ErrorsTest : public QObject {
     QCOMPARE(reported, QStringList({"Stream read error", "Stream read error"}));
     // The window still answers.
     QTest::keyClick(form->ImgView321, Qt::Key_Plus);
+    QVERIFY(Settle(*form));
     QCOMPARE(form->ZoomIndex, 10);
     TApplication::ReportError = &TApplication::ShowErrorBox;
   }

@@ -95,6 +95,22 @@ class FolderTest : public QObject {
     QCOMPARE(form->CurrentIndex, 0);
   }
 
+  // Natural order, as file managers show a folder: numbers by their value,
+  // letters without regard to case; folders first, each group so.
+  void listingIsInNaturalOrder() {
+    QTemporaryDir dir, settings;
+    for (const char* sub : {"dir10", "Dir9", "dir1"}) QDir(dir.path()).mkdir(sub);
+    for (const char* name : {"img10.png", "img2.png", "Img3.png", "img1.png", "b.txt", "A.txt",
+                             "img02b.png", "x100", "x20"})
+      WriteBytes(dir.filePath(name), "x");
+    auto form = ShownForm(settings);
+    form->ListFiles(dir.path(), "img10.png");
+    QCOMPARE(Names(*form), QStringList({"..", "dir1", "Dir9", "dir10", "A.txt", "b.txt",
+                                        "img1.png", "img2.png", "img02b.png", "Img3.png",
+                                        "img10.png", "x20", "x100"}));
+    QCOMPARE(form->CurrentIndex, 10);
+  }
+
   void steppingSkipsWhatDoesNotOpenAndStopsAtTheEnds() {
     QTemporaryDir dir, settings;
     QDir(dir.path()).mkdir("sub");
@@ -104,40 +120,49 @@ class FolderTest : public QObject {
     auto form = ShownForm(settings);
     // entries: .., sub, a.png, m.txt, z.png
     form->OpenChosenFile(a);
+    QVERIFY(Settle(*form));
     form->ZoomIndex = 12;
     form->DoZoom();
     QCOMPARE(form->CurrentIndex, 2);
 
     QTest::keyClick(form->ImgView321, Qt::Key_Space);
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, z);
     QCOMPARE(form->CurrentIndex, 4);
     QVERIFY(form->StatusPanel->isHidden());  // m.txt failed silently
     QCOMPARE(form->ZoomIndex, 12);           // stepping keeps the zoom
 
     form->NextImage();  // nothing after the last entry
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, z);
     QCOMPARE(form->CurrentIndex, 4);
 
     QTest::keyClick(form->ImgView321, Qt::Key_Backspace);
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, a);
     QCOMPARE(form->CurrentIndex, 2);
     // Nothing opens before a.png: the index ends on the first entry, the
     // picture stays.
     form->PrevImage();
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, a);
     QCOMPARE(form->CurrentIndex, 0);
 
     QTest::keyClick(form->ImgView321, Qt::Key_End);
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, z);
     QTest::keyClick(form->ImgView321, Qt::Key_Home);  // skips .. and sub
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, a);
     QCOMPARE(form->CurrentIndex, 2);
 
     // The view's context menu steps too.
     QVERIFY(form->Next1->isEnabled() && form->Prev1->isEnabled());
     form->Next1->trigger();
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, z);
     form->Prev1->trigger();
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, a);
   }
 
@@ -160,17 +185,22 @@ class FolderTest : public QObject {
     // entries: .., a.png, m.txt, z.png; the picture shown at scale 1
     form->OpenImage(a, true);
     form->ListFiles(dir.path(), "a.png");
+    // The view has its scroll bars laid out.
+    QTest::qWait(50);
     QScrollBar* across = form->ImgView321->horizontalScrollBar();
     QScrollBar* down = form->ImgView321->verticalScrollBar();
     QVERIFY(across->maximum() > 0 && down->maximum() > 0);
     const int x = across->value(), y = down->value();
 
     QTest::keyClick(form->ImgView321, Qt::Key(next));
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, z);
     QCOMPARE(form->CurrentIndex, 3);
     QTest::keyClick(form->ImgView321, Qt::Key(next));  // no wrap-around
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, z);
     QTest::keyClick(form->ImgView321, Qt::Key(previous));
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, a);
     QCOMPARE(form->CurrentIndex, 1);
     // The keys stepped; they did not scroll.
@@ -178,6 +208,7 @@ class FolderTest : public QObject {
     QCOMPARE(down->value(), y);
     // Up and Down still scroll the picture.
     QTest::keyClick(form->ImgView321, Qt::Key_Down);
+    QVERIFY(Settle(*form));
     QVERIFY(down->value() > y);
     QCOMPARE(form->CurrentFile, a);
   }
@@ -190,7 +221,9 @@ class FolderTest : public QObject {
     WritePng(dir.filePath("d.png"), 12, 12);
     auto form = NarrowForm(settings);
     form->OpenChosenFile(dir.filePath("b.png"));
+    QVERIFY(Settle(*form));
     form->Browseimages1->trigger();
+    QVERIFY(Settle(*form));
     // 2 columns: row 0 "..", a.png; row 1 b.png, c.txt; row 2 d.png.
     QCOMPARE(form->DG->ColCount(), 2);
     QCOMPARE(QPoint(form->DG->Col(), form->DG->Row()), QPoint(0, 1));
@@ -199,20 +232,26 @@ class FolderTest : public QObject {
     // Right moves to the next cell (c.txt, no thumbnail), not to the next
     // picture.
     QTest::keyClick(form->DG, Qt::Key_Right);
+    QVERIFY(Settle(*form));
     QCOMPARE(QPoint(form->DG->Col(), form->DG->Row()), QPoint(1, 1));
     QCOMPARE(form->CurrentIndex, 3);
     QCOMPARE(form->CurrentFile, dir.filePath("b.png"));
     QTest::keyClick(form->DG, Qt::Key_Up);
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, dir.filePath("a.png"));
     QTest::keyClick(form->DG, Qt::Key_Left);
+    QVERIFY(Settle(*form));
     QCOMPARE(QPoint(form->DG->Col(), form->DG->Row()), QPoint(0, 0));
     QCOMPARE(form->CurrentFile, dir.filePath("a.png"));
     QTest::keyClick(form->DG, Qt::Key_PageDown);
+    QVERIFY(Settle(*form));
     QCOMPARE(QPoint(form->DG->Col(), form->DG->Row()).x(), 0);
     QVERIFY(form->DG->Row() > 0);
     // Space still steps to the next picture.
     form->DG->MoveTo(1, 0);
+    QVERIFY(Settle(*form));
     QTest::keyClick(form->DG, Qt::Key_Space);
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, dir.filePath("b.png"));
   }
 
@@ -224,7 +263,9 @@ class FolderTest : public QObject {
     const QString path = WritePng(dir.filePath(name), 10, 10);
     auto form = ShownForm(settings);
     form->OpenChosenFile(path);
+    QVERIFY(Settle(*form));
     form->Browseimages1->trigger();
+    QVERIFY(Settle(*form));
     // entries: .., the picture (selected: black text on white)
     const QRect cell = form->DG->CellRect(1, 0);
     const QRect nameArea(cell.left() + 10, cell.top() + 100, 100, 20);
@@ -268,7 +309,9 @@ class FolderTest : public QObject {
       WritePng(dir.filePath(name), 8, 8);
     auto form = NarrowForm(settings);
     form->OpenChosenFile(dir.filePath("a.png"));
+    QVERIFY(Settle(*form));
     form->Browseimages1->trigger();
+    QVERIFY(Settle(*form));
     QVERIFY(form->Browseimages1->isChecked());
     QVERIFY(form->DG->isVisible() && form->StatusPanel2->isVisible());
     QVERIFY(form->Image8->isHidden());
@@ -295,6 +338,7 @@ class FolderTest : public QObject {
     QCOMPARE(form->IndexToColRow(6), QPoint(6, 0));
 
     form->Browseimages1->trigger();
+    QVERIFY(Settle(*form));
     QVERIFY(form->DG->isHidden() && form->StatusPanel2->isHidden());
     QVERIFY(!form->Image8->isHidden());
     QCOMPARE(form->ImgView321->width(), form->Panel1->width());
@@ -307,8 +351,10 @@ class FolderTest : public QObject {
     WriteBytes(dir.filePath("x.txt"), "text");
     auto form = ShownForm(settings);
     form->OpenChosenFile(wide);
+    QVERIFY(Settle(*form));
     // entries: .., sub, wide.png, x.txt
     form->Browseimages1->trigger();
+    QVERIFY(Settle(*form));
     QCOMPARE(States(*form), QList<int>({4, 4, 6, 5}));
     const TDisplayBitmap& thumb = form->FileList[2].Thumb.Thumbnail;
     QCOMPARE(QSize(thumb.Width, thumb.Height), QSize(ThumbWidth, ThumbHeight));
@@ -332,6 +378,7 @@ class FolderTest : public QObject {
 
     // The text file is tried again at the next run and keeps its picture.
     form->MakeThumbs();
+    QVERIFY(Settle(*form));
     QCOMPARE(States(*form), QList<int>({4, 4, 6, 5}));
   }
 
@@ -347,16 +394,20 @@ class FolderTest : public QObject {
     QCOMPARE(ReadImageFile(QFile::encodeName(bad).toStdString(), {}, buffer), ResultCantOpen);
     auto form = ShownForm(settings);
     form->OpenChosenFile(a);
+    QVERIFY(Settle(*form));
 
     // Stepping goes on past it, silently, with no message box.
     QTest::keyClick(form->ImgView321, Qt::Key_Space);
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, z);
     QVERIFY(form->StatusPanel->isHidden());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QTest::keyClick(form->ImgView321, Qt::Key_Backspace);
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, a);
 
     form->Browseimages1->trigger();
+    QVERIFY(Settle(*form));
     QCOMPARE(States(*form), QList<int>({4, 6, 5, 6}));
   }
 
@@ -369,20 +420,25 @@ class FolderTest : public QObject {
     WritePng(top + "/sub/inner.png", 7, 7);
     auto form = ShownForm(settings);
     form->OpenChosenFile(top + "/a.png");
+    QVERIFY(Settle(*form));
     form->Browseimages1->trigger();
+    QVERIFY(Settle(*form));
     // entries: .., sub, a.png, b.png
 
     ClickCell(*form, 3);  // a thumbnail opens its picture
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, top + "/b.png");
     QCOMPARE(form->CurrentIndex, 3);
     QCOMPARE(form->LastCell, 3);
 
     ClickCell(*form, 1);  // a folder cell opens nothing
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, top + "/b.png");
     QCOMPARE(form->LastCell, 1);
 
     // Enter on the folder cell lists it and makes its thumbnails.
     QTest::keyClick(form->DG, Qt::Key_Return);
+    QVERIFY(Settle(*form));
     QCOMPARE(form->ListedFolder, top + "/sub");
     QCOMPARE(Names(*form), QStringList({"..", "inner.png"}));
     QCOMPARE(States(*form), QList<int>({4, 6}));
@@ -392,6 +448,7 @@ class FolderTest : public QObject {
 
     // Double-clicking ".." lists the parent by its real path.
     QTest::mouseDClick(form->DG->viewport(), Qt::LeftButton, {}, CellCentre(*form, 0));
+    QVERIFY(Settle(*form));
     QCOMPARE(form->ListedFolder, top);
     QCOMPARE(Names(*form), QStringList({"..", "sub", "a.png", "b.png"}));
     QCOMPARE(form->CurrentIndex, 0);
@@ -400,6 +457,7 @@ class FolderTest : public QObject {
     const QPoint empty = form->DG->CellRect(form->DG->ColCount() - 1, form->DG->RowCount() - 1).center();
     if (form->DG->ColCount() * form->DG->RowCount() > 4) {
       QTest::mouseClick(form->DG->viewport(), Qt::LeftButton, {}, empty);
+      QVERIFY(Settle(*form));
       QCOMPARE(form->CurrentIndex, 0);
       QCOMPARE(form->DG->Col(), 0);
     }
@@ -413,27 +471,34 @@ class FolderTest : public QObject {
     WritePng(dir.filePath("d.png"), 12, 12);
     auto form = NarrowForm(settings);
     form->OpenChosenFile(dir.filePath("a.png"));
+    QVERIFY(Settle(*form));
     form->Browseimages1->trigger();
+    QVERIFY(Settle(*form));
     // 2 columns: row 0 "..", a.png; row 1 b.png, c.txt; row 2 d.png.
     QCOMPARE(form->DG->ColCount(), 2);
 
     ClickCell(*form, 3);  // c.txt, in column 1
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentIndex, 3);
     // The next thumbnail lies in column 0 of the last row, where column 1
     // holds no entry: the grid still lands on it and shows its picture.
     QTest::keyClick(form->DG, Qt::Key_Space);
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentIndex, 4);
     QCOMPARE(form->CurrentFile, dir.filePath("d.png"));
     QCOMPARE(QPoint(form->DG->Col(), form->DG->Row()), QPoint(0, 2));
 
     form->NextImage();  // no thumbnail after it: nothing changes
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentIndex, 4);
     QCOMPARE(form->CurrentFile, dir.filePath("d.png"));
 
     QTest::keyClick(form->DG, Qt::Key_Backspace);  // skips c.txt
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, dir.filePath("b.png"));
     QCOMPARE(QPoint(form->DG->Col(), form->DG->Row()), QPoint(0, 1));
     QTest::keyClick(form->DG, Qt::Key_Home);  // skips ".."
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, dir.filePath("a.png"));
     QCOMPARE(form->CurrentIndex, 1);
     // The grid keeps the window's keyboard focus (whether the window itself
@@ -445,6 +510,7 @@ class FolderTest : public QObject {
     QTemporaryDir settings;
     auto form = ShownForm(settings);
     QTest::keyClick(form->ImgView321, Qt::Key_B, Qt::ControlModifier);
+    QVERIFY(Settle(*form));
     QVERIFY(form->DG->isVisible());
     QCOMPARE(form->ListedFolder, QCoreApplication::applicationDirPath());
     QVERIFY(form->FileList.size() > 1);
@@ -455,7 +521,9 @@ class FolderTest : public QObject {
     WritePng(dir.filePath("a.png"), 10, 10);
     auto form = ShownForm(settings);
     form->OpenChosenFile(dir.filePath("a.png"));
+    QVERIFY(Settle(*form));
     form->Browseimages1->trigger();
+    QVERIFY(Settle(*form));
     QWidget* viewport = form->ImgView321->viewport();
     const int edge = viewport->mapFrom(form->ImgView321, QPoint(form->ImgView321->width() - 5, 0)).x();
     SendMouse(viewport, QEvent::MouseMove, QPoint(edge, 100), Qt::NoButton);
@@ -485,9 +553,11 @@ class FolderTest : public QObject {
     WritePng(other.filePath("o.png"), 5, 5);
     auto form = ShownForm(settings);
     form->OpenChosenFile(dir.filePath("a.png"));
+    QVERIFY(Settle(*form));
     // The first time the run lets the window work, another folder is listed.
     QTimer::singleShot(0, form.get(), [&] { form->ListFiles(other.path(), "o.png"); });
     form->Browseimages1->trigger();
+    QVERIFY(Settle(*form));
     QCOMPARE(form->ListedFolder, other.path());
     QCOMPARE(States(*form), QList<int>({4, 5}));  // the old run wrote nothing here
     QCOMPARE(form->CurrentIndex, 1);              // nor moved the grid's cell
@@ -499,8 +569,10 @@ class FolderTest : public QObject {
     for (const char* name : {"a.png", "b.png", "c.png"}) WritePng(dir.filePath(name), 300, 300);
     auto form = ShownForm(settings);
     form->OpenChosenFile(dir.filePath("a.png"));
+    QVERIFY(Settle(*form));
     QTimer::singleShot(0, form.get(), [&] { form->close(); });
     form->Browseimages1->trigger();
+    QVERIFY(Settle(*form));
     QVERIFY(!form->isVisible());
     QCOMPARE(States(*form), QList<int>({4, 5, 5, 5}));
   }

@@ -61,6 +61,7 @@ struct TFolder {
     WritePng(Pics + "/c.png", 5, 5);
     Form = ShownForm(Dir);
     Form->OpenChosenFile(Pics + "/" + name);
+    if (!Settle(*Form)) qWarning("the picture did not open");
   }
 };
 
@@ -76,8 +77,10 @@ class PictureToolsTest : public QObject {
     form->ShowBuffer(Ramp(37, 21), "/x/a.png", "PNG");
     const TDisplayBitmap copied = form->ImgView321->Bitmap();
     form->CopytoClipboard1->trigger();
+    QVERIFY(Settle(*form));
     form->ShowBuffer(Ramp(5, 5), "/x/b.png", "PNG");
     QTest::keyClick(form.get(), Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(Settle(*form));
     const TDisplayBitmap& pasted = form->ImgView321->Bitmap();
     QCOMPARE(QSize(pasted.Width, pasted.Height), QSize(37, 21));
     QCOMPARE(Rgb(pasted), Rgb(copied));
@@ -100,6 +103,7 @@ class PictureToolsTest : public QObject {
     auto form = ShownForm(dir);
     QGuiApplication::clipboard()->setText("kept");
     QTest::keyClick(form.get(), Qt::Key_C, Qt::ControlModifier);  // nothing shown
+    QVERIFY(Settle(*form));
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("kept"));
     form->ShowBuffer(Ramp(6, 6), "/x/a.png", "PNG");
     form->PasteFromClipboard();  // text only: nothing changes
@@ -150,6 +154,7 @@ class PictureToolsTest : public QObject {
     const QByteArray bytes = ReadAll(folder.Pics + "/a.png");
     auto box = AnswerNextBox(QMessageBox::Yes);
     QTest::keyClick(folder.Form.get(), Qt::Key_Delete);
+    QVERIFY(Settle(*folder.Form));
     QVERIFY(box->Shown);
     QCOMPARE(box->Text, QString("Are you sure you want to delete file \"a.png\" ?"));
     QCOMPARE(box->Buttons, QList<QMessageBox::StandardButton>({QMessageBox::Yes, QMessageBox::No}));
@@ -166,6 +171,7 @@ class PictureToolsTest : public QObject {
     TFolder folder("b.png");
     auto box = AnswerNextBox(QMessageBox::No);
     folder.Form->Delete1->trigger();
+    QVERIFY(Settle(*folder.Form));
     QVERIFY(box->Shown);
     QVERIFY(QFileInfo::exists(folder.Pics + "/b.png"));
     QCOMPARE(folder.Form->CurrentFile, folder.Pics + "/b.png");
@@ -176,6 +182,7 @@ class PictureToolsTest : public QObject {
     QFile::remove(folder.Pics + "/b.png");
     auto box = AnswerNextBox(QMessageBox::Yes);
     folder.Form->DeleteFile();
+    QVERIFY(Settle(*folder.Form));
     QVERIFY(box->Shown);
     QCOMPARE(folder.Form->CurrentFile, folder.Pics + "/c.png");
   }
@@ -192,6 +199,7 @@ class PictureToolsTest : public QObject {
     std::shared_ptr<TBoxSeen> warning;
     auto question = AnswerNextBox(QMessageBox::Yes, [&] { warning = AnswerNextBox(QMessageBox::Ok); });
     folder.Form->DeleteFile();
+    QVERIFY(Settle(*folder.Form));
     QVERIFY(question->Shown);
     QVERIFY(warning && warning->Shown);
     QCOMPARE(warning->Text, QString("Failed to delete file"));
@@ -202,6 +210,53 @@ class PictureToolsTest : public QObject {
     QCOMPARE(folder.Form->CurrentFile, folder.Pics + "/b.png");
     QCOMPARE(QDir(folder.Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList({"blocked", "pics"}));
+  }
+
+  // Delete works on the picture on screen: a pasted, scanned or captured
+  // picture has no file, and the file opened before it is not asked for.
+  void deleteIgnoresAPictureThatCameFromNoFile_data() {
+    QTest::addColumn<QString>("source");
+    QTest::newRow("pasted") << "pasted";
+    QTest::newRow("scanned") << "scanned";
+    QTest::newRow("captured") << "captured";
+  }
+  void deleteIgnoresAPictureThatCameFromNoFile() {
+    QFETCH(QString, source);
+    TFolder folder("b.png");
+    TForm1& form = *folder.Form;
+    QCOMPARE(form.CurrentFile, folder.Pics + "/b.png");
+    if (source == "pasted") {
+      QImage image(6, 6, QImage::Format_RGB32);
+      image.fill(qRgb(1, 2, 3));
+      QGuiApplication::clipboard()->setImage(image);
+      form.PasteFromClipboard();
+    } else if (source == "scanned") {
+      TDisplayBitmap scan(6, 6);
+      form.TwainTwainAcquire(std::move(scan));
+    } else {
+      TForm1::ScreenGrab = [] {
+        QImage shot(6, 6, QImage::Format_RGB32);
+        shot.fill(qRgb(9, 9, 9));
+        return shot;
+      };
+      const bool grabbed = form.GrabScreenshot();
+      TForm1::ScreenGrab = nullptr;
+      QVERIFY(grabbed);
+    }
+    QCOMPARE(form.ImgView321->Bitmap().Width, 6);
+    QVERIFY(!OpensModal([&] { QTest::keyClick(&form, Qt::Key_Delete); }));
+    QVERIFY(!OpensModal([&] { form.Delete1->trigger(); }));
+    QVERIFY(QFileInfo::exists(folder.Pics + "/b.png"));
+    QCOMPARE(form.ImgView321->Bitmap().Width, 6);
+
+    // Once a picture from a file is shown again, Delete asks for it.
+    form.NextImage();
+    QVERIFY(Settle(form));
+    QCOMPARE(form.CurrentFile, folder.Pics + "/c.png");
+    auto box = AnswerNextBox(QMessageBox::No);
+    form.DeleteFile();
+    QVERIFY(box->Shown);
+    QVERIFY(box->Text.contains("c.png"));
   }
 
   void deleteWithoutAFileDoesNothing() {
@@ -223,6 +278,7 @@ class PictureToolsTest : public QObject {
     form->ShowBuffer(Buffer(50, 40, 0xFF123456), "/x/one.png", "PNG");
     auto box = AnswerNextBox(QMessageBox::Ok);
     form->Countusedcolors1->trigger();
+    QVERIFY(Settle(*form));
     QCOMPARE(box->Text, QString("Number of colors: 1"));
     QCOMPARE(box->Icon, QMessageBox::Information);
     QCOMPARE(box->Buttons, QList<QMessageBox::StandardButton>({QMessageBox::Ok}));

@@ -191,6 +191,7 @@ class PrintTest : public QObject {
       modal->close();
     });
     QTest::keyClick(form.get(), Qt::Key_P, Qt::ControlModifier);
+    QVERIFY(Settle(*form));
     QVERIFY(sawDialog);
     QCOMPARE(form->ImgView321->Bitmap().Bits, shown.Bits);
 
@@ -209,6 +210,7 @@ class PrintTest : public QObject {
       dialog->accept();
     });
     form->PrintImage1->trigger();
+    QVERIFY(Settle(*form));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY(QFileInfo::exists(pdf));
     CheckPrintedPdf(pdf, 300, 120);

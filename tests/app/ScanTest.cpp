@@ -289,6 +289,7 @@ class ScanTest : public QObject {
     int listed = 0;
     PickFirstDevice(&listed);
     form->ScanImage1->trigger();
+    QVERIFY(Settle(*form));
     QCOMPARE(listed, 1);
 
     const TDisplayBitmap& shown = form->ImgView321->Bitmap();
@@ -325,6 +326,7 @@ class ScanTest : public QObject {
     // Cancel in the device choice.
     OnNextModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
     form->ScanImage1->trigger();
+    QVERIFY(Settle(*form));
     QVERIFY(TState(*form) == before);
 
     // Cancel while scanning: the window keeps working meanwhile.
@@ -343,6 +345,7 @@ class ScanTest : public QObject {
     QElapsedTimer clock;
     clock.start();
     form->ScanImage1->trigger();
+    QVERIFY(Settle(*form));
     QVERIFY(sawProgress);
     QVERIFY(ticks > 10);
     QVERIFY(clock.elapsed() < 5000);  // stopped, not scanned to the end
@@ -364,6 +367,7 @@ class ScanTest : public QObject {
     // the application's error report.
     try {
       form->ScanImage1->trigger();
+      QVERIFY(Settle(*form));
     } catch (const std::exception& error) {
       FErrors << error.what();
     }
@@ -381,6 +385,7 @@ class ScanTest : public QObject {
     const TState before(*form);
     auto box = AnswerNextBox(QMessageBox::Ok);
     form->ScanImage1->trigger();
+    QVERIFY(Settle(*form));
     SaneLibraryName = old;
     QVERIFY(box->Shown);
     QCOMPARE(box->Text, QString(SaneMissingText));

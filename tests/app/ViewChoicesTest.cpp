@@ -147,6 +147,7 @@ class ViewChoicesTest : public QObject {
     QCOMPARE(form->ImgView321->ScaledSize(), QSize(640, 200));
 
     Item(Item(form->PopupMenu1, "View choices")->menu(), "Pixel aspect")->trigger();
+    QVERIFY(Settle(*form));
     QVERIFY(form->ViewChoices.PixelAspect);
     QCOMPARE(form->ImgView321->ScaledSize(), QSize(640, 400));
     QCOMPARE(form->ZoomIndex, ZoomIndexOne);
@@ -174,6 +175,7 @@ class ViewChoicesTest : public QObject {
     QVERIFY(form->OpenImage(pi2, true));
     QCOMPARE(form->ImgView321->ScaledSize(), QSize(640, 400));
     form->SetPixelAspect(false);
+    QVERIFY(Settle(*form));
     QCOMPARE(form->ImgView321->ScaledSize(), QSize(640, 200));
   }
 
@@ -205,6 +207,7 @@ class ViewChoicesTest : public QObject {
     QVERIFY(form->OpenImage(koa, true));
     QCOMPARE(form->ZoomIndex, ZoomIndexOne);
     form->SetEnlargeSmall(true);
+    QVERIFY(Settle(*form));
     QCOMPARE(form->ImgView321->Scale(), 3.0);
     QCOMPARE(form->ImgView321->ScaledSize(), QSize(960, 600));
     QVERIFY(form->ImgView321->Resampler() == ResampleKernel::Nearest);
@@ -228,6 +231,7 @@ class ViewChoicesTest : public QObject {
 
     // Off: the fit of today (a small picture at 1).
     form->SetEnlargeSmall(false);
+    QVERIFY(Settle(*form));
     QCOMPARE(form->ImgView321->Scale(), 1.0);
   }
 
@@ -241,6 +245,7 @@ class ViewChoicesTest : public QObject {
 
     QMenu* palettes = Item(Item(form->PopupMenu1, "View choices")->menu(), "C64 palette")->menu();
     Item(palettes, "Pepto")->trigger();
+    QVERIFY(Settle(*form));
     QVERIFY(form->ViewChoices.Read.C64Palette == C64PaletteChoice::Pepto);
     QVERIFY(Item(palettes, "Pepto")->isChecked() && !Item(palettes, "Default")->isChecked());
     const TDisplayBitmap& after = form->ImgView321->Bitmap();
@@ -279,12 +284,14 @@ class ViewChoicesTest : public QObject {
     QVERIFY(form->OpenImage(inp, true));
     const TDisplayBitmap blended = form->ImgView321->Bitmap();
     Item(Item(form->PopupMenu1, "View choices")->menu(), "Blend interlaced pictures")->trigger();
+    QVERIFY(Settle(*form));
     QVERIFY(!form->ViewChoices.Read.BlendInterlaced);
     // The first frame alone is what a file whose two frames are both the
     // first one shows blended.
     QVERIFY(SamePixels(form->ImgView321->Bitmap(), Decoded(firstTwice)));
     QVERIFY(form->ImgView321->Bitmap().Bits != blended.Bits);
     form->SetBlendInterlaced(true);
+    QVERIFY(Settle(*form));
     QCOMPARE(form->ImgView321->Bitmap().Bits, blended.Bits);
 
     // A pasted picture is not replaced by the file decoded anew.
@@ -294,6 +301,7 @@ class ViewChoicesTest : public QObject {
     form->PasteFromClipboard();
     QCOMPARE(form->ImgView321->Bitmap().Width, 40);
     form->SetBlendInterlaced(false);
+    QVERIFY(Settle(*form));
     QCOMPARE(form->ImgView321->Bitmap().Width, 40);
     QCOMPARE(form->ImgView321->Bitmap().Pixel(0, 0), 0xFF0AC81Eu);
   }
@@ -306,6 +314,7 @@ class ViewChoicesTest : public QObject {
     QCOMPARE(form->MakeThumbnail(medium).Width, ThumbWidth);
     QCOMPARE(form->MakeThumbnail(medium).Height, ThumbHeight);
     form->SetPixelAspect(true);
+    QVERIFY(Settle(*form));
     // Shown 640 x 400: 100 x 62.5 in the 100 x 80 box.
     QCOMPARE(form->MakeThumbnail(medium).Width, 100);
     QCOMPARE(form->MakeThumbnail(medium).Height, 63);
@@ -316,8 +325,11 @@ class ViewChoicesTest : public QObject {
     // The grid's thumbnails are made anew when the choice changes.
     const QString pi2 = WriteBytes(dir.filePath("medium.pi2"), DegasMedium());
     form->SetPixelAspect(false);
+    QVERIFY(Settle(*form));
     form->OpenChosenFile(pi2);
+    QVERIFY(Settle(*form));
     form->ShowGrid(true);
+    QVERIFY(Settle(*form));
     auto thumbOf = [&]() -> const TThumb& {
       for (const TFileEntry& e : form->FileList)
         if (e.Path.endsWith("medium.pi2")) return e.Thumb;
@@ -326,6 +338,7 @@ class ViewChoicesTest : public QObject {
     QTRY_COMPARE(int(thumbOf().State), int(TThumb::HasThumb));
     QCOMPARE(thumbOf().Thumbnail.Height, ThumbHeight);
     form->SetPixelAspect(true);
+    QVERIFY(Settle(*form));
     QTRY_COMPARE(int(thumbOf().State), int(TThumb::HasThumb));
     QCOMPARE(thumbOf().Thumbnail.Height, 63);
   }
@@ -335,9 +348,13 @@ class ViewChoicesTest : public QObject {
     {
       auto form = ShownForm(dir);
       form->SetPixelAspect(true);
+      QVERIFY(Settle(*form));
       form->SetEnlargeSmall(true);
+      QVERIFY(Settle(*form));
       form->SetC64Palette(C64PaletteChoice::Colodore);
+      QVERIFY(Settle(*form));
       form->SetBlendInterlaced(false);
+      QVERIFY(Settle(*form));
       form->SaveSettings();
     }
     QSettings ini(dir.filePath("LumenoD.ini"), QSettings::IniFormat);

@@ -43,6 +43,12 @@ inline std::unique_ptr<TForm1> ShownForm(const QTemporaryDir& folder,
   return form;
 }
 
+// Waits until the pictures asked for are shown (or refused) and the
+// thumbnails are made: the window decodes on worker threads.
+inline bool Settle(const TForm1& form, int ms = 20000) {
+  return QTest::qWaitFor([&] { return !form.PicturePending() && !form.ThumbsPending(); }, ms);
+}
+
 // A buffer of width x height filled with one colour.
 inline TQBitmap Buffer(int width, int height, uint32_t pixel = 0xFF336699) {
   TQBitmap buffer(width, height);

@@ -17,6 +17,8 @@
 #include <QTcpServer>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 #include "ModalTestSupport.h"
 #include "ViewerTestSupport.h"
 #include "app/AboutPanel.h"
@@ -399,6 +401,7 @@ class WebServicesTest : public QObject {
       input->accept();
     });
     form->WebsiteScreenshot1->trigger();
+    QVERIFY(Settle(*form));
     QCOMPARE(title, QString("Enter URL to a webpage"));
     QCOMPARE(label, QString("URL"));
     QVERIFY(seen && seen->Shown);
@@ -420,6 +423,7 @@ class WebServicesTest : public QObject {
       modal->close();
     });
     form->YoutubeScreenshot1->trigger();
+    QVERIFY(Settle(*form));
     QTest::qWait(600);
     QVERIFY(!boxShown);
     QCOMPARE(title, QString("Enter URL to a Youtube video"));
@@ -607,6 +611,7 @@ class WebServicesTest : public QObject {
       QMetaObject::invokeMethod(dialog, "accept");
     });
     form->CreateScreenSaver1->trigger();
+    QVERIFY(Settle(*form));
     QCOMPARE(filters, QStringList{"Screen Saver (*.scr)"});
     QCOMPARE(suffix, QString("scr"));
     QVERIFY(recorder.Reports.isEmpty());
@@ -724,31 +729,56 @@ class WebServicesTest : public QObject {
     QCOMPARE(form->CurrentFile, QString("/pics/before.png"));
   }
 
-  void aScreenThatReadsBlackGivesAMessageInsteadOfAPicture() {
+  // A black desktop is a picture like any other: the capture is shown.
+  void anAllBlackScreenIsAPicture() {
     if (QGuiApplication::platformName() != "xcb") QSKIP("needs an X server");
     TRecorder recorder;
     QTemporaryDir dir;
+    // A black window over the whole screen, under the viewer's window.
+    QWidget black;
+    black.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    black.setAutoFillBackground(true);
+    QPalette pal = black.palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    black.setPalette(pal);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    black.setGeometry(screen);
+    black.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&black));
     auto form = ShownForm(dir);
-    // Where the screen behind the window is black to the last pixel, the
-    // capture cannot be told from one that the display system refused.
-    form->hide();
-    QTest::qWait(200);
-    const QImage desktop = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    bool black = true;
-    for (int y = 0; y < desktop.height() && black; ++y)
-      for (int x = 0; x < desktop.width() && black; ++x)
-        black = (desktop.pixel(x, y) & 0xFFFFFF) == 0;
-    if (!black) QSKIP("the screen of this X server is not black");
+    form->raise();
+    QTest::qWait(100);
+    form->ShowBuffer(Before(), "/pics/before.png", "PNG");
+    form->Image4->setEnabled(false);
+
+    QVERIFY(!OpensModal([&] { form->DesktopScreenshot1->trigger(); }));
+    QVERIFY(form->isVisible());
+    QVERIFY(form->Image4->isEnabled());
+    const TDisplayBitmap& shot = form->ImgView321->Bitmap();
+    QCOMPARE(QSize(shot.Width, shot.Height), screen.size());
+    QVERIFY(std::all_of(shot.Bits.begin(), shot.Bits.end(),
+                        [](uint32_t p) { return p == 0xFF000000u; }));
+    QVERIFY(!form->ShowsCurrentFile);
+  }
+
+  // A platform that refuses to read the screen answers with an empty grab:
+  // that, not the colours, says the capture failed.
+  void aRefusedCaptureGivesAMessageAndKeepsThePicture() {
+    TRecorder recorder;
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
     form->ShowBuffer(Before(), "/pics/before.png", "PNG");
     const TDisplayBitmap before = form->ImgView321->Bitmap();
+    TForm1::ScreenGrab = [] { return QImage(); };
     auto seen = AnswerNextBox(QMessageBox::Ok);
-    form->DesktopScreenshot1Click();
+    const bool grabbed = form->GrabScreenshot();
+    TForm1::ScreenGrab = nullptr;
+    QVERIFY(!grabbed);
     QVERIFY(seen->Shown);
     QVERIFY(seen->Text.contains("cannot be captured"));
     QVERIFY(form->isVisible());
     QCOMPARE(form->ImgView321->Bitmap().Bits, before.Bits);
+    QCOMPARE(form->CurrentFile, QString("/pics/before.png"));
   }
 
   void theAboutPanel() {
@@ -758,6 +788,7 @@ class WebServicesTest : public QObject {
     auto form = ShownForm(dir);
     form->Keyboardshortcuts1Click();
     form->About1->trigger();
+    QVERIFY(Settle(*form));
     QVERIFY(form->AboutPanel->isVisible());
     QVERIFY(!form->KeysPanel->isVisible());
     QVERIFY(!form->RegisterPanel->isVisible());
@@ -784,6 +815,7 @@ class WebServicesTest : public QObject {
     QTest::mouseClick(form->Label6, Qt::LeftButton);
     QCOMPARE(recorder.Opened, QList<QUrl>{QUrl("https://www.site.test/blog/viewer")});
     form->Website1->trigger();
+    QVERIFY(Settle(*form));
     QCOMPARE(recorder.Opened.size(), 2);
     QCOMPARE(recorder.Opened[1], QUrl("https://www.site.test/blog/viewer"));
 

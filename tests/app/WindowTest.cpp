@@ -1,6 +1,8 @@
 // The main window: start-up, the open path and its messages, dropped files,
 // the layout, the menus, the shortcuts overlay and the settings file.
 #include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -14,6 +16,7 @@
 #include "read/RegisteredExtensions.h"
 #include "app/Widgets.h"
 #include "read/ReadImage.h"
+#include "ModalTestSupport.h"
 #include "ViewerTestSupport.h"
 
 using namespace lumeno;
@@ -75,6 +78,7 @@ class WindowTest : public QObject {
     QTemporaryDir dir;
     const QString missing = dir.filePath("missing.png");
     auto form = ShownForm(dir, {missing});
+    QVERIFY(Settle(*form));
     QVERIFY(!form->StatusPanel->isHidden());
     QVERIFY(form->Statusbar1->isChecked());
     QCOMPARE(form->StatusPanel->Caption(), QString("File \"missing.png\" does not exist"));
@@ -87,10 +91,53 @@ class WindowTest : public QObject {
     QCOMPARE(form->ImgView321->geometry().bottom() + 2, form->StatusPanel->y());
   }
 
+  // A name typed into the open dialog: without extension it gets the
+  // lower-case default suffix; where it does not exist as typed, the file
+  // whose extension differs only in case is the one meant.
+  void openDialogFindsTheTypedName_data() {
+    QTest::addColumn<QString>("onDisk");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("no extension") << "a.png" << "a";
+    QTest::newRow("extension in upper case on disk") << "b.JPG" << "b.jpg";
+    QTest::newRow("default suffix, upper case on disk") << "c.PNG" << "c";
+    QTest::newRow("exact") << "d.Png" << "d.Png";
+  }
+  void openDialogFindsTheTypedName() {
+    QFETCH(QString, onDisk);
+    QFETCH(QString, typed);
+    QTemporaryDir dir, settings;
+    const QString file = WritePng(dir.filePath(onDisk), 6, 4);
+    WritePng(dir.filePath("other.png"), 3, 3);
+    auto form = ShownForm(settings);
+    form->ListFiles(dir.path(), QString());
+    OnNextModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (!dialog) {
+        modal->close();
+        return;
+      }
+      QCOMPARE(dialog->defaultSuffix(), QString("png"));
+      auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+      if (!edit) {
+        dialog->reject();
+        return;
+      }
+      edit->setText(typed);
+      QTest::keyClick(edit, Qt::Key_Return);
+      if (dialog->isVisible()) dialog->reject();
+    });
+    form->Image5Click();
+    QVERIFY(Settle(*form));
+    QCOMPARE(form->CurrentFile, file);
+    QCOMPARE(form->Label4->text(), QString("6x4"));
+    QCOMPARE(form->ListedName, onDisk);
+  }
+
   void argumentOpensWithoutFitting() {
     QTemporaryDir dir;
     const QString wide = WritePng(dir.filePath("wide.png"), 2000, 60);
     auto form = ShownForm(dir, {wide});
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, wide);
     QCOMPARE(form->StatusPanel->Caption(), QString("wide.png"));
     QCOMPARE(form->StatusPanel->CaptionColor(), QColor(Qt::black));
@@ -110,6 +157,7 @@ class WindowTest : public QObject {
     const QString before = QDir::currentPath();
     QDir::setCurrent(dir.path());
     auto form = ShownForm(dir, {"rel.png"});
+    QVERIFY(Settle(*form));
     QDir::setCurrent(before);
     QCOMPARE(form->CurrentFile, dir.filePath("rel.png"));
     QCOMPARE(form->ListedFolder, dir.path());
@@ -122,6 +170,7 @@ class WindowTest : public QObject {
     const QString c = WritePng(dir.filePath("c.png"), 12, 12);
     auto form = ShownForm(dir);
     Drop(*form, {a, b, c});
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, a);
     QCOMPARE(form->Label4->text(), QString("3000x1200"));
     QCOMPARE(form->ListCalls, 1);
@@ -131,6 +180,7 @@ class WindowTest : public QObject {
 
     // A failed first file reports itself; the others are still ignored.
     Drop(*form, {dir.filePath("gone.png"), b});
+    QVERIFY(Settle(*form));
     QCOMPARE(form->StatusPanel->Caption(), QString("File \"gone.png\" does not exist"));
     QCOMPARE(form->ListedName, QString("gone.png"));
     QCOMPARE(form->ZoomIndex, 6);
@@ -150,9 +200,11 @@ class WindowTest : public QObject {
     WritePng(dir.filePath(name), 5, 5);
     auto form = ShownForm(dir);
     Drop(*form, {shown});
+    QVERIFY(Settle(*form));
     QVERIFY(form->StatusPanel->isHidden());
 
     Drop(*form, {dir.filePath(name)});
+    QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, shown);
     QCOMPARE(form->ImgView321->Bitmap().Width, 20);
     QVERIFY(form->StatusPanel->isHidden());
@@ -261,6 +313,7 @@ class WindowTest : public QObject {
     QTemporaryDir dir;
     auto form = ShownForm(dir);
     form->Keyboardshortcuts1->trigger();
+    QVERIFY(Settle(*form));
     QVERIFY(!form->KeysPanel->isHidden());
     form->AboutPanel->show();
     form->RegisterPanel->show();
@@ -275,18 +328,24 @@ class WindowTest : public QObject {
     auto form = ShownForm(dir);
     form->AboutPanel->show();
     form->Keyboardshortcuts1->trigger();
+    QVERIFY(Settle(*form));
     QVERIFY(form->AboutPanel->isHidden());
     QVERIFY(form->KeysPanel->isVisible());
     QStringList texts;
     for (const QLabel* label : form->KeysPanel->findChildren<QLabel*>()) texts << label->text();
-    const QStringList keys = {"Ctrl + O", "Ctrl + S", "Ctrl + B", "Ctrl + P", "Ctrl + C",
-                              "Ctrl + V", "+",        "-",        "Del",      "BkSpace",
-                              "Space",    "Home",     "End",      "F11",      "Escape"};
+    // Every key that steps is listed, and the wheel that zooms.
+    const QStringList keys = {"Ctrl + O", "Ctrl + S",    "Ctrl + B", "Ctrl + P", "Ctrl + C",
+                              "Ctrl + V", "+",           "-",        "Del",      "BkSpace",
+                              "Space",    "Left, PgUp",  "Right, PgDn", "Home",  "End",
+                              "F11",      "Escape",      "Wheel"};
     const QStringList descriptions = {
-        "Open file",         "Save file as",           "Browse files",    "Print file",
-        "Copy to Clipboard", "Paste from Clipboard",   "Zoom in",         "Zoom out",
-        "Delete opened file", "Previous file",         "Next file",       "First file",
-        "Last file",         "Enter/leave fullscreen", "Leave fullscreen"};
+        "Open file",          "Save file as",         "Browse files",  "Print file",
+        "Copy to Clipboard",  "Paste from Clipboard", "Zoom in",       "Zoom out",
+        "Delete opened file", "Previous file",        "Next file",     "Previous file",
+        "Next file",          "First file",           "Last file",     "Enter/leave fullscreen",
+        "Leave fullscreen",   "Zoom in/out"};
+    QCOMPARE(form->KeysPanel->findChildren<QLabel*>(QRegularExpression("^KeysKey")).size(),
+             keys.size());
     QVERIFY(texts.contains("Keyboard shortcuts"));
     for (int i = 0; i < keys.size(); ++i) {
       const auto* key = form->KeysPanel->findChild<QLabel*>(QString("KeysKey%1").arg(i + 1));
@@ -298,6 +357,7 @@ class WindowTest : public QObject {
       const bool left = i < 9;
       QCOMPARE(key->x() < form->KeysPanel->width() / 2, left);
       QVERIFY(text->geometry().right() < form->KeysPanel->width());
+      QVERIFY(!text->geometry().intersects(form->Panel9->geometry()));
       QVERIFY(text->fontMetrics().horizontalAdvance(text->text()) <= text->width());
       QVERIFY(key->fontMetrics().horizontalAdvance(key->text()) < key->width());
     }
@@ -322,11 +382,14 @@ class WindowTest : public QObject {
     auto form = ShownForm(dir);
     if (fullScreen) form->GoFullscreen();
     form->Keyboardshortcuts1->trigger();
+    QVERIFY(Settle(*form));
     QVERIFY(form->KeysPanel->isVisible());
     QTest::keyClick(form->ImgView321, Qt::Key(key));
+    QVERIFY(Settle(*form));
     QVERIFY(form->KeysPanel->isHidden());
     QCOMPARE(form->IsFullscreen(), fullScreen);
     QTest::keyClick(form->ImgView321, Qt::Key_Escape);
+    QVERIFY(Settle(*form));
     QVERIFY(!form->IsFullscreen());
   }
 
@@ -337,10 +400,12 @@ class WindowTest : public QObject {
     auto form = ShownForm(dir);
     QCOMPARE(form->windowTitle(), QString("Lumeno Desktop"));
     form->OpenChosenFile(a);
+    QVERIFY(Settle(*form));
     QCOMPARE(form->windowTitle(), QString("a.png - Lumeno Desktop"));
     // The drawn title bar keeps its caption.
     QCOMPARE(form->Panel1->Caption(), QString("Lumeno Desktop"));
     QTest::keyClick(form->ImgView321, Qt::Key_Space);
+    QVERIFY(Settle(*form));
     QCOMPARE(form->windowTitle(), QString("b.png - Lumeno Desktop"));
     // A file that fails quietly (stepping) leaves the title; one that fails
     // with its message shows none.
@@ -371,6 +436,7 @@ class WindowTest : public QObject {
       given = QFileInfo(dir.path()).fileName();
     }
     auto form = ShownForm(settings, {given});
+    QVERIFY(Settle(*form));
     QDir::setCurrent(before);
 
     // entries: .., sub, a.txt, b.png, c.png
@@ -391,6 +457,7 @@ class WindowTest : public QObject {
     QTemporaryDir dir, settings;
     WriteBytes(dir.filePath("notes.txt"), "text");
     auto form = ShownForm(settings, {dir.path()});
+    QVERIFY(Settle(*form));
     QVERIFY(form->CurrentFile.isEmpty());
     QVERIFY(form->StatusPanel->isHidden());
     QCOMPARE(form->windowTitle(), QString("Lumeno Desktop"));
@@ -495,6 +562,7 @@ class WindowTest : public QObject {
       auto form = ShownForm(dir);
       QVERIFY(form->StatusPanel->isHidden());
       form->Statusbar1->trigger();  // as chosen from the menu
+      QVERIFY(Settle(*form));
       QVERIFY(!form->StatusPanel->isHidden());
       QVERIFY(form->Statusbar1->isChecked());
     }
@@ -504,6 +572,7 @@ class WindowTest : public QObject {
       QVERIFY(!form->StatusPanel->isHidden());
       QVERIFY(form->Statusbar1->isChecked());
       form->Statusbar1->trigger();
+      QVERIFY(Settle(*form));
       QVERIFY(form->StatusPanel->isHidden());
     }
     QFile file(ini);

@@ -1,6 +1,8 @@
 // Zoom ladder, fitting, keys, the wheel, full screen, and what the view
 // actually draws at each scale.
 #include <QAction>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -34,6 +36,48 @@ void Wheel(QWidget* target, int delta) {
 
 void Key(TForm1& form, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QTest::keyClick(form.ImgView321, Qt::Key(key), modifiers);
+}
+
+// Runs function of this test program again, in a program of its own on a
+// private X server managed by openbox. Returns empty when it passed, "skip"
+// when Xvfb or openbox is missing outside CI, else what went wrong.
+QString RunUnderOpenbox(const char* function, QString* output) {
+  const bool ci = qEnvironmentVariable("CI") == "true";
+  if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
+      QStandardPaths::findExecutable("openbox").isEmpty())
+    return ci ? QString("Xvfb or openbox is missing") : QString("skip");
+  QProcess server;
+  // The server writes the display number it took to standard output.
+  server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+  QByteArray number;
+  for (int i = 0; i < 100 && !number.contains('\n'); ++i) {
+    server.waitForReadyRead(100);
+    number += server.readAllStandardOutput();
+  }
+  if (!number.contains('\n')) return "Xvfb did not start";
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
+  environment.remove("WAYLAND_DISPLAY");
+  environment.remove("QT_QPA_PLATFORM");
+  QProcess manager;
+  manager.setProcessEnvironment(environment);
+  manager.start("openbox", {});
+  QTest::qWait(500);
+  QProcess run;
+  environment.insert("LUMENO_WM_TEST", "1");
+  run.setProcessEnvironment(environment);
+  run.setProcessChannelMode(QProcess::MergedChannels);
+  run.start(QCoreApplication::applicationFilePath(), {function});
+  const bool finished = run.waitForFinished(60000);
+  if (!finished) run.kill(), run.waitForFinished();
+  *output = QString::fromLocal8Bit(run.readAll());
+  manager.terminate();
+  manager.waitForFinished(3000);
+  server.terminate();
+  server.waitForFinished(3000);
+  if (!finished) return "the test did not end";
+  return run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0 ? QString()
+                                                                          : QString("failed");
 }
 
 }  // namespace
@@ -119,8 +163,10 @@ class ZoomTest : public QObject {
     QCOMPARE(form->ZoomIndex, 0);
     QCOMPARE(form->ImgView321->Scale(), 0.05);
     form->ZoomIn1->trigger();
+    QVERIFY(Settle(*form));
     QCOMPARE(form->ZoomIndex, 1);
     form->ZoomOut1->trigger();
+    QVERIFY(Settle(*form));
     QCOMPARE(form->ZoomIndex, 0);
   }
 
@@ -177,13 +223,51 @@ class ZoomTest : public QObject {
     Key(*form, Qt::Key_F11);
     QVERIFY(!form->IsFullscreen());
     QVERIFY(!form->FullScreen1->isChecked());
-    QCOMPARE(form->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized), Qt::WindowNoState);
+    // Back to the window as it was before: maximised or normal.
+    QCOMPARE(form->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized),
+             maximized ? Qt::WindowMaximized : Qt::WindowNoState);
     QVERIFY(!form->Panel1->isHidden());
     QCOMPARE(!form->StatusPanel->isHidden(), status);
     QCOMPARE(form->maximumHeight(), maxHeight);
-    QTRY_COMPARE(form->geometry(), normal);
+    if (!maximized) QTRY_COMPARE(form->geometry(), normal);
     QCOMPARE(form->ImgView321->geometry().topLeft(), QPoint(1, 50));
     QVERIFY(form->Image7->isVisible());
+  }
+
+  // Under a window manager the window leaves full screen as it entered it:
+  // maximised, its contents laid out to the maximised size. Runs on an X
+  // server of its own, with openbox managing the windows.
+  void fullScreenEndsInTheMaximisedWindowUnderAWindowManager() {
+    if (qEnvironmentVariableIsEmpty("LUMENO_WM_TEST")) {
+      QString output;
+      const QString missing = RunUnderOpenbox(QTest::currentTestFunction(), &output);
+      if (missing == "skip") QSKIP("Xvfb or openbox is not installed");
+      QVERIFY2(missing.isEmpty(), qPrintable(missing + "\n" + output));
+      return;
+    }
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    QScreen* screen = form->screen();
+    QVERIFY(screen);
+    const QSize work = screen->availableGeometry().size();
+    QTest::qWait(300);  // the window manager has taken the window
+    form->Image3Click();
+    QTRY_COMPARE(form->size(), work);
+    QVERIFY(form->windowState() & Qt::WindowMaximized);
+
+    Key(*form, Qt::Key_F11);
+    QTRY_COMPARE(form->size(), screen->geometry().size());
+    Key(*form, Qt::Key_F11);
+    QVERIFY(!form->IsFullscreen());
+    QTRY_COMPARE(form->size(), work);
+    QTest::qWait(300);  // nothing moves afterwards
+    QCOMPARE(form->size(), work);
+    QVERIFY(form->windowState() & Qt::WindowMaximized);
+    QCOMPARE(form->Image3->toolTip(), QString("Restore"));
+    // Laid out to the window's size: no dead band right of or below the view.
+    QCOMPARE(form->Panel1->width(), work.width() - 2);
+    QCOMPARE(form->ImgView321->width(), work.width() - 2);
+    QCOMPARE(form->ImgView321->geometry().bottom(), work.height() - 2);
   }
 
   // What the screen shows: the picture from the top edge of the screen down,
@@ -223,6 +307,7 @@ class ZoomTest : public QObject {
     QCOMPARE(form->ZoomIndex, 9);
 
     form->FullScreen1->trigger();  // as chosen from the context menu
+    QVERIFY(Settle(*form));
     QVERIFY(form->IsFullscreen());
     Key(*form, Qt::Key_Escape);
     QVERIFY(!form->IsFullscreen());

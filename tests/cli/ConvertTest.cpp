@@ -10,8 +10,11 @@
 #include <sstream>
 
 #include "TestSupport.h"
+#include "read/standard/MagickSupport.h"
 #include "core/DisplayConversion.h"
 #include "read/ReadImage.h"
+#include "write/SaveImage.h"
+#include "write/WriteOptions.h"
 #include "write/standard/StandardEncoders.h"
 
 namespace lumeno::test {
@@ -87,7 +90,8 @@ TEST(CliConvert, FailuresExitWithTheirStatusAndWriteNothing) {
     }
   }
   const CommandResult missing = RunCli("convert " + Quote(dir.File("nothere.png")) + " " + Quote(dir.File("a.png")));
-  EXPECT_EQ(missing.Err, "File \"nothere.png\" does not exist\n");
+  // The viewer's message names only the file; the line keeps the path as given.
+  EXPECT_EQ(missing.Err, "lumeno-cli: " + dir.File("nothere.png") + ": File \"nothere.png\" does not exist\n");
   // An output without an extension names no format: bad usage, said before
   // anything is read (the input here does not even exist).
   for (const std::string out : {"noext", "folder/", "out.", "a.png/", "./"}) {
@@ -338,9 +342,9 @@ TEST(CliConvert, DashIsStandardInputAndStandardOutput) {
   WriteFileBytes(dir.File("bad.koa"), {1, 2, 3});
   struct Case { std::string Args; int Status; std::string Err; };
   const Case failures[] = {
-      {"info - < /dev/null", 31, "File \"-\" is empty\n"},
+      {"info - < /dev/null", 31, "lumeno-cli: standard input: File \"-\" is empty\n"},
       {"convert -f koa - " + Quote(dir.File("x.png")) + " < " + Quote(dir.File("bad.koa")), 12,
-       "Image \"-\" can't be opened\n"},
+       "lumeno-cli: standard input: Image \"-\" can't be opened\n"},
       {"convert " + Quote(koa) + " -", 2, "lumeno-cli: standard output needs -t EXT, the format to write\n"},
       {"convert -t png " + Quote(koa) + " " + Quote(dir.File("o.gif")), 2,
        "lumeno-cli: -t is for -o DIR or standard output; " + dir.File("o.gif") + "'s extension names its format\n"},
@@ -480,5 +484,167 @@ TEST(CliBatch, WorkersGiveTheOutputOfOnePictureAfterTheOther) {
   EXPECT_EQ(RunCli("thumbnail -o " + Quote(out) + " -").Status, 2);
 }
 
+void WriteGif(const std::string& path, const TDisplayBitmap& p) {
+  TQFile out(TQFile::MemoryPath, "w");
+  SaveGIF(p, out);
+  WriteFileBytes(path, out.Bytes());
+}
+
+TDisplayBitmap Flat(int w, int h, uint32_t colour) {
+  TDisplayBitmap p(w, h);
+  std::fill(p.Bits.begin(), p.Bits.end(), colour);
+  return p;
+}
+
+// A batch never writes over one of its inputs: an output whose name is
+// another input of the run is numbered, as outputs of one name are, and
+// stderr says why; every input is read as it was. A picture converted onto
+// its own path replaces itself, as a single convert does.
+TEST(CliBatch, NeverWritesOverAnotherOfItsInputs) {
+  TempDir dir;
+  const std::string d = dir.File("d");
+  std::filesystem::create_directory(d);
+  WritePng(d + "/a.png", Flat(4, 3, PackARGB(255, 0, 0, 255)));
+  WriteGif(d + "/a.gif", Flat(5, 2, PackARGB(0, 0, 255, 255)));
+  const CommandResult pair = RunCli("convert -o " + Quote(d) + " -t gif " + Quote(d + "/a.png") + " " + Quote(d + "/a.gif"));
+  EXPECT_EQ(pair.Status, 0) << pair.Err;
+  EXPECT_EQ(pair.Err, d + "/a.png -> " + d + "/a-1.gif: a.gif is an input of this run\n");
+  EXPECT_EQ(Decode(d + "/a.gif").Bits, Flat(5, 2, PackARGB(0, 0, 255, 255)).Bits);  // a.gif onto itself
+  EXPECT_EQ(Decode(d + "/a-1.gif").Bits, Flat(4, 3, PackARGB(255, 0, 0, 255)).Bits);
+
+  // 60 PNG and 60 GIF pictures of the same names in one folder, with one
+  // worker and with several.
+  for (const char* jobs : {"1", "4"}) {
+    const std::string e = dir.File(std::string("e") + jobs);
+    std::filesystem::create_directory(e);
+    std::string inputs;
+    for (const char* ext : {"png", "gif"})
+      for (int i = 0; i < 60; ++i) {
+        const std::string name = e + "/p" + std::to_string(i) + "." + ext;
+        const TDisplayBitmap picture = Flat(1 + i, ext[0] == 'p' ? 2 : 3, PackARGB(i, 100, 200, 255));
+        if (ext[0] == 'p') WritePng(name, picture);
+        else WriteGif(name, picture);
+        inputs += " " + Quote(name);
+      }
+    const CommandResult r = RunCli("convert -j " + std::string(jobs) + " -o " + Quote(e) + " -t gif" + inputs);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    for (int i = 0; i < 60; ++i) {
+      const std::string stem = e + "/p" + std::to_string(i);
+      EXPECT_EQ(Decode(stem + ".gif").Bits, Flat(1 + i, 3, PackARGB(i, 100, 200, 255)).Bits) << stem << " -j " << jobs;
+      EXPECT_EQ(Decode(stem + "-1.gif").Bits, Flat(1 + i, 2, PackARGB(i, 100, 200, 255)).Bits) << stem << " -j " << jobs;
+      EXPECT_NE(r.Err.find(stem + ".png -> " + stem + "-1.gif: p" + std::to_string(i) + ".gif is an input of this run\n"),
+                std::string::npos) << stem;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(e), {}), 180);
+  }
+
+  // A picture onto its own path, alone or in a batch, replaces itself; a
+  // thumbnail never takes its picture's place.
+  const std::string f = dir.File("f");
+  std::filesystem::create_directory(f);
+  WritePng(f + "/b.png", Gradient(300, 20));
+  const CommandResult self = RunCli("convert " + Quote(f + "/b.png") + " " + Quote(f + "/b.png"));
+  EXPECT_EQ(self.Status, 0) << self.Err;
+  const CommandResult selfBatch = RunCli("convert --scale 2 -o " + Quote(f) + " -t png " + Quote(f + "/b.png"));
+  EXPECT_EQ(selfBatch.Status, 0) << selfBatch.Err;
+  EXPECT_EQ(selfBatch.Err, "");
+  EXPECT_EQ(Decode(f + "/b.png").Width, 600);
+  const CommandResult thumb = RunCli("thumbnail -s 50 -o " + Quote(f) + " " + Quote(f + "/b.png"));
+  EXPECT_EQ(thumb.Status, 0) << thumb.Err;
+  EXPECT_EQ(thumb.Err, f + "/b.png -> " + f + "/b-1.png: b.png is an input of this run\n");
+  EXPECT_EQ(Decode(f + "/b.png").Width, 600);
+  EXPECT_EQ(Decode(f + "/b-1.png").Width, 50);
+}
+
+// Pictures over the pixel budget are refused with the budget in the
+// message; a reader's own side limit names its own. A JPEG thumbnail is
+// decoded reduced, so the budget applies to the reduced size.
+TEST(CliThumbnail, ALargeJpegGivesAThumbnailAndTheMessageNamesTheRealLimit) {
+  REQUIRE_PILLOW();
+  TempDir dir;
+  const std::string script = "from PIL import Image\nimport sys\n"
+                             "Image.new('L', (16000, 8000), 90).save(sys.argv[1] + '/wide.jpg', quality=70)\n"
+                             "Image.new('L', (16000, 8000), 90).save(sys.argv[1] + '/wide.png')\n";
+  WriteFileBytes(dir.File("make.py"), Bytes(script.begin(), script.end()));
+  ASSERT_EQ(RunCommand(pillow + " " + Quote(dir.File("make.py")) + " " + Quote(dir.Path().string())).Status, 0);
+  const CommandResult thumb = RunCli("thumbnail " + Quote(dir.File("wide.jpg")) + " " + Quote(dir.File("t.png")));
+  ASSERT_EQ(thumb.Status, 0) << thumb.Err;
+  const TDisplayBitmap t = Decode(dir.File("t.png"));
+  EXPECT_EQ(t.Width, 256);
+  EXPECT_EQ(t.Height, 128);
+  EXPECT_NEAR(RedOf(t.Pixel(100, 60)), 90, 2);  // JPEG keeps the gray within a step or two
+  for (const char* name : {"wide.jpg", "wide.png"}) {
+    const CommandResult info = RunCli("info " + Quote(dir.File(name)));
+    EXPECT_EQ(info.Status, 14) << name;
+    EXPECT_EQ(info.Err, "lumeno-cli: " + dir.File(name) + ": Image \"" + name +
+                            "\" is too big. Max supported is 8192x8192\n");
+  }
+  const CommandResult json = RunCli("info --json " + Quote(dir.File("wide.png")));
+  EXPECT_NE(json.Out.find("\"message\": \"Image \\\"wide.png\\\" is too big. Max supported is 8192x8192\""),
+            std::string::npos) << json.Out;
+  // A portable graymap above its reader's 3000 pixels a side.
+  Bytes pgm;
+  const std::string head = "P5\n3500 10\n255\n";
+  pgm.assign(head.begin(), head.end());
+  pgm.resize(pgm.size() + 35000, 7);
+  WriteFileBytes(dir.File("tall.pgm"), pgm);
+  const CommandResult side = RunCli("info " + Quote(dir.File("tall.pgm")));
+  EXPECT_EQ(side.Status, 14);
+  EXPECT_EQ(side.Err, "lumeno-cli: " + dir.File("tall.pgm") + ": Image \"tall.pgm\" is too big. Max supported is 3000x3000\n");
+}
+
+// Output goes to standard output as it is made; one that does not take it
+// (a full disk) is a failed write, said once.
+TEST(CliConvert, StandardOutputThatRefusesTheBytesIsAFailedWrite) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  WritePng(dir.File("in.png"), Gradient(300, 200));
+  const CommandResult r = RunCommand("sh -c " + Quote(Quote(LUMENO_CLI) + " convert " + Quote(dir.File("in.png")) +
+                                                      " -t wrl - >/dev/full"));
+  EXPECT_EQ(r.Status, 3);
+  EXPECT_EQ(r.Err, "lumeno-cli: standard output: Cannot write file \"standard output\": No space left on device\n");
+}
+
 }  // namespace
+}  // namespace lumeno::test
+
+namespace lumeno::test {
+
+// Formats with a machine's colour rules: fitted colours unless --colors
+// fixed asks for the one fixed set; C64 pictures fitted to the palette they
+// are shown in come back exactly.
+TEST(CliConvert, ColourChoicesForFormatsWithColourRules) {
+  TempDir dir;
+  TDisplayBitmap picture(320, 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) picture.SetPixel(x, y, PackARGB(x * 255 / 319, y * 255 / 199, 90, 255));
+  const std::string png = dir.File("in.png");
+  ASSERT_NO_THROW(WriteFileSafely(png, EncodeByExtension("PNG", picture)));
+  EncodeOptions fit, fixed;
+  fit.Write.Colors = ColorChoice::Fit;
+  auto picture_of = [&](const std::string& path) {
+    std::unique_ptr<TQBitmap> b;
+    EXPECT_EQ(ReadImageFile(path, "", b), ResultOk) << path;
+    return BufferToBitmap(*b);
+  };
+  const TDisplayBitmap decoded = picture_of(png);
+  ASSERT_EQ(RunCli("convert " + Quote(png) + " " + Quote(dir.File("fit.koa"))).Status, 0);
+  EXPECT_EQ(ReadFileBytes(dir.File("fit.koa")), EncodeByExtension("KOA", decoded, fit));
+  ASSERT_EQ(RunCli("convert --colors fixed " + Quote(png) + " " + Quote(dir.File("fixed.koa"))).Status, 0);
+  EXPECT_EQ(ReadFileBytes(dir.File("fixed.koa")), EncodeByExtension("KOA", decoded, fixed));
+
+  // Read in Colodore's colours and fitted to them again: the same picture.
+  const std::string koa = dir.File("fit.koa"), again = dir.File("again.koa");
+  ASSERT_EQ(RunCli("convert --c64-palette colodore " + Quote(koa) + " " + Quote(again)).Status, 0);
+  ASSERT_EQ(RunCli("convert --c64-palette Colodore " + Quote(koa) + " " + Quote(dir.File("a.png"))).Status, 0);
+  ASSERT_EQ(RunCli("convert --c64-palette Colodore " + Quote(again) + " " + Quote(dir.File("b.png"))).Status, 0);
+  EXPECT_EQ(picture_of(dir.File("a.png")).Bits, picture_of(dir.File("b.png")).Bits);
+
+  for (const char* wrong : {"--colors many", "--dither lots", "--c64-palette Amiga", "--colors"}) {
+    const CommandResult r = RunCli(std::string("convert ") + wrong + " " + Quote(png) + " " + Quote(dir.File("x.koa")));
+    EXPECT_EQ(r.Status, 2) << wrong;
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << wrong << ": " << r.Err;
+  }
+}
+
 }  // namespace lumeno::test

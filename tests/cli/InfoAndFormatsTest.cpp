@@ -26,9 +26,9 @@ TEST(CliInfo, FailuresExitWithTenPlusTheCodeAndTheViewersMessage) {
     int status;
     std::string message;
   } cases[] = {
-      {"nothere.koa", 32, "File \"nothere.koa\" does not exist\n"},
-      {"empty.koa", 31, "File \"empty.koa\" is empty\n"},
-      {"huge.koa", 30, "Image \"huge.koa\" is too big\n"},
+      {"nothere.koa", 32, "lumeno-cli: nothere.koa: File \"nothere.koa\" does not exist\n"},
+      {"empty.koa", 31, "lumeno-cli: empty.koa: File \"empty.koa\" is empty\n"},
+      {"huge.koa", 30, "lumeno-cli: huge.koa: Image \"huge.koa\" is too big\n"},
   };
   for (const Case& c : cases) {
     const CommandResult r = RunCommand("cd " + Quote(dir.Path().string()) + " && " +
@@ -39,8 +39,10 @@ TEST(CliInfo, FailuresExitWithTenPlusTheCodeAndTheViewersMessage) {
   }
 }
 
-// A wrong call: the usage on stderr, nothing on stdout, status 2. Asked
-// for: the same usage on stdout, status 0.
+// A call without what it needs: the usage on stderr, nothing on stdout,
+// status 2. A word the program does not know, or an option's bad value:
+// one line that says what is wrong and where help is, status 2. Asked for:
+// the usage on stdout, status 0.
 TEST(CliUsage, HelpAndVersionOnStandardOutputAWrongCallsUsageOnStandardError) {
   const CommandResult help = RunCli("--help");
   ASSERT_EQ(help.Status, 0);
@@ -57,11 +59,28 @@ TEST(CliUsage, HelpAndVersionOnStandardOutputAWrongCallsUsageOnStandardError) {
   EXPECT_TRUE(std::regex_match(version.Out, std::regex("lumeno-cli \\(Lumeno Desktop\\) [0-9]+(\\.[0-9]+)+\n")))
       << version.Out;
 
-  for (const char* wrong : {"", "info", "frobnicate x", "formats --bogus", "convert a", "info --jsn a"}) {
+  for (const char* wrong : {"", "info", "convert a"}) {
     const CommandResult r = RunCli(wrong);
     EXPECT_EQ(r.Status, 2) << wrong;
     EXPECT_EQ(r.Out, "") << wrong;
     EXPECT_EQ(r.Err, help.Out) << wrong;
+  }
+  const struct { const char* Call; const char* Err; } told[] = {
+      {"frobnicate x", "lumeno-cli: unknown command frobnicate (lumeno-cli --help lists the commands)\n"},
+      {"--frob", "lumeno-cli: unknown option --frob (lumeno-cli --help lists the options)\n"},
+      {"formats --bogus", "lumeno-cli: unknown option --bogus (lumeno-cli --help lists the options)\n"},
+      {"info --jsn a", "lumeno-cli: unknown option --jsn (lumeno-cli --help lists the options)\n"},
+      {"convert -x a.png b.png", "lumeno-cli: unknown option -x (lumeno-cli --help lists the options)\n"},
+      {"convert a.png -o", "lumeno-cli: -o needs a folder\n"},
+      {"convert -f", "lumeno-cli: -f needs a format, for example -f KOA\n"},
+      {"convert -j x -o d -t png a.png", "lumeno-cli: -j takes a number from 1 to 256, not x\n"},
+      {"thumbnail -s 0 a.png b.png", "lumeno-cli: -s takes a number from 1 to 4096, not 0\n"},
+  };
+  for (const auto& t : told) {
+    const CommandResult r = RunCli(t.Call);
+    EXPECT_EQ(r.Status, 2) << t.Call;
+    EXPECT_EQ(r.Out, "") << t.Call;
+    EXPECT_EQ(r.Err, t.Err) << t.Call;
   }
   // After "--" a name is a file, even "--help".
   EXPECT_EQ(RunCli("info -- --help").Status, 32);

@@ -1,8 +1,18 @@
 // TQFile: typed reads and writes, the chunked text reads, stream copies and
 // the file modes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include <algorithm>
+#include <memory>
 #include <filesystem>
 #include <string>
 
@@ -419,10 +429,63 @@ TEST(ByteStreamWindow, MissingFilesRaiseAndPipesAreReadWhole) {
   EXPECT_THROW(TQFile::OpenWindowed(dir.File("none.bin")), StreamError);
   EXPECT_THROW(TQFile::OpenWindowed(dir.Path().string()), StreamError);
   const std::string fifo = dir.File("fifo");
-  ASSERT_EQ(RunCommand("mkfifo " + Quote(fifo) + " && (printf abc > " + Quote(fifo) + " &)").Status, 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The writer lives in this process: opening a pipe waits for the other
+  // end, and a writer that could die first would leave the reader waiting.
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    const ssize_t written = ::write(fd, "abc", 3);
+    (void)written;
+    ::close(fd);
+  });
   TQFile f = TQFile::OpenWindowed(fifo);
+  writer.join();
   EXPECT_FALSE(f.Windowed());
   EXPECT_EQ(f.ReadString(0), "abc");
+}
+
+// A stream over a file descriptor hands its bytes to the file as they come,
+// holding no more than about a chunk; a write behind what the file has goes
+// to its place there; it cannot be read back; a file that does not take the
+// bytes is an error.
+TEST(ByteStream, ToDescriptorWritesAsItGoes) {
+  TempDir dir;
+  const std::string path = dir.File("out");
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  TQFile out = TQFile::ToDescriptor(fd, path);
+  const ByteArr row(1000, 7);
+  for (int i = 0; i < 3000; ++i) out.WriteBlock(row);
+  EXPECT_EQ(out.Size(), 3000000);
+  struct stat st {};
+  ASSERT_EQ(::fstat(fd, &st), 0);
+  EXPECT_GE(st.st_size, 3000000 - int64_t(TQFile::StreamChunk));  // already on the file
+  out.Seek(10);
+  out.WriteText("abc");  // behind what the file holds
+  out.Seek(out.Size());
+  out.WriteDWord(0x01020304);
+  out.CopyRepeated(*std::make_unique<TQFile>(TQFile::FromBytes(ByteArr{9})), 1, 5);
+  EXPECT_THROW(out.Bytes(), StreamError);
+  out.Seek(0);
+  EXPECT_THROW(out.ReadByte(), StreamError);
+  out.Seek(out.Size());
+  out.Flush();
+  ::close(fd);
+  ByteArr expect(3000000, 7);
+  expect[10] = 'a', expect[11] = 'b', expect[12] = 'c';
+  for (uint8_t b : {4, 3, 2, 1, 9, 9, 9, 9, 9}) expect.push_back(b);
+  EXPECT_TRUE(ReadFileBytes(path) == expect);
+
+  // A full disk (/dev/full) refuses the bytes when they go out.
+  const int full = ::open("/dev/full", O_WRONLY);
+  if (full >= 0) {
+    TQFile f = TQFile::ToDescriptor(full, "/dev/full");
+    f.WriteText("short");
+    EXPECT_THROW(f.Flush(), StreamWriteError);
+    EXPECT_THROW(f.WriteBlock(ByteArr(TQFile::StreamChunk * 2, 1)), StreamWriteError);
+    ::close(full);
+  }
 }
 
 }  // namespace

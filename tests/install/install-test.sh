@@ -31,9 +31,16 @@ py=/usr/bin/python3
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
+# What the build was told to leave out (cmake -DLUMENO_...=OFF).
+enabled() { ! grep -q "^$1:BOOL=OFF" "$build/CMakeCache.txt"; }
+thumbnailer=share/thumbnailers/lumeno.thumbnailer
+if ! enabled LUMENO_INSTALL_THUMBNAILER; then
+  [ ! -e "$prefix/$thumbnailer" ] || fail "the thumbnailer was installed though left out"
+  thumbnailer=share/mime/packages/lumeno.xml
+fi
 for f in bin/lumeno-cli share/applications/lumeno.desktop \
          share/icons/hicolor/scalable/apps/lumeno.svg share/mime/packages/lumeno.xml \
-         share/thumbnailers/lumeno.thumbnailer share/man/man1/lumeno.1 \
+         "$thumbnailer" share/man/man1/lumeno.1 \
          share/man/man1/lumeno-cli.1 include/lumeno/read/ReadImage.h \
          include/lumeno/core/ImageBuffer.h lib/cmake/Lumeno/LumenoConfig.cmake; do
   [ -f "$prefix/$f" ] || fail "$f was not installed"
@@ -88,6 +95,7 @@ lumeno-cli convert "$tmp/source.png" "$tmp/picture.koa"
 ppmtopi1 "$tmp/degas.ppm" > "$tmp/picture.pi1" 2>/dev/null
 
 # The thumbnailer's command line, as a file manager expands it.
+if enabled LUMENO_INSTALL_THUMBNAILER; then
 exec_line=$(sed -n 's/^Exec=//p' "$prefix/share/thumbnailers/lumeno.thumbnailer")
 [ "$exec_line" = "lumeno-cli thumbnail -s %s %i %o" ] || fail "thumbnailer runs: $exec_line"
 grep -q '^MimeType=.*image/x-lumeno-koa;.*image/x-lumeno-pi1;' \
@@ -110,6 +118,7 @@ check "$tmp/picture.pi1" 256 256x160
 check "$tmp/large.png" 128 128x43
 check "$tmp/large.png" 256 256x85
 check "$tmp/small.png" 256 60x40      # never enlarged
+fi
 
 # Another program reads a Koala picture through find_package(Lumeno).
 mkdir -p "$tmp/consumer"
@@ -168,5 +177,44 @@ if [ -n "$plugin_dir" ] && [ -x "$tmp/consumer/build/qtreader" ]; then
   got=$(QT_PLUGIN_PATH=$(dirname "$plugin_root") "$tmp/consumer/build/qtreader" "$tmp/picture.koa") ||
     fail "a Qt program cannot read the Koala picture through the installed plug-in"
   [ "$got" = "$want" ] || fail "the Qt program read $got, lumeno-cli says $want"
+fi
+# The gdk-pixbuf loader: its modules in gdk-pixbuf's loaders folder taken
+# below the prefix, a loaders cache beside them listing them, and a GTK
+# program (gdk-pixbuf-thumbnailer) reading a Koala picture through that
+# cache, the type known from the installed MIME package.
+if [ -d "$build/pixbuf/loaders" ] && enabled LUMENO_BUILD_PIXBUF_LOADER; then
+  need pkg-config gdk-pixbuf-thumbnailer
+  pixbuf_dir=$(sed -n 's/^LUMENO_PIXBUF_LOADER_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+  gdk_prefix=$(pkg-config --variable=prefix gdk-pixbuf-2.0)
+  gdk_dir=$(pkg-config --variable=gdk_pixbuf_moduledir gdk-pixbuf-2.0)
+  [ "$gdk_prefix/$pixbuf_dir" = "$gdk_dir" ] || fail "the loader goes to $pixbuf_dir, gdk-pixbuf looks in $gdk_dir"
+  loaders="$prefix/$pixbuf_dir"
+  for f in lumeno-koa.so lumeno-pi1.so lumeno/liblumeno-pixbuf.so ../loaders.cache; do
+    [ -f "$loaders/$f" ] || fail "$pixbuf_dir/$f was not installed"
+  done
+  grep -q "^\"$loaders/lumeno-koa.so\"" "$loaders/../loaders.cache" || fail "the loaders cache does not list the modules"
+  XDG_DATA_DIRS="$prefix/share:/usr/share" GDK_PIXBUF_MODULE_FILE="$loaders/../loaders.cache" \
+    gdk-pixbuf-thumbnailer -s 320 "$tmp/picture.koa" "$tmp/pixbuf.png" || fail "gdk-pixbuf cannot read the Koala picture"
+  [ "$(size_of "$tmp/pixbuf.png")" = "$(lumeno-cli info "$tmp/picture.koa" | cut -f2)" ] ||
+    fail "gdk-pixbuf read the Koala picture at $(size_of "$tmp/pixbuf.png")"
+fi
+
+# The GIMP plug-in, in a folder of its name in GIMP's plug-ins folder taken
+# below the prefix; GIMP told to look there too opens a Koala picture.
+if [ -x "$build/gimp/plug-ins/file-lumeno/file-lumeno" ] && enabled LUMENO_BUILD_GIMP_PLUGIN; then
+  need pkg-config gimp
+  gimp_dir=$(sed -n 's/^LUMENO_GIMP_PLUGIN_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+  [ "$(pkg-config --variable=prefix gimp-2.0)/$gimp_dir" = "$(pkg-config --variable=gimplibdir gimp-2.0)/plug-ins" ] ||
+    fail "the GIMP plug-in goes to $gimp_dir, not GIMP's plug-ins folder"
+  [ -x "$prefix/$gimp_dir/file-lumeno/file-lumeno" ] || fail "$gimp_dir/file-lumeno/file-lumeno was not installed"
+  home="$tmp/gimp-home"
+  mkdir -p "$home/.config/GIMP/2.10"
+  printf '(plug-in-path "${gimp_plug_in_dir}/plug-ins:%s")\n' "$prefix/$gimp_dir" > "$home/.config/GIMP/2.10/gimprc"
+  ( cd "$tmp" && HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
+    XDG_DATA_HOME="$home/.local/share" gimp -i -d -f \
+    -b '(let* ((image (car (gimp-file-load RUN-NONINTERACTIVE "picture.koa" "picture.koa"))) (layer (car (gimp-image-get-active-layer image)))) (file-png-save-defaults RUN-NONINTERACTIVE image layer "gimp.png" "gimp.png"))' \
+    -b '(gimp-quit 0)' >"$tmp/gimp.log" 2>&1 ) || true
+  [ -f "$tmp/gimp.png" ] || { cat "$tmp/gimp.log" >&2; fail "GIMP does not open the Koala picture through the installed plug-in"; }
+  [ "$(size_of "$tmp/gimp.png")" = "$(lumeno-cli info "$tmp/picture.koa" | cut -f2)" ] || fail "GIMP read the Koala picture at another size"
 fi
 echo "install test passed"

@@ -176,6 +176,36 @@ TEST(ReadDispatcher, TooBigFromTheStandardDecoderSurvivesTheJpegFallBack) {
   EXPECT_EQ(out, nullptr);
 }
 
+// The message of a picture that is too big names the limit that refused
+// it: the memory guard's budget (its largest square) for a picture beyond
+// it, whatever the extension that led to the decoder; a format reader's own
+// side limit where that refused it. Pictures within the budget open.
+TEST(ReadDispatcher, TooBigNamesTheLimitThatRefusedThePicture) {
+  TempDir dir;
+  WriteFileBytes(dir.File("wide.png"), PngHeaderOnly(16000, 8000));
+  WriteFileBytes(dir.File("wide.koa"), PngHeaderOnly(16000, 8000));
+  Bytes pgm;
+  for (char c : std::string("P5\n3500 10\n255\n")) pgm.push_back(uint8_t(c));
+  pgm.resize(pgm.size() + 35000, 9);
+  WriteFileBytes(dir.File("tall.pgm"), pgm);
+  const struct { const char* File; int Side; } cases[] = {{"wide.png", 8192}, {"wide.koa", 8192}, {"tall.pgm", 3000}};
+  for (const auto& c : cases) {
+    std::unique_ptr<TQBitmap> out;
+    TReadReport report;
+    ASSERT_EQ(ReadImageFile(dir.File(c.File), "", out, {}, &report), ResultTooLarge) << c.File;
+    EXPECT_EQ(report.MaxSide, c.Side) << c.File;
+    const std::string side = std::to_string(c.Side);
+    EXPECT_EQ(ResultMessage(ResultTooLarge, c.File, report),
+              "Image \"" + std::string(c.File) + "\" is too big. Max supported is " + side + "x" + side);
+  }
+  // A thread held to fewer pixels names its own budget.
+  const TPixelLimitScope fewer(1000 * 1000);
+  TReadReport report;
+  std::unique_ptr<TQBitmap> out;
+  EXPECT_EQ(ReadImageFile(dir.File("wide.png"), "", out, {}, &report), ResultTooLarge);
+  EXPECT_EQ(report.MaxSide, 1000);
+}
+
 TEST(ReadTableLookup, RegistrationListComesFromTheTable) {
   // The list the desktop registration offers, as users know it.
   const std::string expected =

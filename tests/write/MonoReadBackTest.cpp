@@ -49,15 +49,10 @@ TQBitmap Stored(const Member& m, const TDisplayBitmap& picture) {
 }
 
 bool StoredWhite(const Member& m, const TQBitmap& stored, int x, int y) {
-  const bool white = RedOf(stored.GetPixel(x, y)) & 1;
-  if (std::string(m.Key) == "PG" && x % 8 == 7) {
-    // Pagefox keeps 155 for its run marker: a byte of ink 10011011 is
-    // stored as 10011010, its last pixel white.
-    int ink = 0;
-    for (int i = 0; i < 8; ++i) ink = ink << 1 | !(RedOf(stored.GetPixel(x - 7 + i, y)) & 1);
-    if (ink == 155) return true;
-  }
-  return white;
+  // Every pixel comes back, Pagefox's bytes of ink 10011011 (its run
+  // marker, 155) included.
+  (void)m;
+  return RedOf(stored.GetPixel(x, y)) & 1;
 }
 
 TEST(MonoReadBack, EveryWriterAgreesWithItsReader) {

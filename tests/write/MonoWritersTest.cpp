@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "TestSupport.h"
 #include "WriteTestSupport.h"
 #include "write/MonoWriters.h"
 #include "write/SaveImage.h"
@@ -27,7 +28,7 @@ ByteArr Text(const std::string& s) { return ByteArr(s.begin(), s.end()); }
 // The file size of every member for pictures of any size and shape.
 TEST(MonoWriters, FileSizes) {
   const struct { const char* Key; int Size; } fixed[] = {
-      {"DA4", 64000}, {"PG", 32001},  {"DRG", 6400},  {"DOO", 32000}, {"CUT", 1188},
+      {"DA4", 64000}, {"DRG", 6400},  {"DOO", 32000}, {"CUT", 1188},
       {"GP", 7690},   {"PI3", 32034}, {"SKP", 7680},  {"KFX", 420},   {"GFB", 32024},
       {"MAX", 6154},  {"P41", 6155},  {"PSC", 32016}, {"GHG", 8003},  {"MBG", 16384},
       {"PSA", 574},   {"PSB", 272},   {"BB4", 10240}, {"HGB", 16384}, {"NLM", 7698},
@@ -41,6 +42,10 @@ TEST(MonoWriters, FileSizes) {
     const std::string pbmHeader = "P4\r" + std::to_string(s.W) + " " + std::to_string(s.H) + "\r";
     EXPECT_EQ(Encode("PBM", picture).size(), pbmHeader.size() + rowBytes * size_t(s.H));
     EXPECT_EQ(Encode("VBM", picture).size(), 8 + rowBytes * size_t(s.H));
+    // Pagefox: 32001 bytes, and three more for each byte of 155 (a run of one).
+    const ByteArr pg = Encode("PG", picture);
+    const size_t runs = size_t(std::count(pg.begin(), pg.end(), uint8_t(155))) / 2;
+    EXPECT_EQ(pg.size(), 32001 + 3 * runs) << s.W << "x" << s.H;
   }
   EXPECT_EQ(MonoKeys().size(), 26u);
 }
@@ -169,9 +174,10 @@ TEST(MonoWriters, ByteOrders) {
   }
 }
 
-TEST(MonoWriters, PagefoxNeverWritesItsRunMarker) {
-  // Cell line 1 0 0 1 1 0 1 1 (155, set bit black) is stored as 154; the
-  // neighbouring patterns 156 and 154 stay.
+TEST(MonoWriters, PagefoxStoresItsRunMarkerAsARunOfOne) {
+  // Cell line 1 0 0 1 1 0 1 1 (155, set bit black) is the run marker: it is
+  // stored as a run of one (155, the word 1, 155); the neighbouring patterns
+  // 156 and 154 stand for themselves.
   TDisplayBitmap p = Solid(640, 400, White);
   auto line = [&](int cx, int y, uint8_t bits) {
     for (int j = 0; j < 8; ++j)
@@ -182,11 +188,13 @@ TEST(MonoWriters, PagefoxNeverWritesItsRunMarker) {
   line(0, 2, 154);
   line(79, 399, 155);
   const ByteArr got = Encode("PG", p);
-  EXPECT_EQ(got[1], 154);
-  EXPECT_EQ(got[2], 156);
-  EXPECT_EQ(got[3], 154);
-  EXPECT_EQ(got[32000], 154);
-  EXPECT_EQ(std::count(got.begin(), got.end(), 155), 0);
+  ASSERT_EQ(got.size(), 32001u + 2 * 3);
+  EXPECT_EQ(ByteArr(got.begin() + 1, got.begin() + 7), (ByteArr{155, 1, 0, 155, 156, 154}));
+  EXPECT_EQ(ByteArr(got.end() - 4, got.end()), (ByteArr{155, 1, 0, 155}));
+  std::unique_ptr<TQBitmap> back = DecodeAs(got, "PG");
+  ASSERT_TRUE(back);
+  for (int y : {0, 399})
+    for (int x = 0; x < 640; ++x) ASSERT_EQ(back->GetPixel(x, y) | 0xFF000000u, p.Pixel(x, y) | 0xFF000000u) << x << "," << y;
 }
 
 TEST(MonoWriters, NggAndNolAreComplementary) {

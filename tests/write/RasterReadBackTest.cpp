@@ -277,5 +277,52 @@ TEST(RasterReadBack, GimpPatternAndBrushLayouts) {
   }
 }
 
+// The program's PCX and VST files as other programs read them: netpbm and
+// Pillow take run-length encoded PCX only (encoding 1), ImageMagick a Targa
+// only when its header says image data of a type it knows. The picture is
+// of odd width, so the PCX lines carry their padding byte.
+TEST(RasterReadBack, OtherProgramsOpenPcxAndVst) {
+  REQUIRE_PEER_TOOL("pcxtoppm");
+  REQUIRE_PEER_TOOL("pamtopam");
+  REQUIRE_PEER_TOOL("convert");
+  REQUIRE_PILLOW();
+  TempDir dir;
+  TDisplayBitmap picture = TestPicture();
+  for (int x = 0; x < 20; ++x) picture.SetPixel(x, 7, PackARGB(0xC7, 0xC7, 3, 255));  // a run, bytes from 0xC0 up
+  const TQBitmap meant = ToBuffer(picture);
+  SaveByExtension(picture, dir.File("p.pcx"));
+  const CommandResult netpbm = RunCommand("pcxtoppm " + Quote(dir.File("p.pcx")) + " | pamtopam");
+  ASSERT_EQ(netpbm.Status, 0) << "pcxtoppm refused the file: " << netpbm.Err;
+  EXPECT_EQ(Difference(ToBuffer(ParsePam(Bytes(netpbm.Out.begin(), netpbm.Out.end()))), meant), "") << "pcxtoppm";
+  EXPECT_EQ(Difference(ToBuffer(PillowPixels(pillow, dir.File("p.pcx"))), meant), "") << "Pillow";
+
+  SaveByExtension(picture, dir.File("p.vst"));
+  // ImageMagick keeps a Targa's rows as stored and notes their order.
+  const TDisplayBitmap targa = MagickPixels("tga:" + dir.File("p.vst"), "-auto-orient");
+  ASSERT_FALSE(targa.Empty()) << "ImageMagick refused the VST file as a Targa";
+  EXPECT_EQ(Difference(ToBuffer(targa), meant), "") << "ImageMagick";
+  EXPECT_EQ(Difference(ToBuffer(PillowPixels(pillow, dir.File("p.vst"))), meant), "") << "Pillow";
+}
+
+// The PCX files earlier versions wrote, rows not packed (encoding 0) and
+// plane lines of the width as it is (odd here), still open.
+TEST(RasterReadBack, UnpackedPcxOfEarlierVersionsStillOpens) {
+  Bytes pcx = {10, 5, 0, 8};
+  for (int v : {0, 0, 2, 1, 72, 72}) Le16(pcx, v);  // window 0,0 .. 2,1: 3 x 2
+  Pad(pcx, 65);
+  pcx.push_back(3);  // planes
+  Le16(pcx, 3);      // bytes per plane line
+  Le16(pcx, 1);
+  Pad(pcx, 128);
+  const Bytes rows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+  pcx.insert(pcx.end(), rows.begin(), rows.end());
+  std::unique_ptr<TQBitmap> back = DecodeAs(pcx, "PCX");
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->Width, 3);
+  ASSERT_EQ(back->Height, 2);
+  EXPECT_EQ(back->GetPixel(0, 0), PackARGB(1, 4, 7, 255));
+  EXPECT_EQ(back->GetPixel(2, 1), PackARGB(12, 15, 18, 255));
+}
+
 }  // namespace
 }  // namespace lumeno::test

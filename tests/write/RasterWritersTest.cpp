@@ -56,13 +56,12 @@ TEST(RasterWriters, FileSizes) {
       // resources, the resource, the layer section's length and the
       // compression word.
       {"PSD", [](size_t w, size_t h) { return 26 + 4 + 4 + 28 + 6 + 3 * w * h; }},
-      {"PCX", [](size_t w, size_t h) { return 128 + 3 * w * h; }},
       {"DIS", [](size_t w, size_t h) { return 4 + (2 + 3 * w) * h; }},
       {"RAD", [&](size_t w, size_t h) {
          return text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(h) + " +X " + std::to_string(w) + "\n") + 4 * w * h;
        }},
   };
-  ASSERT_EQ(std::size(cases), RasterKeys().size());
+  ASSERT_EQ(std::size(cases) + 1, RasterKeys().size());  // PCX is packed: its size is the picture's
   for (const auto& s : {std::pair{1, 1}, std::pair{7, 3}, std::pair{4000, 10}}) {
     const TDisplayBitmap picture = Noise(s.first, s.second);
     for (const auto& c : cases)
@@ -100,18 +99,42 @@ TEST(RasterWriters, HeadersAndPixelLayouts) {
       {"IIM", Cat({Text("IS_IMAGE"), {0, 4, 0, 0, 0, 2, 0, 2}, rgb})},
       {"MTV", Cat({Text("2 2\r\n"), rgb})},
       {"IPI", Cat({{0, 2, 0, 2}, rgb})},
-      // Bottom row first.
-      {"VST", Cat({Repeat(12, 0), {2, 0, 2, 0, 24, 0, 0, 0}, Text("IGCH"), Repeat(12, 0),
-                   {7, 8, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6}})},
+      // A Targa of type 2 with an 18-byte ID that holds the tag; blue, green,
+      // red, bottom row first.
+      {"VST", Cat({{18, 0, 2}, Repeat(9, 0), {2, 0, 2, 0, 24, 0, 0, 0}, Text("IGCH"), Repeat(12, 0),
+                   {9, 8, 7, 12, 11, 10, 3, 2, 1, 6, 5, 4}})},
       {"PAT", Cat({{0, 0, 0, 32, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 3}, Text("GPATPattern"), {0}, rgb})},
       {"GBR", Cat({{0, 0, 0, 39, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 4}, Text("GIMP    GIMP Brush"), {0},
                    {1, 2, 3, 255, 4, 5, 6, 128, 7, 8, 9, 255, 10, 11, 12, 0}})},
       // Per row: the row's reds, greens and blues; DIS leads each with its number.
       {"DIS", Cat({{2, 0, 2, 0}, {0, 0, 1, 4, 2, 5, 3, 6}, {1, 0, 7, 10, 8, 11, 9, 12}})},
-      {"PCX", Cat({{10, 5, 0, 8, 0, 0, 0, 0, 1, 0, 1, 0, 72, 0, 72, 0}, Repeat(48, 0), {0, 3, 2, 0, 1, 0, 0, 0, 0, 0},
+      // Run-length encoded (no runs here: every byte below 0xC0 is itself).
+      {"PCX", Cat({{10, 5, 1, 8, 0, 0, 0, 0, 1, 0, 1, 0, 72, 0, 72, 0}, Repeat(48, 0), {0, 3, 2, 0, 1, 0, 0, 0, 0, 0},
                    Repeat(54, 0), {1, 4, 2, 5, 3, 6, 7, 10, 8, 11, 9, 12}})},
   };
   for (const auto& c : cases) EXPECT_EQ(Encode(c.Key, p), c.Expect) << c.Key;
+}
+
+// PCX rows are run-length encoded plane line by plane line: runs of up to
+// 63 bytes, a byte from 0xC0 up always behind a count, and a line of odd
+// width padded to an even number of bytes.
+TEST(RasterWriters, PcxPacksItsPlaneLines) {
+  TDisplayBitmap p(3, 1);
+  p.SetPixel(0, 0, PackARGB(200, 7, 9, 255));
+  p.SetPixel(1, 0, PackARGB(200, 7, 0, 255));
+  p.SetPixel(2, 0, PackARGB(5, 7, 0, 255));
+  const ByteArr got = Encode("PCX", p);
+  ASSERT_GT(got.size(), 128u);
+  EXPECT_EQ(got[2], 1);                                 // encoding 1
+  EXPECT_EQ(got[66] | got[67] << 8, 4);                 // bytes per plane line: 3 made even
+  EXPECT_EQ(got[8] | got[9] << 8, 2);                   // the window still ends at x = 2
+  EXPECT_EQ(ByteArr(got.begin() + 128, got.end()),
+            (ByteArr{0xC2, 200, 5, 0,       // red: a run of two 200s, 5, the padding
+                     0xC3, 7, 0,            // green: three 7s, the padding
+                     9, 0xC3, 0}));         // blue: 9, then 0 twice and the padding as one run
+  // Long runs are cut at 63 bytes.
+  const ByteArr wide = Encode("PCX", Solid(130, 1, PackARGB(0xC5, 0, 1, 255)));
+  EXPECT_EQ(ByteArr(wide.begin() + 128, wide.begin() + 134), (ByteArr{0xFF, 0xC5, 0xFF, 0xC5, 0xC4, 0xC5}));
 }
 
 TEST(RasterWriters, Photoshop) {

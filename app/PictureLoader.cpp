@@ -1,0 +1,65 @@
+#include "app/PictureLoader.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <new>
+
+#include "app/MainWindow.h"
+#include "app/ViewChoices.h"
+#include "core/DisplayConversion.h"
+#include "core/Resample.h"
+#include "read/ReadImage.h"
+
+namespace lumeno {
+
+TDecodedPicture DecodePicture(const QString& path, const TReadOptions& options) {
+  TDecodedPicture result;
+  result.LocalPath = QFile::encodeName(path).toStdString();
+  try {
+    result.Code = ReadImageFile(result.LocalPath, std::string(), result.Buffer, options, &result.Report);
+  } catch (const std::bad_alloc&) {
+    result.Code = ResultTooLarge;
+    result.Report.MaxSide = GuardSquareSide();
+  } catch (const std::exception& error) {
+    result.Error = QString::fromUtf8(error.what());
+  }
+  if (result.Code != ResultOk) result.Buffer.reset();
+  return result;
+}
+
+TDisplayBitmap ThumbnailOf(const TQBitmap& buffer, bool pixelAspect) {
+  if (!pixelAspect) return BufferToThumbnail(buffer, ThumbWidth, ThumbHeight);
+  // The picture as the view shows it, fitted into the thumbnail's box with
+  // its proportions kept.
+  const TPixelStretch stretch = PixelStretch(buffer.AspectX, buffer.AspectY);
+  const double shownW = std::max(1.0, buffer.Width * stretch.X);
+  const double shownH = std::max(1.0, buffer.Height * stretch.Y);
+  const double f = std::min(ThumbWidth / shownW, ThumbHeight / shownH);
+  const int w = std::clamp(int(std::lround(shownW * f)), 1, ThumbWidth);
+  const int h = std::clamp(int(std::lround(shownH * f)), 1, ThumbHeight);
+  return Resample(BufferToBitmap(buffer), w, h, ResampleKernel::Mitchell);
+}
+
+bool DecodeThumbnail(const QString& path, const TReadOptions& options, bool pixelAspect,
+                     TDisplayBitmap& thumbnail) {
+  try {
+    // The cell stretches the picture to ThumbWidth x ThumbHeight: a JPEG is
+    // decoded only as large as that needs.
+    const ThumbnailBox box{ThumbWidth, ThumbHeight, false};
+    std::unique_ptr<TQBitmap> buffer;
+    const ResultCode code = ReadImageForThumbnail(QFile::encodeName(path).toStdString(),
+                                                  std::string(), box, buffer, options);
+    if (code != ResultOk || !buffer) return false;
+    thumbnail = ThumbnailOf(*buffer, pixelAspect);
+    return true;
+  } catch (const std::exception&) {
+    // A file that breaks its reader stays without thumbnail; the others
+    // still get theirs.
+    return false;
+  }
+}
+
+}  // namespace lumeno

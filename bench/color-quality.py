@@ -7,7 +7,8 @@ each to C64 multicolour (KOA) and hires (IPH) with lumeno-cli's fitted and
 fixed colours, with retropixels (the npm package, when it can be installed
 here: `--retropixels DIR` names a folder holding node_modules/.bin/retropixels)
 and with ImageMagick's -remap to the 16 colours without the cells' rules (a
-lower bound of the error), and prints the mean absolute RGB difference to the
+lower bound of the error), and to Atari ST low resolution (PI1, fitted) beside
+ImageMagick's -colors 16 without the ST's 512-colour grid, and prints the mean absolute RGB difference to the
 source per picture and tool, and the time each tool takes per picture.
 
 Usage: bench/color-quality.py [--cli build/lumeno-cli] [--retropixels DIR]
@@ -198,7 +199,8 @@ def main():
         base = os.path.splitext(src)[0]
         row = {"name": os.path.basename(base)}
         for mode, ext, extra in (("fit", "koa", []), ("fixed", "koa", ["--colors", "fixed"]),
-                                 ("fit-hires", "iph", [])):
+                                 ("fit-hires", "iph", []), ("pi1", "pi1", [])):
+            times.setdefault(mode, 0.0)
             out = "%s.%s.%s" % (base, mode, ext)
             times[mode] += timed([cli, "convert", "--c64-palette", "Colodore", *extra, src, out])
             run([cli, "convert", "--c64-palette", "Colodore", out, out + ".png"])
@@ -206,6 +208,10 @@ def main():
         remap = base + ".remap.png"
         run(["convert", src, "+dither", "-remap", palette, remap])
         row["remap"] = error(src, remap)
+        # 16 colours of the 16.7 million, no 512-colour grid: a lower bound for PI1.
+        sixteen = base + ".colors16.png"
+        run(["convert", src, "+dither", "-colors", "16", sixteen])
+        row["colors16"] = error(src, sixteen)
         if rp:
             for mode, extra in (("rp", []), ("rp-hires", ["-h"])):
                 out = "%s.%s.png" % (base, mode)
@@ -213,9 +219,10 @@ def main():
                 row[mode] = error(src, out)
         rows.append(row)
 
-    cols = ["fit", "rp", "fixed", "fit-hires", "rp-hires", "remap"]
+    cols = ["fit", "rp", "fixed", "fit-hires", "rp-hires", "remap", "pi1", "colors16"]
     heads = {"fit": "fitted KOA", "rp": "retropixels", "fixed": "fixed KOA", "fit-hires": "fitted IPH",
-             "rp-hires": "retropixels hires", "remap": "-remap (no cells)"}
+             "rp-hires": "retropixels hires", "remap": "-remap (no cells)", "pi1": "fitted PI1",
+             "colors16": "-colors 16"}
     print("Mean CIEDE2000 difference to the source (mean absolute RGB difference in brackets)")
     print()
     print("| picture | " + " | ".join(heads[c] for c in cols) + " |")
@@ -229,8 +236,9 @@ def main():
     print("| mean | %s |" % " | ".join(cell(means, c) for c in cols))
     n = len(pics)
     print()
-    print("time per picture (process included): fitted KOA %.1f ms, fixed %.1f ms, fitted IPH %.1f ms%s" % (
-        1000 * times["fit"] / n, 1000 * times["fixed"] / n, 1000 * times["fit-hires"] / n,
+    print("time per picture (process included): fitted KOA %.1f ms, fixed %.1f ms, fitted IPH %.1f ms, "
+          "fitted PI1 %.1f ms%s" % (
+        1000 * times["fit"] / n, 1000 * times["fixed"] / n, 1000 * times["fit-hires"] / n, 1000 * times["pi1"] / n,
         ", retropixels %.0f ms, hires %.0f ms" % (1000 * times["rp"] / n, 1000 * times["rp-hires"] / n) if rp else ""))
     if rp:
         for k, label in ((0, "CIEDE2000"), (1, "RGB")):

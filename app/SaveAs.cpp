@@ -75,6 +75,14 @@ QStringList SaveDialogFilters() {
   QStringList filters;
   for (const SaveRow* row : standard) filters << FilterOf(*row);
   for (const SaveRow* row : own) filters << FilterOf(*row);
+  // Writers added after the list users know follow it, in the table's
+  // order, marked as added.
+  for (const SaveRow& row : SaveTable()) {
+    if (row.Addition.empty() || !row.Writer) continue;
+    const QString key = QString::fromLatin1(row.Key.data(), qsizetype(row.Key.size()));
+    filters << QString::fromUtf8(row.Addition.data(), qsizetype(row.Addition.size())) + " [added] (*." +
+                   key.toLower() + ")";
+  }
   return filters;
 }
 
@@ -129,8 +137,8 @@ QString TForm1::RunSaveDialog() {
   }
   if (!CurrentFile.isEmpty())
     SaveDialog1->setDirectory(QFileInfo(CurrentFile).absolutePath());
-  else if (!ListedFolder.isEmpty())
-    SaveDialog1->setDirectory(ListedFolder);
+  else if (!Browser.ListedFolder.isEmpty())
+    SaveDialog1->setDirectory(Browser.ListedFolder);
   const int answer = SaveDialog1->exec();
   // A name typed and confirmed with Enter can leave the name completer's
   // list on screen after the dialog has closed.
@@ -139,6 +147,15 @@ QString TForm1::RunSaveDialog() {
   if (answer != QDialog::Accepted) return QString();
   const QStringList chosen = SaveDialog1->selectedFiles();
   return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+// The fixed colours of the known formats, or fitted ones when the view
+// choices ask, in the palette C64 pictures are shown in.
+EncodeOptions TForm1::SaveOptions() const {
+  EncodeOptions options;
+  if (Settings.ViewChoices.FittedColors) options.Write.Colors = ColorChoice::Fit;
+  options.Write.C64Palette = Settings.ViewChoices.Read.C64Palette;
+  return options;
 }
 
 bool TForm1::SaveAs(const QString& fileName) {
@@ -150,7 +167,7 @@ bool TForm1::SaveAs(const QString& fileName) {
       failure = "Cannot save \"" + QFileInfo(fileName).fileName() +
                 "\": the file name has no extension to name the file type";
     else
-      SaveByExtension(QFile::encodeName(fileName).toStdString(), key, ImgView321->Bitmap());
+      SaveByExtension(QFile::encodeName(fileName).toStdString(), key, ImgView321->Bitmap(), SaveOptions());
   } catch (const SaveError& error) {
     failure = QFile::decodeName(QByteArray(error.what()));
   } catch (const std::bad_alloc&) {

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QSettings>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -57,8 +58,13 @@ class SaveAsTest : public QObject {
 
  private slots:
   void fileTypesComeFromTheSaveTableInTheirOrder() {
-    const QStringList filters = SaveDialogFilters();
-    QCOMPARE(filters.size(), 69);
+    const QStringList all = SaveDialogFilters();
+    // The 69 types users know, then the writers added since, marked.
+    const QStringList added = all.mid(69);
+    QCOMPARE(added.value(0), QString("PI1 - Degas low resolution (Atari ST) [added] (*.pi1)"));
+    for (const QString& filter : added) QVERIFY2(filter.contains(" [added] (*."), qPrintable(filter));
+    const QStringList filters = all.mid(0, 69);
+    for (const QString& filter : filters) QVERIFY2(!filter.contains("[added]"), qPrintable(filter));
     QCOMPARE(filters.mid(0, 4),
              QStringList({"BMP - Windows Bitmap (*.bmp)", "JPG - JPEG/JFIF (*.jpg)",
                           "PNG - Portable Network Graphics (*.png)", "GIF - CompuServe GIF (*.gif)"}));
@@ -112,6 +118,30 @@ class SaveAsTest : public QObject {
     }
     // The shown picture is not changed by a save.
     QCOMPARE(form->ImgView321->Bitmap().Bits, BufferToBitmap(Ramp(40, 30)).Bits);
+  }
+
+  // Fixed colours unless "Fitted colours" is chosen; the choice is kept.
+  void fittedColoursAreAViewChoice() {
+    TReports reports;
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    form->ShowBuffer(Ramp(320, 200), dir.filePath("shown.png"), "PNG");
+    const TDisplayBitmap& shown = form->ImgView321->Bitmap();
+    QVERIFY(!form->FittedColors1->isChecked());
+    QVERIFY(form->SaveAs(dir.filePath("fixed.koa")));
+    QCOMPARE(ReadAll(dir.filePath("fixed.koa")), Bytes(EncodeByExtension("KOA", shown)));
+    form->FittedColors1->trigger();
+    QVERIFY(form->FittedColors1->isChecked());
+    QVERIFY(form->SaveAs(dir.filePath("fitted.koa")));
+    EncodeOptions fit;
+    fit.Write.Colors = ColorChoice::Fit;
+    QCOMPARE(ReadAll(dir.filePath("fitted.koa")), Bytes(EncodeByExtension("KOA", shown, fit)));
+    QVERIFY(ReadAll(dir.filePath("fitted.koa")) != ReadAll(dir.filePath("fixed.koa")));
+    form->Settings.Save();
+    QCOMPARE(QSettings(form->Settings.Path, QSettings::IniFormat).value("LumenoD/FittedColors").toInt(), 1);
+    TSettings again(form->Settings.Path);
+    QVERIFY(again.Load());
+    QVERIFY(again.ViewChoices.FittedColors);
   }
 
   void pngKeepsThePixels() {
@@ -254,7 +284,7 @@ class SaveAsTest : public QObject {
     // The type follows the default extension when the name has none.
     answer("first", -1);
     form->Image4Click();
-    QCOMPARE(filters.size(), 69);
+    QCOMPARE(filters, SaveDialogFilters());
     QCOMPARE(defaultSuffix, QString("bmp"));
     QCOMPARE(QImageReader(dir.filePath("first.bmp")).format(), QByteArray("bmp"));
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # CPU time and size of PNG output: lumeno-cli (one or two builds, to set
 # before against after) against ImageMagick and libvips (its default
-# filter and filter=up), PPM pictures to PNG; lumeno-cli at zlib level 6
-# unless told, the peers at their defaults, as bench/compare.sh runs them.
+# filter and filter=up), converting pictures that are cheap to read for all
+# (PPM, uncompressed TIFF) to PNG; lumeno-cli at level 6 unless told, the
+# peers at their defaults, as bench/compare.sh runs them.
 #
-# usage: bench/png-output.sh [--runs N] [--cores LIST] [--level N] CLI [CLI2] PICTURE.ppm...
+# usage: bench/png-output.sh [--runs N] [--cores LIST] [--level N] CLI [CLI2] PICTURE...
 #   --cores LIST  taskset CPU list the commands run on (default: all)
 # Prints one markdown row per picture and program: median CPU seconds
 # (user + system) and wall seconds of N runs, and the file's size.
@@ -19,7 +20,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 clis=()
-while [ $# -gt 0 ] && [ -x "$1" ] && [[ $1 != *.ppm ]]; do clis+=("$1"); shift; done
+while [ $# -gt 0 ] && [ -x "$1" ]; do clis+=("$1"); shift; done
 IM=/usr/bin/convert-im6.q16
 [ -x "$IM" ] || IM=/usr/bin/convert
 VIPS=/usr/bin/vips

@@ -253,7 +253,7 @@ void MakePiece(const Encoding& e, Worker& w, size_t i, size_t count, size_t size
   piece.Bytes.resize(produced);
   if (i + 1 < count) MakeJoinable(piece.Bytes, w.Blocks);
   piece.Bytes.shrink_to_fit();
-  piece.Adler = adler32(adler32(0, nullptr, 0), data, uInt(length));
+  piece.Adler = libdeflate_adler32(1, data, length);  // vectorised, unlike zlib's
   piece.Length = length;
 }
 

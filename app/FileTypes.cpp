@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <iterator>
 #include <sstream>
 
 namespace lumeno {
@@ -10,11 +12,11 @@ namespace {
 
 struct TKnownType {
   std::string_view Extension;
-  std::string_view MimeType;  // empty: owned by something that is no picture
+  std::string_view MimeType;
 };
 
-// Extensions the shared MIME database (freedesktop.org.xml) already names.
-// Picture types are used as they are; the others are not ours to take.
+// Extensions the shared MIME database (freedesktop.org.xml) names a picture
+// type: used as they are.
 constexpr TKnownType KnownTypes[] = {
     {"BMP", "image/bmp"},
     {"DDS", "image/x-dds"},
@@ -39,10 +41,13 @@ constexpr TKnownType KnownTypes[] = {
     {"PNM", "image/x-portable-anymap"},
     {"PPM", "image/x-portable-pixmap"},
     {"PSD", "image/vnd.adobe.photoshop"},
-    {"RAW", "image/x-panasonic-rw"},
     {"RGB", "image/x-rgb"},
     {"RP", "image/vnd.rn-realpix"},
     {"SGI", "image/x-sgi"},
+    // The SYS pictures this program reads are Windows bitmaps under the
+    // name of DOS drivers; their "BM" signature makes them image/bmp, while
+    // CONFIG.SYS and the drivers keep theirs.
+    {"SYS", "image/bmp"},
     {"TGA", "image/x-tga"},
     {"TIF", "image/tiff"},
     {"TIFF", "image/tiff"},
@@ -51,23 +56,57 @@ constexpr TKnownType KnownTypes[] = {
     {"VST", "image/x-tga"},
     {"XBM", "image/x-xbitmap"},
     {"XWD", "image/x-xwindowdump"},
-    // Not pictures to the rest of the desktop.
-    {"CSV", ""},   // text/csv
-    {"GB", ""},    // Game Boy ROM
-    {"GED", ""},   // GEDCOM
-    {"GG", ""},    // Game Gear ROM
-    {"GP", ""},    // gnuplot
-    {"H", ""},     // C header
-    {"HTM", ""},   // HTML
-    {"HTML", ""},
-    {"KFX", ""},   // e-book
-    {"MGP", ""},   // MagicPoint
-    {"PCL", ""},   // printer language
-    {"PDB", ""},   // Palm database
-    {"PLA", ""},   // playlist
-    {"RPM", ""},   // package
-    {"SXG", ""},   // office document
-    {"WRL", ""},   // VRML world
+};
+
+// Extensions that the database gives to something else (text, HTML, game
+// ROMs, packages, the camera raw of one maker, other PIC formats) or that
+// other common files carry: the program's own type with a glob of low
+// weight, so that the database's types or another package's win.
+constexpr std::string_view SharedExtensions[] = {
+    "ART",  // AOL and other ART pictures
+    "CSV",  // text/csv
+    "GB",   // Game Boy ROM
+    "GED",  // GEDCOM
+    "GG",   // Game Gear ROM
+    "GP",   // gnuplot
+    "H",    // C header
+    "HTM",  // HTML
+    "HTML",
+    "KFX",  // e-book
+    "MGP",  // MagicPoint
+    "PCL",  // printer language
+    "PDB",  // Palm database, Protein Data Bank
+    "PIC",  // Softimage and Radiance pictures
+    "PLA",  // playlist
+    "RAW",  // camera raw (Panasonic), raw disk and sound dumps
+    "RPM",  // package
+    "SXG",  // office document
+    "WRL",  // VRML world
+};
+
+// Extensions of files that are no pictures and that the database leaves
+// without a type of its own: a glob, even of low weight, would be the only
+// match and make every such file a picture. No glob; a signature names the
+// pictures where the format has one.
+constexpr std::string_view ForeignExtensions[] = {
+    "BIN",  // firmware, disc images, any binary
+    "DD",   // disk dumps made with dd
+    "ESM",  // game data files
+    "PAL",  // colour palettes of paint programs
+    "SCR",  // Windows screen savers
+    "X",    // lexer sources
+};
+
+struct TMagic {
+  std::string_view Extension;
+  size_t Offset;
+  std::string_view Bytes;
+};
+
+// Signatures of the own types whose glob is absent: the bytes the reader
+// checks before it decodes.
+constexpr TMagic Magics[] = {
+    {"ESM", 0, "TMS"},
 };
 
 std::string Lower(std::string_view s) {
@@ -131,6 +170,13 @@ TFileType FileTypeOf(std::string_view extension) {
   }
   type.MimeType = "image/x-lumeno-" + Lower(type.Extension);
   type.Own = true;
+  auto listed = [&](const auto& list) {
+    return std::find(std::begin(list), std::end(list), type.Extension) != std::end(list);
+  };
+  if (listed(SharedExtensions)) type.Glob = TGlobClaim::Low;
+  if (listed(ForeignExtensions)) type.Glob = TGlobClaim::None;
+  for (const TMagic& magic : Magics)
+    if (magic.Extension == type.Extension) type.MagicOffset = magic.Offset, type.Magic = magic.Bytes;
   return type;
 }
 
@@ -138,7 +184,6 @@ std::vector<TFileType> FileTypesOf(const std::vector<std::string>& extensions) {
   std::vector<TFileType> out;
   for (const std::string& ext : extensions) {
     TFileType type = FileTypeOf(ext);
-    if (type.MimeType.empty()) continue;
     if (std::any_of(out.begin(), out.end(),
                     [&](const TFileType& t) { return t.Extension == type.Extension; }))
       continue;
@@ -163,10 +208,32 @@ std::string MimePackageXml(const std::vector<TFileType>& types) {
     const std::string lower = Lower(t.Extension);
     xml << "  <mime-type type=\"" << XmlEscape(t.MimeType) << "\">\n"
         << "    <comment>" << XmlEscape(t.Extension) << " picture</comment>\n"
-        << "    <generic-icon name=\"image-x-generic\"/>\n"
-        << "    <glob pattern=\"*." << XmlEscape(lower) << "\"/>\n";
-    if (t.Extension != lower)
-      xml << "    <glob pattern=\"*." << XmlEscape(t.Extension) << "\"/>\n";
+        << "    <generic-icon name=\"image-x-generic\"/>\n";
+    if (t.Glob != TGlobClaim::None) {
+      // Below the default weight of 50: the database's types and those of
+      // other packages win where they have the same glob.
+      const std::string weight = t.Glob == TGlobClaim::Low ? " weight=\"10\"" : "";
+      xml << "    <glob pattern=\"*." << XmlEscape(lower) << "\"" << weight << "/>\n";
+      if (t.Extension != lower)
+        xml << "    <glob pattern=\"*." << XmlEscape(t.Extension) << "\"" << weight << "/>\n";
+    }
+    if (!t.Magic.empty()) {
+      // A string match; bytes outside printable ASCII as \x escapes.
+      std::string value;
+      for (unsigned char c : t.Magic) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+          value += char(c);
+        } else {
+          char hex[5];
+          std::snprintf(hex, sizeof hex, "\\x%02x", c);
+          value += hex;
+        }
+      }
+      xml << "    <magic>\n"
+          << "      <match type=\"string\" offset=\"" << t.MagicOffset << "\" value=\""
+          << XmlEscape(value) << "\"/>\n"
+          << "    </magic>\n";
+    }
     xml << "  </mime-type>\n";
   }
   xml << "</mime-info>\n";
@@ -218,10 +285,14 @@ std::string ThumbnailerText(const std::string& cli, const std::vector<std::strin
   return out.str();
 }
 
-std::string MergeDefaultApplications(const std::string& existing,
-                                     const std::vector<std::string>& mimeTypes,
-                                     const std::string& desktopId) {
-  const std::string section = "[Default Applications]";
+namespace {
+
+// existing with each type of mimeTypes given desktopId in section: as the
+// type's only value (replace), or added to the end of its list.
+std::string MergeIntoSection(
+    const std::string& existing, const std::string& section,
+    const std::vector<std::string>& mimeTypes, const std::string& desktopId, bool replace,
+    const std::function<std::string(const std::string&)>& present = {}) {
   std::vector<std::string> lines;
   {
     std::istringstream in(existing);
@@ -240,31 +311,75 @@ std::string MergeDefaultApplications(const std::string& existing,
   if (begin == lines.size()) {
     if (!lines.empty() && !trimmed(lines.back()).empty()) lines.push_back("");
     lines.push_back(section);
+    begin = lines.size() - 1;
   }
   size_t end = begin + 1;
   while (end < lines.size() && trimmed(lines[end]).rfind('[', 0) != 0) ++end;
 
   std::vector<std::string> added;
   for (const std::string& type : mimeTypes) {
-    const std::string entry = type + "=" + desktopId + ";";
-    bool replaced = false;
+    bool found = false;
     for (size_t i = begin + 1; i < end; ++i) {
       const std::string line = trimmed(lines[i]);
       const size_t eq = line.find('=');
-      if (eq != std::string::npos && trimmed(line.substr(0, eq)) == type) {
-        lines[i] = entry;
-        replaced = true;
+      if (eq == std::string::npos || trimmed(line.substr(0, eq)) != type) continue;
+      found = true;
+      if (replace) {
+        lines[i] = type + "=" + desktopId + ";";
+        continue;
       }
+      // The programs listed, in order, with desktopId at the end once.
+      std::string list = trimmed(line.substr(eq + 1));
+      std::string ids;
+      bool listed = false;
+      std::istringstream items(list);
+      for (std::string id; std::getline(items, id, ';');) {
+        id = trimmed(id);
+        if (id.empty()) continue;
+        listed |= id == desktopId;
+        ids += id + ";";
+      }
+      if (!listed) ids += desktopId + ";";
+      lines[i] = type + "=" + ids;
     }
-    if (!replaced) added.push_back(entry);
+    if (found) continue;
+    const std::string before = present ? present(type) : std::string();
+    added.push_back(type + "=" + (before.empty() || before == desktopId ? "" : before + ";") +
+                    desktopId + ";");
   }
-  // New defaults go after the section's last non-empty line.
+  // New entries go after the section's last non-empty line.
   size_t at = end;
   while (at > begin + 1 && trimmed(lines[at - 1]).empty()) --at;
   lines.insert(lines.begin() + ptrdiff_t(at), added.begin(), added.end());
 
   std::string out;
   for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+}  // namespace
+
+std::string MergeDefaultApplications(const std::string& existing,
+                                     const std::vector<std::string>& mimeTypes,
+                                     const std::string& desktopId) {
+  return MergeIntoSection(existing, "[Default Applications]", mimeTypes, desktopId, true);
+}
+
+std::string MergeAddedAssociations(const std::string& existing,
+                                   const std::vector<std::string>& mimeTypes,
+                                   const std::string& desktopId,
+                                   const std::function<std::string(const std::string&)>& present) {
+  return MergeIntoSection(existing, "[Added Associations]", mimeTypes, desktopId, false, present);
+}
+
+std::vector<std::string> TypesToMakeDefault(
+    const std::vector<TFileType>& types, const std::function<bool(const std::string&)>& handled) {
+  std::vector<std::string> out;
+  for (const std::string& type : MimeTypesOf(types)) {
+    const bool own = std::any_of(types.begin(), types.end(),
+                                 [&](const TFileType& t) { return t.Own && t.MimeType == type; });
+    if (own || !handled(type)) out.push_back(type);
+  }
   return out;
 }
 

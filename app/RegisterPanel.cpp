@@ -2,23 +2,32 @@
 // program reads, and RegisterExt, which makes the program the current
 // user's handler of the checked ones.
 //
-// On this desktop a file's handler belongs to its MIME type. Registering
-// writes, all below the user's own folders:
+// On this desktop a file's handler belongs to its MIME type, not to an
+// extension: making the program the default for image/jpeg because .jpe was
+// checked would take every JPEG from its present handler. So the program
+// becomes the default only for its own types and for types no installed
+// program handles; a shared type keeps its handler and the program is added
+// to the type's associations, offered under "Open with". Registering writes,
+// all below the user's own folders:
 //   $XDG_DATA_HOME/mime/packages/lumeno.xml   the types no one else defines
 //   $XDG_DATA_HOME/applications/lumeno.desktop opens a file with this program
 //   $XDG_DATA_HOME/icons/hicolor/scalable/apps/lumeno.svg
-//   $XDG_CONFIG_HOME/mimeapps.list             this program as the default
+//   $XDG_CONFIG_HOME/mimeapps.list             defaults and added associations
 // and then refreshes the MIME and desktop databases, which is how the file
 // managers learn of the change.
 #include <algorithm>
+#include <map>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 
 #include "app/FileTypes.h"
@@ -57,6 +66,67 @@ std::vector<std::string> RegisteredTypes(const QByteArray& entry) {
   }
   return types;
 }
+
+// The programs installed for each MIME type: the desktop entries of the
+// applications folders (the user's first) that list the type, this
+// program's own entry left out, and the defaults of the mimeapps.list files.
+// An entry of the user's folder hides one of the same id below.
+class TInstalledHandlers {
+ public:
+  TInstalledHandlers() {
+    QSet<QString> seen;
+    const QStringList folders =
+        QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+    for (const QString& folder : folders) {
+      QStringList entries;
+      QDirIterator it(folder, {"*.desktop"}, QDir::Files, QDirIterator::Subdirectories);
+      while (it.hasNext()) entries << it.next();
+      entries.sort();
+      for (const QString& path : entries) {
+        const QString id = QDir(folder).relativeFilePath(path).replace('/', '-');
+        if (seen.contains(id)) continue;
+        seen.insert(id);
+        if (id == DesktopId) continue;
+        const QByteArray text = ReadAll(path);
+        if (text.contains("\nHidden=true")) continue;
+        for (const std::string& type : RegisteredTypes(text)) Handlers[type].push_back(id.toStdString());
+      }
+    }
+    QStringList lists;
+    for (const QString& folder :
+         QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
+      lists << folder + "/mimeapps.list";
+    for (const QString& folder : folders) lists << folder + "/mimeapps.list";
+    for (const QString& list : lists) {
+      bool defaults = false;
+      for (const QByteArray& raw : ReadAll(list).split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[')) defaults = line == "[Default Applications]";
+        const int eq = line.indexOf('=');
+        if (!defaults || eq <= 0) continue;
+        const std::string type = line.left(eq).trimmed().toStdString();
+        const QByteArray first = line.mid(eq + 1).split(';').value(0).trimmed();
+        if (!first.isEmpty() && first != DesktopId && !Defaults.count(type))
+          Defaults[type] = first.toStdString();
+      }
+    }
+  }
+
+  bool Handled(const std::string& type) const {
+    return Defaults.count(type) || Handlers.count(type);
+  }
+
+  // The program the desktop opens files of the type with now, or empty.
+  std::string Present(const std::string& type) const {
+    if (auto it = Defaults.find(type); it != Defaults.end()) return it->second;
+    if (auto it = Handlers.find(type); it != Handlers.end()) return it->second.front();
+    return {};
+  }
+
+ private:
+  std::map<std::string, std::vector<std::string>> Handlers;
+  std::map<std::string, std::string> Defaults;
+};
 
 // Runs a database tool of the desktop on folder, when both exist. A missing
 // tool leaves the databases as they are; nothing is reported.
@@ -164,13 +234,24 @@ void TForm1::RegisterExt() {
       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
   const QString entryPath = dataHome + "/applications/" + DesktopId;
   if (!types.empty() && !dataHome.isEmpty() && !configHome.isEmpty()) {
+    const TInstalledHandlers installed;
+    const std::vector<std::string> defaults =
+        TypesToMakeDefault(types, [&](const std::string& type) { return installed.Handled(type); });
+    std::vector<std::string> shared;
+    for (const std::string& type : MimeTypesOf(types))
+      if (std::find(defaults.begin(), defaults.end(), type) == defaults.end()) shared.push_back(type);
     // Types registered before stay registered: there is no command that
-    // takes a registration back, so a later, shorter list only adds.
-    std::vector<std::string> mimeTypes = MimeTypesOf(types);
-    std::vector<TFileType> own = types;
+    // takes a registration back, so a later, shorter list only adds. The
+    // entry names the types it is the default for; the shared ones reach it
+    // through the added associations, so that the desktop's lists of
+    // candidates do not put it before the present handler.
+    std::vector<std::string> entryTypes = defaults;
+    std::vector<TFileType> own;
+    for (const TFileType& t : types)
+      if (t.Own) own.push_back(t);
     for (const std::string& type : RegisteredTypes(ReadAll(entryPath))) {
-      if (std::find(mimeTypes.begin(), mimeTypes.end(), type) != mimeTypes.end()) continue;
-      mimeTypes.push_back(type);
+      if (std::find(entryTypes.begin(), entryTypes.end(), type) != entryTypes.end()) continue;
+      entryTypes.push_back(type);
       const std::string prefix = "image/x-lumeno-";
       if (type.rfind(prefix, 0) == 0) {
         TFileType earlier = FileTypeOf(type.substr(prefix.size()));
@@ -181,12 +262,15 @@ void TForm1::RegisterExt() {
     WriteWhole(dataHome + "/mime/packages/" + MimePackageName,
                QByteArray::fromStdString(MimePackageXml(own)));
     WriteWhole(entryPath, QByteArray::fromStdString(DesktopEntryText(
-                              QuoteExecArgument(program.toStdString()), "", mimeTypes)));
+                              QuoteExecArgument(program.toStdString()), "", entryTypes)));
     WriteWhole(dataHome + "/icons/hicolor/scalable/apps/lumeno.svg",
                ReadAll(":/icons/lumeno.svg"));
     const QString listPath = configHome + "/mimeapps.list";
-    WriteWhole(listPath, QByteArray::fromStdString(MergeDefaultApplications(
-                             ReadAll(listPath).toStdString(), MimeTypesOf(types), DesktopId)));
+    std::string list = MergeDefaultApplications(ReadAll(listPath).toStdString(), defaults, DesktopId);
+    if (!shared.empty())
+      list = MergeAddedAssociations(list, shared, DesktopId,
+                                    [&](const std::string& type) { return installed.Present(type); });
+    WriteWhole(listPath, QByteArray::fromStdString(list));
   }
 
   // Tell the desktop: rebuild the MIME database and the desktop entries'
@@ -197,6 +281,16 @@ void TForm1::RegisterExt() {
   }
   ++ShellNotifications;
   RegisterPanel->hide();
+
+  // What was registered, in a box that does not hold up the window.
+  const size_t registered = MimeTypesOf(types).size();
+  auto* box = new QMessageBox(
+      QMessageBox::Information, "Lumeno Desktop",
+      QString("Registered %1 picture type%2").arg(registered).arg(registered == 1 ? "" : "s"),
+      QMessageBox::Ok, this);
+  box->setObjectName("RegisteredBox");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
 }
 
 }  // namespace lumeno

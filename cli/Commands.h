@@ -66,7 +66,7 @@ int SplitArguments(const Args& args, std::string& format, Args& files, const Own
 ResultCode ReadInput(const std::string& path, const std::string& format,
                      std::unique_ptr<lumeno::TQBitmap>& bmp,
                      const lumeno::ThumbnailBox* thumbnail = nullptr,
-                     lumeno::TReadReport* report = nullptr);
+                     lumeno::TReadReport* report = nullptr, const lumeno::TReadOptions& options = {});
 
 // The line that says a read failed: the program's name, the path as given
 // (the viewer's message names only the file) and the viewer's message:

@@ -96,10 +96,11 @@ struct Outcome {
 // status for it. The decoded pixels are handed over to picture, not copied.
 // With a thumbnail box the picture may come reduced for that thumbnail.
 bool Decode(const std::string& path, const std::string& format, TDisplayBitmap& picture,
-            Outcome& outcome, Enlargement* aspect = nullptr, const ThumbnailBox* thumbnail = nullptr) {
+            Outcome& outcome, Enlargement* aspect = nullptr, const ThumbnailBox* thumbnail = nullptr,
+            const TReadOptions& options = {}) {
   std::unique_ptr<TQBitmap> bmp;
   TReadReport report;
-  const ResultCode code = ReadInput(path, format, bmp, thumbnail, &report);
+  const ResultCode code = ReadInput(path, format, bmp, thumbnail, &report, options);
   if (code != ResultOk) {
     outcome.Status = ExitReadFailedBase + code;
     outcome.Message = ReadFailureLine(path, code, report);
@@ -178,6 +179,8 @@ struct ConvertOptions {
   // Pictures converted to a format with colour rules get fitted colours
   // unless --colors fixed asks for the fixed ones.
   EncodeOptions Encode{DefaultPngLevel, false, 0, {ColorChoice::Fit}};
+  // --c64-palette: the palette C64 pictures are shown in and fitted to.
+  TReadOptions Read;
   int Scale = 1;        // --scale: each pixel becomes Scale x Scale pixels
   bool Aspect = false;  // --aspect: pixels get the shape they had on their machine
 };
@@ -188,7 +191,7 @@ Outcome ConvertPicture(const std::string& in, const Target& target, const std::s
   Outcome outcome;
   TDisplayBitmap picture;
   Enlargement aspect;
-  if (!Decode(in, format, picture, outcome, &aspect)) return outcome;
+  if (!Decode(in, format, picture, outcome, &aspect, nullptr, opt.Read)) return outcome;
   const int fx = opt.Scale * (opt.Aspect ? aspect.X : 1);
   const int fy = opt.Scale * (opt.Aspect ? aspect.Y : 1);
   if (fx > 1 || fy > 1) {
@@ -496,6 +499,34 @@ bool TakeValue(const Args& a, size_t& i, const char* what, std::string& value) {
 
 // Reads a whole number in [low, high] from the value after an option; says
 // what is wrong when it is not one.
+// The value after option a[i], one of the names `names` lists; a name that
+// is not one gives a line that says which are.
+template <typename Choice>
+OwnOption TakeChoice(const Args& a, size_t& i, const char* names,
+                     std::optional<Choice> (*byName)(std::string_view), Choice& value) {
+  const std::string& option = a[i];
+  const std::optional<Choice> chosen = i + 1 < a.size() ? byName(a[i + 1]) : std::nullopt;
+  if (!chosen) {
+    std::fprintf(stderr, "lumeno-cli: %s takes %s%s%s\n", option.c_str(), names,
+                 i + 1 < a.size() ? ", not " : "", i + 1 < a.size() ? a[i + 1].c_str() : "");
+    return OwnOption::Bad;
+  }
+  value = *chosen;
+  ++i;
+  return OwnOption::Taken;
+}
+
+std::optional<C64PaletteChoice> C64PaletteByName(std::string_view name) {
+  for (int c = 0; c < int(C64PaletteChoice::Count); ++c) {
+    const std::string_view known = C64PaletteName(C64PaletteChoice(c));
+    if (known.size() == name.size() &&
+        std::equal(known.begin(), known.end(), name.begin(),
+                   [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); }))
+      return C64PaletteChoice(c);
+  }
+  return std::nullopt;
+}
+
 bool TakeNumber(const Args& a, size_t& i, long low, long high, int& value) {
   const std::string& option = a[i];
   if (i + 1 >= a.size()) {
@@ -542,18 +573,16 @@ int CmdConvert(const Args& args) {
       conv.Encode.PngIndexed = true;
     } else if (a[i] == "--aspect") {
       conv.Aspect = true;
-    } else if (a[i] == "--colors" || a[i] == "--dither") {
-      if (i + 1 >= a.size()) return OwnOption::Bad;
-      const std::string& name = a[++i];
-      if (a[i - 1] == "--colors") {
-        const std::optional<ColorChoice> c = ColorChoiceFromName(name);
-        if (!c) return OwnOption::Bad;
-        conv.Encode.Write.Colors = *c;
-      } else {
-        const std::optional<DitherChoice> d = DitherChoiceFromName(name);
-        if (!d) return OwnOption::Bad;
-        conv.Encode.Write.Dither = *d;
-      }
+    } else if (a[i] == "--colors") {
+      return TakeChoice(a, i, "fit or fixed", ColorChoiceFromName, conv.Encode.Write.Colors);
+    } else if (a[i] == "--dither") {
+      return TakeChoice(a, i, "none, bayer2, bayer4, bayer8 or diffuse", DitherChoiceFromName,
+                        conv.Encode.Write.Dither);
+    } else if (a[i] == "--c64-palette") {
+      const OwnOption taken = TakeChoice(a, i, "Default, Pepto, Colodore or Frodo", C64PaletteByName,
+                                         conv.Read.C64Palette);
+      conv.Encode.Write.C64Palette = conv.Read.C64Palette;
+      return taken;
     } else if (a[i] == "--scale") {
       return TakeNumber(a, i, 1, 16, conv.Scale) ? OwnOption::Taken : OwnOption::Bad;
     } else {

@@ -34,10 +34,10 @@ bool ReadStandardInput(int64_t limit, ByteArr& bytes) {
 }
 
 ResultCode ReadStandardInputPicture(const std::string& format, std::unique_ptr<TQBitmap>& bmp,
-                                    TReadReport* report) {
-  // The same caps as for a file: the standard decoders take larger files
-  // than the program's own readers.
-  const int64_t cap = FindStandardDecoder(format) ? MaxStandardFileSize : MaxFileSize;
+                                    TReadReport* report, const TReadOptions& options) {
+  // The same caps as for a file: the standard decoders (and the Targa and
+  // bitmap readers) take larger files than the program's other readers.
+  const int64_t cap = MaxFileSizeFor(format);
   ByteArr bytes;
   try {
     if (!ReadStandardInput(cap, bytes)) return ResultCantOpen;
@@ -51,7 +51,7 @@ ResultCode ReadStandardInputPicture(const std::string& format, std::unique_ptr<T
   // The readers get "-" as the path: no companion file is found beside it,
   // and the extension comes from format alone (none: only the fall-backs
   // and the signature test run).
-  return ReadImageStream("-", format, f, bmp, {}, report);
+  return ReadImageStream("-", format, f, bmp, options, report);
 }
 
 // True when some reader takes the extension.
@@ -111,11 +111,12 @@ bool TakeFormatOption(const Args& args, size_t& i, std::string& format, bool& ba
 }
 
 ResultCode ReadInput(const std::string& path, const std::string& format,
-                     std::unique_ptr<TQBitmap>& bmp, const ThumbnailBox* thumbnail, TReadReport* report) {
+                     std::unique_ptr<TQBitmap>& bmp, const ThumbnailBox* thumbnail, TReadReport* report,
+                     const TReadOptions& options) {
   bmp.reset();
-  if (IsStandardStream(path)) return ReadStandardInputPicture(format, bmp, report);
-  if (thumbnail) return ReadImageForThumbnail(path, format, *thumbnail, bmp, {}, report);
-  return ReadImageFile(path, format, bmp, {}, report);
+  if (IsStandardStream(path)) return ReadStandardInputPicture(format, bmp, report, options);
+  if (thumbnail) return ReadImageForThumbnail(path, format, *thumbnail, bmp, options, report);
+  return ReadImageFile(path, format, bmp, options, report);
 }
 
 std::string ReadFailureLine(const std::string& path, ResultCode code, const TReadReport& report) {

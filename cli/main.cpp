@@ -61,6 +61,8 @@ void lumeno::cli::PrintUsage(std::FILE* to) {
       "           that render the picture best; fixed writes one set of colours\n"
       "--dither none|bayer2|bayer4|bayer8|diffuse  how fitted pixels take their\n"
       "           cell's colours (default none)\n"
+      "--c64-palette Default|Pepto|Colodore|Frodo  the palette C64 pictures are\n"
+      "           shown in and fitted to\n"
       "\n"
       "Exit status: 0 success; 2 bad usage; 10 + the result code when reading\n"
       "fails (12 can't be opened, 30 file too big, 31 empty, 32 does not exist;\n"

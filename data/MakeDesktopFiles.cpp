@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/FileTypes.h"
+#include "core/FileNames.h"
+#include "plugin/PluginFormats.h"
 #include "read/RegisteredExtensions.h"
 
 namespace {
@@ -33,6 +35,10 @@ int main(int argc, char** argv) {
     all.emplace_back(ext);
     if (RegisteredByDefault(ext)) byDefault.emplace_back(ext);
   }
+  // The extensions the program reads that the registration list does not
+  // offer (ACBM, PDD, PAL, ...) have their types too: the image-format
+  // plug-ins name one for every extension they read.
+  for (const std::string& ext : PluginExtensions()) all.push_back(UpperAscii(ext));
   const std::vector<TFileType> types = FileTypesOf(all);
   // The thumbnailer previews what the program registers by default: the
   // common formats keep the thumbnailers the desktop already has.

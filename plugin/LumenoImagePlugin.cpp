@@ -111,9 +111,12 @@ bool LumenoImageHandler::Decode() const {
     // Qt's allocation limit (in MiB, 0 for none) holds the decode itself:
     // a picture beyond it is refused by the readers' size check before its
     // pixels are allocated, at 4 bytes a pixel as in the image handed over.
-    const int limitMiB = QImageReader::allocationLimit();
+    // Qt 5 has no such limit; the readers' own guards still hold.
     std::optional<TPixelLimitScope> limit;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    const int limitMiB = QImageReader::allocationLimit();
     if (limitMiB > 0) limit.emplace(int64_t(limitMiB) * 1024 * 1024 / 4);
+#endif
     // The dispatcher's result code has no counterpart in Qt: a picture or
     // none.
     return ReadImageStream(path, ext, f, Picture) == ResultOk;
@@ -129,9 +132,14 @@ bool LumenoImageHandler::read(QImage* image) {
   // The decode was held to Qt's allocation limit; Qt checks the picture it
   // receives once more here.
   std::unique_ptr<TQBitmap> picture = std::move(Picture);
+  const QSize size(picture->Width, picture->Height);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
   QImage out;
-  if (!allocateImage(QSize(picture->Width, picture->Height), QImage::Format_ARGB32, &out))
-    return false;
+  if (!allocateImage(size, QImage::Format_ARGB32, &out)) return false;
+#else
+  QImage out(size, QImage::Format_ARGB32);
+  if (out.isNull()) return false;
+#endif
   // TQBitmap's pixels are 32-bit ARGB values, the same as Format_ARGB32's.
   for (int y = 0; y < picture->Height; ++y)
     picture->GetRow(y, reinterpret_cast<uint32_t*>(out.scanLine(y)));

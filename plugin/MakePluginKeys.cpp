@@ -1,8 +1,15 @@
 // Writes the metadata of the image-format plug-in: the format keys Qt
-// offers it, one for each extension of the read table that is read.
+// offers it, one for each extension of the read table that is read, and
+// beside them the MIME type of each key, the name the installed MIME package
+// and the shared MIME database give to files of that extension. Qt pairs the
+// two lists by position (QImageReader::supportedMimeTypes,
+// imageFormatsForMimeType).
 //   lumeno-plugin-keys OUT.json
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "app/FileTypes.h"
 #include "plugin/PluginFormats.h"
 
 int main(int argc, char** argv) {
@@ -15,13 +22,22 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  std::fputs("{\n  \"Keys\": [", out);
-  const char* separator = "\n    ";
-  for (const std::string& ext : lumeno::PluginExtensions()) {
-    // Extensions are letters, digits, '_' and '&': nothing to escape in JSON.
-    std::fprintf(out, "%s\"%s\"", separator, ext.c_str());
-    separator = ",\n    ";
-  }
-  std::fputs("\n  ]\n}\n", out);
+  const std::vector<std::string> keys = lumeno::PluginExtensions();
+  // Extensions are letters, digits, '_' and '&', MIME types letters, digits
+  // and "/.+-_": nothing to escape in JSON.
+  auto list = [&](const char* name, auto&& value) {
+    std::fprintf(out, "  \"%s\": [", name);
+    const char* separator = "\n    ";
+    for (const std::string& ext : keys) {
+      std::fprintf(out, "%s\"%s\"", separator, value(ext).c_str());
+      separator = ",\n    ";
+    }
+    std::fputs("\n  ]", out);
+  };
+  std::fputs("{\n", out);
+  list("Keys", [](const std::string& ext) { return ext; });
+  std::fputs(",\n", out);
+  list("MimeTypes", [](const std::string& ext) { return lumeno::FileTypeOf(ext).MimeType; });
+  std::fputs("\n}\n", out);
   return std::fclose(out) == 0 ? 0 : 1;
 }

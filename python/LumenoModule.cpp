@@ -29,6 +29,7 @@
 #include "read/ReadTable.h"
 #include "read/RegisteredExtensions.h"
 #include "write/SaveImage.h"
+#include "write/WriteOptions.h"
 #include "write/SaveTable.h"
 
 namespace py = pybind11;
@@ -166,9 +167,13 @@ std::string KeyFor(const std::string& path, const std::optional<std::string>& ex
   return key;
 }
 
-void CheckColors(const std::string& colors) {
-  if (colors != "fit" && colors != "fixed")
-    throw py::value_error("lumeno: colors is \"fit\" or \"fixed\", not \"" + colors + "\"");
+// The encoder options of a colour choice, as lumeno-cli's --colors gives them.
+EncodeOptions OptionsFor(const std::string& colors) {
+  const std::optional<ColorChoice> choice = ColorChoiceFromName(colors);
+  if (!choice) throw py::value_error("lumeno: colors is \"fit\" or \"fixed\", not \"" + colors + "\"");
+  EncodeOptions options;
+  options.Write.Colors = *choice;
+  return options;
 }
 
 // The picture to encode, from a Picture or an array. The copy into the
@@ -304,7 +309,7 @@ Picture Read(const py::object& source, const std::optional<std::string>& ext, co
 
 void Write(const py::object& source, const py::object& pathObject, const std::string& colors,
            const std::optional<std::string>& ext) {
-  CheckColors(colors);
+  const EncodeOptions options = OptionsFor(colors);
   const std::string path = PathOf(pathObject);
   const std::string key = KeyFor(path, ext);
   TDisplayBitmap bitmap = BitmapOf(source);
@@ -312,7 +317,9 @@ void Write(const py::object& source, const py::object& pathObject, const std::st
   {
     py::gil_scoped_release unlocked;
     try {
-      SaveByExtension(path, key, bitmap);
+      TSaveFile file(path);
+      EncodeByExtension(key, bitmap, options, file.Stream());
+      file.Publish();
     } catch (const std::exception& e) {
       failure = e.what();
     }
@@ -321,7 +328,7 @@ void Write(const py::object& source, const py::object& pathObject, const std::st
 }
 
 py::bytes Encode(const py::object& source, const std::string& ext, const std::string& colors) {
-  CheckColors(colors);
+  const EncodeOptions options = OptionsFor(colors);
   const std::string key = KeyFor("", ext);
   TDisplayBitmap bitmap = BitmapOf(source);
   ByteArr bytes;
@@ -329,7 +336,7 @@ py::bytes Encode(const py::object& source, const std::string& ext, const std::st
   {
     py::gil_scoped_release unlocked;
     try {
-      bytes = EncodeByExtension(key, bitmap);
+      bytes = EncodeByExtension(key, bitmap, options);
     } catch (const std::exception& e) {
       failure = e.what();
     }
@@ -357,7 +364,8 @@ void Convert(const py::object& srcObject, const py::object& dstObject, const std
       try {
         const TDisplayBitmap picture = BufferToBitmap(std::move(*bmp));
         bmp.reset();
-        const EncodeOptions options{cli::DefaultPngLevel, false, threads};
+        // lumeno-cli's defaults: zlib level 6, fitted colours.
+        const EncodeOptions options{cli::DefaultPngLevel, false, threads, {ColorChoice::Fit}};
         const ByteArr bytes = cli::EncodeForKey(key, picture, options);
         // The output's folder is made only for a picture that is stored,
         // as lumeno-cli makes it: a refused file leaves no empty folder.

@@ -18,6 +18,8 @@ PACKAGES=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libdeflate-dev
   # viewer
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
+  # the image-format plug-in for Qt 5 programs
+  qtbase5-dev
   # the trust store that https certificates of the web services are checked against
   ca-certificates
   # desktop integration: MIME and desktop databases, their query tools,
@@ -40,6 +42,10 @@ TEST_PACKAGES=(
   imagemagick netpbm xvfb xauth x11-utils x11-apps python3 python3-pil util-linux
   # print and scan tests: PDF rendering, the scanner test backend's command line
   poppler-utils sane-utils
+  # Qt 5 hosts of the plug-in: Gwenview, qimgv, KDE's preview service
+  # (kio-extras' image thumbnailer, asked through KIO's development files)
+  # and KDE's type lookup
+  gwenview qimgv kio-extras libkf5kio-dev kde-cli-tools
   # a window manager for the tests of the window's maximised and full-screen states
   openbox
   # peer of the speed comparison (bench/compare.sh): vips, vipsthumbnail

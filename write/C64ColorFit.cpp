@@ -15,6 +15,11 @@ namespace {
 
 constexpr int Colors = 16;
 constexpr float Infinite = std::numeric_limits<float>::infinity();
+// Distances are whole numbers (four to a unit of squared CIELAB distance), so
+// that the sums over a cell's pixels are exact and the compiler may add them
+// in any order, several at a time.
+using TDistance = int32_t;
+constexpr TDistance Unreachable = std::numeric_limits<TDistance>::max() / 64;
 
 struct TRgbF {
   float R = 0, G = 0, B = 0;
@@ -44,7 +49,9 @@ TGrid SourceGrid(const TDisplayBitmap& picture, int width, TQBitmap& buffer) {
     for (int y = 0; y < C64Height; ++y)
       for (int x = 0; x < width; ++x) {
         const TRgbF a = RgbOf(picture.Pixel(2 * x, y)), b = RgbOf(picture.Pixel(2 * x + 1, y));
-        grid.Pixels[size_t(y * width + x)] = {(a.R + b.R) / 2, (a.G + b.G) / 2, (a.B + b.B) / 2};
+        // Whole channel values: the colour conversion is looked up for those.
+        grid.Pixels[size_t(y * width + x)] = {std::floor((a.R + b.R + 1) / 2), std::floor((a.G + b.G + 1) / 2),
+                                              std::floor((a.B + b.B + 1) / 2)};
       }
     return grid;
   }
@@ -69,22 +76,20 @@ class TFitter {
       std::array<int, Colors> nearest{};
       for (int i = 0; i < FCellPixels; ++i) {
         const auto [x, y] = PixelOf(cell, i);
-        const TRgbF& p = FGrid.At(x, y);
-        const TLab lab = LabOf(p.R, p.G, p.B);
-        float* d = Distances(cell, i);
+        const TLab lab = CachedLab(FGrid.At(x, y));
         int best = 0;
         for (int c = 0; c < Colors; ++c) {
-          d[c] = LabDistance2(lab, FPaletteLab[size_t(c)]);
-          if (d[c] < d[best]) best = c;
+          Column(cell, c)[i] = TDistance(4 * LabDistance2(lab, FPaletteLab[size_t(c)]) + 0.5f);
+          if (Column(cell, c)[i] < Column(cell, best)[i]) best = c;
         }
         ++nearest[size_t(best)];
         ++FNearestUse[size_t(best)];
       }
       // The colours worth trying in the cell: those nearest to most of its
       // pixels first, then the others by their total distance.
-      std::array<float, Colors> total{};
+      std::array<int64_t, Colors> total{};
       for (int i = 0; i < FCellPixels; ++i)
-        for (int c = 0; c < Colors; ++c) total[size_t(c)] += Distances(cell, i)[c];
+        for (int c = 0; c < Colors; ++c) total[size_t(c)] += Column(cell, c)[i];
       std::array<int, Colors>& order = FCandidates[size_t(cell)];
       for (int c = 0; c < Colors; ++c) order[size_t(c)] = c;
       std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -102,6 +107,30 @@ class TFitter {
     return {cx * FCellWidth + i % FCellWidth, cy * 8 + i / FCellWidth};
   }
 
+  // For every possible background, the error of the cell with its best
+  // three other colours among its first `tried` candidates (a colour may
+  // stand twice: a cell that needs fewer colours wastes a slot). One pass
+  // serves all 16 backgrounds: the triples' per-pixel minima are found once.
+  void ErrorsByBackground(int cell, int tried, std::array<TDistance, Colors>& errors) const {
+    const int n = std::min(tried, Colors);
+    const std::array<int, Colors>& pool = FCandidates[size_t(cell)];
+    std::array<TDistance, 64> triple;
+    errors.fill(std::numeric_limits<TDistance>::max());
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j)
+        for (int k = j + 1; k < n; ++k) {
+          const TDistance *a = Column(cell, pool[size_t(i)]), *b = Column(cell, pool[size_t(j)]),
+                      *c = Column(cell, pool[size_t(k)]);
+          for (int p = 0; p < FCellPixels; ++p) triple[size_t(p)] = std::min(a[p], std::min(b[p], c[p]));
+          for (int bg = 0; bg < Colors; ++bg) {
+            const TDistance* d = Column(cell, bg);
+            TDistance e = 0;
+            for (int p = 0; p < FCellPixels; ++p) e += std::min(triple[size_t(p)], d[p]);
+            errors[size_t(bg)] = std::min(errors[size_t(bg)], e);
+          }
+        }
+  }
+
   // The colours used most often as the nearest one, most used first.
   std::vector<int> MostUsed(int count) const {
     std::array<int, Colors> order{};
@@ -113,11 +142,11 @@ class TFitter {
 
   // The best free colours of a cell besides the fixed ones, tried among the
   // cell's first `tried` candidates; returns the cell's error.
-  float BestFree(int cell, const std::vector<int>& fixed, int free, int tried, std::array<int, 3>& chosen) const {
-    std::array<float, 64> base;
+  TDistance BestFree(int cell, const std::vector<int>& fixed, int free, int tried, std::array<int, 3>& chosen) const {
+    std::array<TDistance, 64> base;
     for (int i = 0; i < FCellPixels; ++i) {
-      float m = Infinite;
-      for (int f : fixed) m = std::min(m, Distances(cell, i)[f]);
+      TDistance m = Unreachable;
+      for (int f : fixed) m = std::min(m, Column(cell, f)[i]);
       base[size_t(i)] = m;
     }
     std::vector<int> pool;
@@ -126,37 +155,34 @@ class TFitter {
       if (std::find(fixed.begin(), fixed.end(), c) == fixed.end()) pool.push_back(c);
     }
     while (int(pool.size()) < free) pool.push_back(pool.empty() ? 0 : pool.back());
-    float best = Infinite;
+    TDistance best = std::numeric_limits<TDistance>::max();
     chosen = {0, 0, 0};
     const int n = int(pool.size());
+    // A missing colour stands as the base: min(base, base) is base.
     auto errorOf = [&](int a, int b, int c) {
-      float e = 0;
-      for (int i = 0; i < FCellPixels; ++i) {
-        const float* d = Distances(cell, i);
-        float m = base[size_t(i)];
-        if (a >= 0) m = std::min(m, d[a]);
-        if (b >= 0) m = std::min(m, d[b]);
-        if (c >= 0) m = std::min(m, d[c]);
-        e += m;
-        if (e >= best) return Infinite;
-      }
+      const TDistance* da = a >= 0 ? Column(cell, a) : base.data();
+      const TDistance* db = b >= 0 ? Column(cell, b) : base.data();
+      const TDistance* dc = c >= 0 ? Column(cell, c) : base.data();
+      TDistance e = 0;
+      for (int i = 0; i < FCellPixels; ++i)
+        e += std::min(std::min(base[size_t(i)], da[i]), std::min(db[i], dc[i]));
       return e;
     };
     if (free == 0) return errorOf(-1, -1, -1);
     for (int i = 0; i < n; ++i) {
       if (free == 1) {
-        const float e = errorOf(pool[size_t(i)], -1, -1);
+        const TDistance e = errorOf(pool[size_t(i)], -1, -1);
         if (e < best) best = e, chosen = {pool[size_t(i)], 0, 0};
         continue;
       }
       for (int j = i + 1; j < n; ++j) {
         if (free == 2) {
-          const float e = errorOf(pool[size_t(i)], pool[size_t(j)], -1);
+          const TDistance e = errorOf(pool[size_t(i)], pool[size_t(j)], -1);
           if (e < best) best = e, chosen = {pool[size_t(i)], pool[size_t(j)], 0};
           continue;
         }
         for (int k = j + 1; k < n; ++k) {
-          const float e = errorOf(pool[size_t(i)], pool[size_t(j)], pool[size_t(k)]);
+          const TDistance e = errorOf(pool[size_t(i)], pool[size_t(j)], pool[size_t(k)]);
           if (e < best) best = e, chosen = {pool[size_t(i)], pool[size_t(j)], pool[size_t(k)]};
         }
       }
@@ -185,10 +211,11 @@ class TFitter {
       for (int cell = 0; cell < C64CellCount; ++cell)
         for (int i = 0; i < FCellPixels; ++i) {
           const auto [x, y] = PixelOf(cell, i);
-          const float* d = Distances(cell, i);
           int best = 0;
           for (int s = 1; s < count; ++s)
-            if (d[cellColors[size_t(cell)][size_t(s)]] < d[cellColors[size_t(cell)][size_t(best)]]) best = s;
+            if (Column(cell, cellColors[size_t(cell)][size_t(s)])[i] <
+                Column(cell, cellColors[size_t(cell)][size_t(best)])[i])
+              best = s;
           slot[size_t(y * w + x)] = uint8_t(best);
         }
       return slot;
@@ -240,14 +267,31 @@ class TFitter {
   std::array<TLab, Colors> FPaletteLab{};
   std::array<TRgbF, Colors> FPaletteRgb{};
   std::array<int, Colors> FNearestUse{};
-  std::vector<float> FDistance;
+  std::vector<TDistance> FDistance;
   std::vector<std::array<int, Colors>> FCandidates;
 
-  float* Distances(int cell, int i) {
-    return &FDistance[(size_t(cell) * size_t(FCellPixels) + size_t(i)) * Colors];
+  // CIELAB of a grid colour; pictures repeat their colours, and converting
+  // costs three cube roots.
+  TLab CachedLab(const TRgbF& p) {
+    const uint32_t key = uint32_t(p.R) << 16 | uint32_t(p.G) << 8 | uint32_t(p.B);
+    const size_t slot = (key * 2654435761u) >> (32 - LabCacheBits);
+    if (FLabKeys[slot] != key + 1) {
+      FLabKeys[slot] = key + 1;
+      FLabValues[slot] = LabOf(p.R, p.G, p.B);
+    }
+    return FLabValues[slot];
   }
-  const float* Distances(int cell, int i) const {
-    return &FDistance[(size_t(cell) * size_t(FCellPixels) + size_t(i)) * Colors];
+  static constexpr int LabCacheBits = 14;
+  std::vector<uint32_t> FLabKeys = std::vector<uint32_t>(size_t(1) << LabCacheBits, 0);
+  std::vector<TLab> FLabValues = std::vector<TLab>(size_t(1) << LabCacheBits);
+
+  // The distances of a cell's pixels to one colour, pixel after pixel: the
+  // searches sum over a cell's pixels for a few colours at a time.
+  TDistance* Column(int cell, int color) {
+    return &FDistance[(size_t(cell) * Colors + size_t(color)) * size_t(FCellPixels)];
+  }
+  const TDistance* Column(int cell, int color) const {
+    return &FDistance[(size_t(cell) * Colors + size_t(color)) * size_t(FCellPixels)];
   }
 
   // The threshold order of the recursive Bayer matrix of side n.
@@ -289,11 +333,19 @@ void FitMulticolor(const TFitter& fit, const TC64FitRules& rules, DitherChoice d
     return free;
   };
   int bestBackground = backgrounds[0], bestColorRam = colorRams[0];
-  if (backgrounds.size() * colorRams.size() > 1) {
-    float bestTotal = Infinite;
+  if (backgrounds.size() == Colors && colorRams[0] < 0) {
+    std::array<int64_t, Colors> total{};
+    std::array<TDistance, Colors> cell{};
+    for (int c = 0; c < C64CellCount; ++c) {
+      fit.ErrorsByBackground(c, QuickTries, cell);
+      for (int b = 0; b < Colors; ++b) total[size_t(b)] += cell[size_t(b)];
+    }
+    bestBackground = int(std::min_element(total.begin(), total.end()) - total.begin());
+  } else if (backgrounds.size() * colorRams.size() > 1) {
+    int64_t bestTotal = std::numeric_limits<int64_t>::max();
     for (int background : backgrounds)
       for (int colorRam : colorRams) {
-        float total = 0;
+        int64_t total = 0;
         std::array<int, 3> chosen;
         for (int cell = 0; cell < C64CellCount && total < bestTotal; ++cell)
           total += fit.BestFree(cell, fixedOf(cell, background, colorRam), freeOf(cell, colorRam), QuickTries, chosen);

@@ -74,11 +74,10 @@ def write(picture, path, colors="fit", *, ext=None):
     was.
 
     ``colors``: how a picture is brought to the colours of a format with a
-    fixed or limited palette. "fixed" maps every pixel to the format's own
-    colours, as the program does today. "fit" (the default) is meant to
-    choose the colours from the picture; until that exists it behaves as
-    "fixed", so scripts written with the default keep working and get
-    fitted colours once they are there.
+    machine's colour rules (the C64 multicolour and hires formats). "fit"
+    (the default, as in lumeno-cli) chooses the colours of every cell that
+    render the picture best; "fixed" writes one set of colours for every
+    picture, as the viewer's Save does by default.
 
     Raises ValueError for an extension nothing writes, lumeno.Error (code
     None, message: the reason) when the format cannot hold the picture or

@@ -180,8 +180,12 @@ class WriteTest(support.TempDirTest):
                 data = open(self.path("py." + ext), "rb").read()
                 self.assertEqual(data, open(self.path("cli." + ext), "rb").read())
                 self.assertEqual(lumeno.encode(picture, ext), data)
-                self.assertEqual(lumeno.encode(numpy.asarray(picture), "." + ext.upper(), colors="fixed"),
-                                 data)
+                self.assertEqual(lumeno.encode(numpy.asarray(picture), "." + ext.upper()), data)
+                # "fixed" is lumeno-cli's --colors fixed.
+                subprocess.run([CLI, "convert", "--colors", "fixed", self.path("a.png"),
+                                self.path("fixed." + ext)], check=True)
+                self.assertEqual(lumeno.encode(picture, ext, colors="fixed"),
+                                 open(self.path("fixed." + ext), "rb").read())
         # ext= names the format whatever the file is called.
         lumeno.write(picture, self.path("noext"), ext="koa")
         self.assertEqual(open(self.path("noext"), "rb").read(), open(self.path("py.koa"), "rb").read())

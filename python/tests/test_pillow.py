@@ -44,11 +44,16 @@ class PillowTest(support.TempDirTest):
 
     def test_pillow_pictures_saved_in_lumeno_formats(self):
         src = Image.open(self.path("source.png"))
+        # Fitted colours by default, as lumeno-cli and lumeno.write give them;
+        # colors="fixed" passes the choice on.
         src.save(self.path("p.koa"))
-        self.assertEqual(open(self.path("p.koa"), "rb").read(), open(self.path("x.koa"), "rb").read())
+        self.assertEqual(open(self.path("p.koa"), "rb").read(),
+                         lumeno.encode(numpy.asarray(src.convert("RGBA")), "koa"))
         buffer = io.BytesIO()
         src.save(buffer, format="KOA", colors="fixed")
-        self.assertEqual(buffer.getvalue(), open(self.path("x.koa"), "rb").read())
+        self.assertEqual(buffer.getvalue(), lumeno.encode(numpy.asarray(src.convert("RGBA")), "koa", colors="fixed"))
+        self.assertNotEqual(buffer.getvalue(), open(self.path("p.koa"), "rb").read())
+        self.assertEqual(open(self.path("p.koa"), "rb").read(), open(self.path("x.koa"), "rb").read())
         # Pictures of other modes reach the writer with the pixels Pillow
         # gives them in RGBA.
         for mode in ("P", "L", "RGBA", "1"):

@@ -3,7 +3,9 @@
 // of its own, so nothing of the real user's desktop is touched.
 #include <QListWidget>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -80,8 +82,9 @@ class RegisterTest : public QObject {
   }
 
   // The table of established types agrees with the system's MIME database:
-  // a type of ours for an extension the database knows would make its files
-  // ambiguous, and a wrong established type would register nothing useful.
+  // a type of ours with a full glob for an extension the database knows
+  // would make its files ambiguous, and a wrong established type would
+  // register nothing useful.
   void typesAgreeWithTheSharedDatabase() {
     if (!QFileInfo("/usr/share/mime/packages/freedesktop.org.xml").exists())
       QSKIP("no shared MIME database");
@@ -91,15 +94,15 @@ class RegisterTest : public QObject {
       const QString name = "x." + QString::fromLatin1(ext.data(), int(ext.size())).toLower();
       const QList<QMimeType> known = db.mimeTypesForFileName(name);
       if (type.Own) {
-        QVERIFY2(known.isEmpty(), qPrintable(name + " is known as " + known.value(0).name()));
-      } else if (!type.MimeType.empty()) {
+        if (type.Glob == TGlobClaim::Normal)
+          QVERIFY2(known.isEmpty(), qPrintable(name + " is known as " + known.value(0).name()));
+      } else if (type.Extension != "SYS") {  // a Windows bitmap, known by its signature
         bool found = false;
         for (const QMimeType& m : known) found |= m.name() == QString::fromStdString(type.MimeType);
         QVERIFY2(found, qPrintable(name));
-      } else {
-        QVERIFY2(!known.isEmpty(), qPrintable(name + " is left alone but unknown"));
       }
     }
+    QCOMPARE(QString::fromStdString(FileTypeOf("RAW").MimeType), QString("image/x-lumeno-raw"));
   }
 
   void listIsPreparedOnceAndKeepsTheChecks() {
@@ -153,6 +156,9 @@ class RegisterTest : public QObject {
     QCOMPARE(form->ShellNotifications, 1);
     QVERIFY(!form->RegisterPanel->isVisible());
     QCOMPARE(FilesBelow(FHome.path()), QStringList());
+    auto* box = form->findChild<QMessageBox*>("RegisteredBox");
+    QVERIFY(box);
+    QCOMPARE(box->text(), QString("Registered 0 picture types"));
   }
 
   // The default checks, a program path with a space, and a mimeapps.list
@@ -222,14 +228,13 @@ class RegisterTest : public QObject {
     form->RegisterExt();
     QCOMPARE(XdgMime({"query", "filetype", koa}), QString("image/x-lumeno-koa"));
     QCOMPARE(XdgMime({"query", "default", "image/x-lumeno-koa"}), QString("lumeno.desktop"));
-    QCOMPARE(XdgMime({"query", "default", "image/x-tga"}), QString("lumeno.desktop"));
     // PNG was not checked; C headers are not ours to take.
     QCOMPARE(XdgMime({"query", "default", "image/png"}), QString("viewer.desktop"));
     QVERIFY(!entry.contains("text/x-chdr"));
     const QString after = QString::fromUtf8(ReadFile(ConfigHome() + "/mimeapps.list"));
-    QVERIFY(after.startsWith("[Added Associations]\nimage/png=gimp.desktop;\n\n"
-                             "[Default Applications]\nimage/png=viewer.desktop;\n"
-                             "text/plain=editor.desktop;\nimage/x-lumeno-koa=lumeno.desktop;\n"));
+    QVERIFY2(after.startsWith("[Added Associations]\nimage/png=gimp.desktop;\n"), qPrintable(after));
+    QVERIFY(after.contains("\n\n[Default Applications]\nimage/png=viewer.desktop;\n"
+                           "text/plain=editor.desktop;\nimage/x-lumeno-koa=lumeno.desktop;\n"));
     QCOMPARE(after.count("image/x-lumeno-koa="), 1);
 
     // A later, shorter registration keeps what was registered before.
@@ -240,6 +245,83 @@ class RegisterTest : public QObject {
     QVERIFY(ReadFile(entryPath).contains("image/x-lumeno-koa;"));
     QVERIFY(ReadFile(DataHome() + "/mime/packages/lumeno.xml").contains("*.koa"));
     QCOMPARE(XdgMime({"query", "filetype", koa}), QString("image/x-lumeno-koa"));
+  }
+
+  // With its default check marks, registering leaves JPEG (checked through
+  // .jpe) and every other type an installed program handles to that
+  // program: only the program's own types and unhandled ones become its
+  // defaults; the shared ones are offered under "Open with".
+  void defaultChecksKeepThePresentHandlers() {
+    REQUIRE_DESKTOP_TOOL("update-desktop-database");
+    REQUIRE_DESKTOP_TOOL("xdg-mime");
+    // The installed programs: one viewer of JPEG and TGA pictures.
+    // (xdg-mime splits XDG_DATA_DIRS at spaces too: a folder without any.)
+    QTemporaryDir systemDir(QDir::tempPath() + "/lumeno-handlers-XXXXXX");
+    const QString system = systemDir.path();
+    QDir().mkpath(system + "/applications");
+    WriteBytes(system + "/applications/jpegviewer.desktop",
+               "[Desktop Entry]\nType=Application\nName=JPEG Viewer\nExec=true %f\n"
+               "MimeType=image/jpeg;image/x-tga;\n");
+    QProcess::execute("update-desktop-database", {system + "/applications"});
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", system.toUtf8());
+    const QString jpegBefore = XdgMime({"query", "default", "image/jpeg"});
+    QCOMPARE(jpegBefore, QString("jpegviewer.desktop"));
+
+    QTemporaryDir folder;
+    auto form = ShownForm(folder);
+    form->RegisterProgramPath = QString::fromUtf8(LUMENO_VIEWER);
+    form->Registerformats1Click();
+    QVERIFY(CheckedItems(form->CheckListBox1).contains("JPE"));
+    form->Panel3Click();
+    QPointer<QMessageBox> box = form->findChild<QMessageBox*>("RegisteredBox");
+    std::vector<std::string> checked;
+    for (const QString& item : CheckedItems(form->CheckListBox1)) checked.push_back(item.toStdString());
+    const size_t registered = MimeTypesOf(FileTypesOf(checked)).size();
+    QVERIFY(registered > 200);
+    QVERIFY(box);
+    QCOMPARE(box->text(), QString("Registered %1 picture types").arg(registered));
+    box->close();
+
+    QCOMPARE(XdgMime({"query", "default", "image/jpeg"}), jpegBefore);
+    QCOMPARE(XdgMime({"query", "default", "image/x-tga"}), QString("jpegviewer.desktop"));
+    QCOMPARE(XdgMime({"query", "default", "image/x-lumeno-koa"}), QString("lumeno.desktop"));
+    // No one here handles IFF pictures: they are the program's to take.
+    QCOMPARE(XdgMime({"query", "default", "image/x-ilbm"}), QString("lumeno.desktop"));
+    // Desktops that take the first added association as the default (GLib)
+    // find the present handler first.
+    const QString list = QString::fromUtf8(ReadFile(ConfigHome() + "/mimeapps.list"));
+    QVERIFY2(list.contains("\nimage/jpeg=jpegviewer.desktop;lumeno.desktop;\n"), qPrintable(list));
+    QString defaults = list.mid(list.indexOf("[Default Applications]") + 1);
+    defaults = defaults.left(defaults.indexOf('['));
+    QVERIFY(!defaults.contains("image/jpeg"));
+    QVERIFY(!defaults.contains("image/x-tga"));
+    QVERIFY(!list.contains("image/x-panasonic-rw"));
+    if (!QStandardPaths::findExecutable("gio").isEmpty()) {
+      QProcess gio;
+      gio.start("gio", {"mime", "image/jpeg"});
+      QVERIFY(gio.waitForFinished(30000));
+      const QString out = QString::fromUtf8(gio.readAllStandardOutput());
+      QVERIFY2(out.section('\n', 0, 0).contains("jpegviewer.desktop"), qPrintable(out));
+      QVERIFY2(out.contains("lumeno.desktop"), qPrintable(out));
+    }
+    qputenv("XDG_DATA_DIRS", dataDirs);
+  }
+
+  void addedAssociationsKeepTheirOrder() {
+    const auto present = [](const std::string& type) {
+      return type == "image/jpeg" ? std::string("viewer.desktop") : std::string();
+    };
+    QCOMPARE(QString::fromStdString(MergeAddedAssociations(
+                 "[Added Associations]\nimage/x-tga=gimp.desktop;\n\n[Default Applications]\n"
+                 "image/x-tga=gimp.desktop;\n",
+                 {"image/x-tga", "image/jpeg", "image/x-rgb"}, "lumeno.desktop", present)),
+             QString("[Added Associations]\nimage/x-tga=gimp.desktop;lumeno.desktop;\n"
+                     "image/jpeg=viewer.desktop;lumeno.desktop;\nimage/x-rgb=lumeno.desktop;\n\n"
+                     "[Default Applications]\nimage/x-tga=gimp.desktop;\n"));
+    // Twice adds nothing.
+    const std::string once = MergeAddedAssociations("", {"image/jpeg"}, "lumeno.desktop", present);
+    QCOMPARE(MergeAddedAssociations(once, {"image/jpeg"}, "lumeno.desktop", present), once);
   }
 
   void execArgumentsAreQuoted() {
@@ -272,6 +354,12 @@ class RegisterTest : public QObject {
                      "image/x-tga=foo.desktop;\n"));
     QCOMPARE(QString::fromStdString(MergeDefaultApplications("", {"image/x-a"}, "l.desktop")),
              QString("[Default Applications]\nimage/x-a=l.desktop;\n"));
+    // A list without the section gets it at its end, after a blank line:
+    // the defaults never land in the section before.
+    QCOMPARE(QString::fromStdString(MergeDefaultApplications(
+                 "[Added Associations]\nimage/png=gimp.desktop;\n", {"image/x-a"}, "l.desktop")),
+             QString("[Added Associations]\nimage/png=gimp.desktop;\n\n"
+                     "[Default Applications]\nimage/x-a=l.desktop;\n"));
   }
 
 };

@@ -13,6 +13,8 @@
 #include "read/standard/MagickSupport.h"
 #include "core/DisplayConversion.h"
 #include "read/ReadImage.h"
+#include "write/SaveImage.h"
+#include "write/WriteOptions.h"
 #include "write/standard/StandardEncoders.h"
 
 namespace lumeno::test {
@@ -604,4 +606,45 @@ TEST(CliConvert, StandardOutputThatRefusesTheBytesIsAFailedWrite) {
 }
 
 }  // namespace
+}  // namespace lumeno::test
+
+namespace lumeno::test {
+
+// Formats with a machine's colour rules: fitted colours unless --colors
+// fixed asks for the one fixed set; C64 pictures fitted to the palette they
+// are shown in come back exactly.
+TEST(CliConvert, ColourChoicesForFormatsWithColourRules) {
+  TempDir dir;
+  TDisplayBitmap picture(320, 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) picture.SetPixel(x, y, PackARGB(x * 255 / 319, y * 255 / 199, 90, 255));
+  const std::string png = dir.File("in.png");
+  ASSERT_NO_THROW(WriteFileSafely(png, EncodeByExtension("PNG", picture)));
+  EncodeOptions fit, fixed;
+  fit.Write.Colors = ColorChoice::Fit;
+  auto picture_of = [&](const std::string& path) {
+    std::unique_ptr<TQBitmap> b;
+    EXPECT_EQ(ReadImageFile(path, "", b), ResultOk) << path;
+    return BufferToBitmap(*b);
+  };
+  const TDisplayBitmap decoded = picture_of(png);
+  ASSERT_EQ(RunCli("convert " + Quote(png) + " " + Quote(dir.File("fit.koa"))).Status, 0);
+  EXPECT_EQ(ReadFileBytes(dir.File("fit.koa")), EncodeByExtension("KOA", decoded, fit));
+  ASSERT_EQ(RunCli("convert --colors fixed " + Quote(png) + " " + Quote(dir.File("fixed.koa"))).Status, 0);
+  EXPECT_EQ(ReadFileBytes(dir.File("fixed.koa")), EncodeByExtension("KOA", decoded, fixed));
+
+  // Read in Colodore's colours and fitted to them again: the same picture.
+  const std::string koa = dir.File("fit.koa"), again = dir.File("again.koa");
+  ASSERT_EQ(RunCli("convert --c64-palette colodore " + Quote(koa) + " " + Quote(again)).Status, 0);
+  ASSERT_EQ(RunCli("convert --c64-palette Colodore " + Quote(koa) + " " + Quote(dir.File("a.png"))).Status, 0);
+  ASSERT_EQ(RunCli("convert --c64-palette Colodore " + Quote(again) + " " + Quote(dir.File("b.png"))).Status, 0);
+  EXPECT_EQ(picture_of(dir.File("a.png")).Bits, picture_of(dir.File("b.png")).Bits);
+
+  for (const char* wrong : {"--colors many", "--dither lots", "--c64-palette Amiga", "--colors"}) {
+    const CommandResult r = RunCli(std::string("convert ") + wrong + " " + Quote(png) + " " + Quote(dir.File("x.koa")));
+    EXPECT_EQ(r.Status, 2) << wrong;
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << wrong << ": " << r.Err;
+  }
+}
+
 }  // namespace lumeno::test

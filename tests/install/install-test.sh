@@ -2,8 +2,8 @@
 # Installs the build into a temporary prefix and checks what a desktop and
 # another program find there: the desktop entry, the manual pages, the MIME
 # package, the thumbnailer run as a file manager runs it, and the format
-# library through find_package(Lumeno), and the Qt image-format plug-in where
-# Qt programs look for it.
+# library through find_package(Lumeno), and the Qt image-format plug-ins (Qt 6
+# and Qt 5) where Qt programs look for them.
 #   install-test.sh BUILD-DIR
 # Tools that are missing make the test skip (exit 77), unless CI is set.
 set -euo pipefail
@@ -54,6 +54,24 @@ if [ -n "$plugin_dir" ]; then
   case $plugin_dir in /*) plugin_root=$plugin_dir ;; *) plugin_root="$prefix/$plugin_dir" ;; esac
   [ -f "$plugin_root/lumeno.so" ] || fail "the Qt plug-in is not in $plugin_dir"
   case $plugin_root in */imageformats) ;; *) fail "$plugin_dir is not an imageformats folder" ;; esac
+fi
+
+# The Qt 5 plug-in goes into Qt 5's imageformats folder below the prefix:
+# the folder Qt 5 loads plug-ins from, relative to Qt 5's own prefix.
+plugin5_dir=""
+if grep -q '^LUMENO_BUILD_QT5_PLUGIN:BOOL=ON$' "$build/CMakeCache.txt"; then
+  plugin5_dir=$(sed -n 's/^LUMENO_QT5_PLUGIN_DIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+fi
+if [ -n "$plugin5_dir" ]; then
+  case $plugin5_dir in /*) plugin5_root=$plugin5_dir ;; *) plugin5_root="$prefix/$plugin5_dir" ;; esac
+  [ -f "$plugin5_root/lumeno.so" ] || fail "the Qt 5 plug-in is not in $plugin5_dir"
+  qt5_plugins=$(qmake -qt5 -query QT_INSTALL_PLUGINS) || fail "qmake -qt5 gives no plug-in folder"
+  qt5_prefix=$(qmake -qt5 -query QT_INSTALL_PREFIX)
+  case $plugin5_dir in
+    /*) ;;
+    *) [ "$plugin5_root" = "$prefix/${qt5_plugins#"$qt5_prefix"/}/imageformats" ] ||
+         fail "the Qt 5 plug-in is in $plugin5_dir, Qt 5 looks in $qt5_plugins/imageformats" ;;
+  esac
 fi
 
 # The desktop entry.
@@ -178,6 +196,15 @@ if [ -n "$plugin_dir" ] && [ -x "$tmp/consumer/build/qtreader" ]; then
     fail "a Qt program cannot read the Koala picture through the installed plug-in"
   [ "$got" = "$want" ] || fail "the Qt program read $got, lumeno-cli says $want"
 fi
+# A Qt 5 program likewise, through the installed Qt 5 plug-in.
+if [ -n "$plugin5_dir" ]; then
+  g++ -std=c++17 -fPIC "$tmp/consumer/qtreader.cpp" -o "$tmp/qtreader5" $(pkg-config --cflags --libs Qt5Gui) ||
+    fail "the Qt 5 reader does not build"
+  got=$(QT_PLUGIN_PATH=$(dirname "$plugin5_root") "$tmp/qtreader5" "$tmp/picture.koa") ||
+    fail "a Qt 5 program cannot read the Koala picture through the installed plug-in"
+  [ "$got" = "$want" ] || fail "the Qt 5 program read $got, lumeno-cli says $want"
+fi
+
 # The gdk-pixbuf loader: its modules in gdk-pixbuf's loaders folder taken
 # below the prefix, a loaders cache beside them listing them, and a GTK
 # program (gdk-pixbuf-thumbnailer) reading a Koala picture through that

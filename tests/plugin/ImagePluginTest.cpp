@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/FileTypes.h"
 #include "plugin/PluginFormats.h"
 
 namespace {
@@ -221,6 +222,40 @@ class ImagePluginTest : public QObject {
     QVERIFY(!formats.contains("psp"));
   }
 
+  // Programs that look formats up by type (Gwenview, KIO's thumbnailer)
+  // find each key under the MIME type the installed MIME package gives its
+  // files.
+  void namesTheMimeTypeOfEveryKey() {
+    const QList<QByteArray> types = QImageReader::supportedMimeTypes();
+    for (const char* type : {"image/x-lumeno-koa", "image/x-lumeno-pi1", "image/x-lumeno-neo"})
+      QVERIFY2(types.contains(type), type);
+    for (const std::string& ext : lumeno::PluginExtensions()) {
+      const lumeno::TFileType type = lumeno::FileTypeOf(ext);
+      QVERIFY2(types.contains(QByteArray::fromStdString(type.MimeType)), type.MimeType.c_str());
+      QVERIFY2(QImageReader::imageFormatsForMimeType(QByteArray::fromStdString(type.MimeType))
+                   .contains(QByteArray::fromStdString(ext)),
+               ext.c_str());
+    }
+    QCOMPARE(QImageReader::imageFormatsForMimeType("image/x-lumeno-koa"),
+             (QList<QByteArray>{"koa"}));
+    QVERIFY(!types.contains(""));
+
+    // The MIME package defines every type of the program's own that a key
+    // names.
+    QFile package(LUMENO_MIME_PACKAGE);
+    QVERIFY(package.open(QIODevice::ReadOnly));
+    const QByteArray xml = package.readAll();
+    for (const std::string& ext : lumeno::PluginExtensions()) {
+      const lumeno::TFileType type = lumeno::FileTypeOf(ext);
+      if (!type.Own) continue;
+      QByteArray name = QByteArray::fromStdString(type.MimeType);
+      name.replace("&", "&amp;");
+      QVERIFY2(xml.contains("<mime-type type=\"" + name + "\">"), name.constData());
+    }
+  }
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+  // Qt 5 has no allocation limit.
   void refusesAPictureOverTheAllocationLimit() {
     // 1024 x 1024 at 4 bytes a pixel is 4 MiB: over a 1 MB limit, under
     // the default one.
@@ -236,6 +271,7 @@ class ImagePluginTest : public QObject {
     QImageReader allowed(File("large.iff"));
     QCOMPARE(allowed.read().size(), QSize(1024, 1024));
   }
+#endif
 
   void badFilesFailWithoutAPicture_data() {
     QTest::addColumn<QString>("name");

@@ -143,7 +143,11 @@ EMSCRIPTEN_KEEPALIVE int lumeno_encode(const char* key, const uint8_t* rgba, int
     const size_t n = size_t(picture.Width) * size_t(picture.Height);
     for (size_t i = 0; i < n; ++i, rgba += 4)
       picture.Bits[i] = uint32_t(rgba[3]) << 24 | uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2];
-    Encoded = EncodeByExtension(key, picture);
+    // Formats with a machine's colour rules get fitted colours, as
+    // lumeno-cli gives them.
+    EncodeOptions options;
+    options.Write.Colors = ColorChoice::Fit;
+    Encoded = EncodeByExtension(key, picture, options);
     Text.clear();
     return int(Encoded.size());
   } catch (const std::exception& e) {

@@ -46,9 +46,12 @@ namespace {
 // matches that would have reached back across it (a piece starts with an
 // empty window), a flush marker and a fresh Huffman block. On a 4000 x 3000
 // photograph at level 6 the cuts cost 0.32 % of the file at 256 KiB, 0.08 %
-// at 1 MiB and 0.05 % at 2 MiB; 2 MiB still gives such a picture 18 pieces
-// to share among the threads and a 2 Mpx one three.
-constexpr size_t PieceBytes = 2 * 1024 * 1024;
+// at 1 MiB, 0.05 % at 2 MiB and 0.025 % at 4 MiB. libdeflate's own files
+// are up to about 1 % larger than zlib's on photographs at that level, so
+// the pieces are large enough to add next to nothing: 4 MiB, which still
+// gives such a picture 9 pieces to share among the threads and a 3 Mpx one
+// three.
+constexpr size_t PieceBytes = 4 * 1024 * 1024;
 // Most data bytes in one IDAT chunk; decoders take the chunks as one stream.
 constexpr size_t IdatBytes = 256 * 1024;
 // Below about a megapixel starting threads costs more than it gains.
@@ -216,6 +219,13 @@ void FilterRows(const RowMaker& rows, Worker& w, int first, int last) {
   }
 }
 
+// libdeflate's level for a level on zlib's scale. Up to 7 its files are
+// as small as zlib's or smaller; at 8 and 9 its searches fall behind zlib's
+// on photographs (1.2 and 1.3 % larger files), so those take its next
+// level: 9 is then its first near-optimal parse, smaller than zlib's 9 by
+// some 5 % and still faster.
+int LibdeflateLevel(int level) { return level >= 8 ? level + 1 : level; }
+
 // Ends the raw deflate stream in bytes so that another can follow it: the
 // final flag of its last block is cleared, and an empty stored block (three
 // header bits, zeros to the byte boundary, then length 0 and its
@@ -246,7 +256,7 @@ void MakePiece(const Encoding& e, Worker& w, size_t i, size_t count, size_t size
   const uint8_t* data = w.Filtered.data() + (start - size_t(first) * stride);
   const size_t length = end - start;
 
-  if (!w.Compressor && !(w.Compressor = libdeflate_alloc_compressor(e.Level))) throw std::bad_alloc();
+  if (!w.Compressor && !(w.Compressor = libdeflate_alloc_compressor(LibdeflateLevel(e.Level)))) throw std::bad_alloc();
   piece.Bytes.resize(libdeflate_deflate_compress_bound(w.Compressor, length));
   const size_t produced = libdeflate_deflate_compress(w.Compressor, data, length, piece.Bytes.data(), piece.Bytes.size());
   if (produced == 0) throw StreamError("PNG encoding failed");

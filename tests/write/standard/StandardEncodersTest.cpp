@@ -258,7 +258,7 @@ TDisplayBitmap Noise(int w, int h) {
 
 // Every kind of PNG at the levels that differ in filtering and deflate, in
 // one piece and in many: 1500 x 1501 is over a megapixel, so it is deflated
-// in pieces of 2 MiB on several threads, and its rows (4501 or 6001 bytes
+// in pieces of 4 MiB on several threads, and its rows (4501 or 6001 bytes
 // with the filter byte) put the cuts between the pieces inside rows and
 // leave the last piece short. Each file must be sound, decode to exactly the pixels written in
 // the program's reader, ImageMagick and Pillow, and be the same bytes on any

@@ -220,10 +220,10 @@ void FilterRows(const RowMaker& rows, Worker& w, int first, int last) {
 }
 
 // libdeflate's level for a level on zlib's scale. Up to 7 its files are
-// as small as zlib's or smaller; at 8 and 9 its searches fall behind zlib's
-// on photographs (1.2 and 1.3 % larger files), so those take its next
-// level: 9 is then its first near-optimal parse, smaller than zlib's 9 by
-// some 5 % and still faster.
+// within 1 % of zlib's and mostly smaller; at 8 and 9 its searches fall
+// behind zlib's on photographs (1.2 and 1.3 % larger files), so those take
+// its next level: 9 is then its first near-optimal parse, smaller than
+// zlib's 9 by some 5 %, and on photographs still faster.
 int LibdeflateLevel(int level) { return level >= 8 ? level + 1 : level; }
 
 // Ends the raw deflate stream in bytes so that another can follow it: the

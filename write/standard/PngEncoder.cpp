@@ -24,6 +24,7 @@
 #include <bit>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -164,6 +165,11 @@ uint64_t Spread(const uint8_t* d, size_t n) {
 struct Worker {
   libdeflate_compressor* Compressor = nullptr;
   std::vector<uint8_t> Prev, Cur, Filtered, Trial;
+  // Room for libdeflate's worst case of a piece, left uninitialised: the
+  // pages it never writes to (most of them, as pieces compress) are never
+  // given memory.
+  std::unique_ptr<uint8_t[]> Out;
+  size_t OutSize = 0;
   std::vector<DeflateBlock> Blocks;
   Worker() = default;
   Worker(const Worker&) = delete;
@@ -257,12 +263,13 @@ void MakePiece(const Encoding& e, Worker& w, size_t i, size_t count, size_t size
   const size_t length = end - start;
 
   if (!w.Compressor && !(w.Compressor = libdeflate_alloc_compressor(LibdeflateLevel(e.Level)))) throw std::bad_alloc();
-  piece.Bytes.resize(libdeflate_deflate_compress_bound(w.Compressor, length));
-  const size_t produced = libdeflate_deflate_compress(w.Compressor, data, length, piece.Bytes.data(), piece.Bytes.size());
+  const size_t bound = libdeflate_deflate_compress_bound(w.Compressor, length);
+  if (w.OutSize < bound) w.Out.reset(new uint8_t[w.OutSize = bound]);
+  const size_t produced = libdeflate_deflate_compress(w.Compressor, data, length, w.Out.get(), w.OutSize);
   if (produced == 0) throw StreamError("PNG encoding failed");
-  piece.Bytes.resize(produced);
+  piece.Bytes.reserve(produced + 6);  // and the joining's end, at most 6 bytes
+  piece.Bytes.assign(w.Out.get(), w.Out.get() + produced);
   if (i + 1 < count) MakeJoinable(piece.Bytes, w.Blocks);
-  piece.Bytes.shrink_to_fit();
   piece.Adler = libdeflate_adler32(1, data, length);  // vectorised, unlike zlib's
   piece.Length = length;
 }

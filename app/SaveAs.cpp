@@ -75,6 +75,14 @@ QStringList SaveDialogFilters() {
   QStringList filters;
   for (const SaveRow* row : standard) filters << FilterOf(*row);
   for (const SaveRow* row : own) filters << FilterOf(*row);
+  // Writers added after the list users know follow it, in the table's
+  // order, marked as added.
+  for (const SaveRow& row : SaveTable()) {
+    if (row.Addition.empty() || !row.Writer) continue;
+    const QString key = QString::fromLatin1(row.Key.data(), qsizetype(row.Key.size()));
+    filters << QString::fromUtf8(row.Addition.data(), qsizetype(row.Addition.size())) + " [added] (*." +
+                   key.toLower() + ")";
+  }
   return filters;
 }
 

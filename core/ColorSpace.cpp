@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace lumeno {
 
@@ -29,9 +31,22 @@ float LinearOf(float v) {
   return Linear(v);
 }
 
+// The cube root of a positive number: a guess from the bits of its
+// exponent, then Newton's steps, to float precision in the range CIELAB
+// needs (the library's cbrt costs more than the rest of the conversion).
+float CubeRoot(float x) {
+  uint32_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  bits = bits / 3 + 709921077u;
+  float y;
+  std::memcpy(&y, &bits, sizeof y);
+  for (int i = 0; i < 3; ++i) y = (2 * y + x / (y * y)) / 3;
+  return y;
+}
+
 float LabCurve(float t) {
   constexpr float Delta = 6.0f / 29.0f;
-  return t > Delta * Delta * Delta ? std::cbrt(t) : t / (3 * Delta * Delta) + 4.0f / 29.0f;
+  return t > Delta * Delta * Delta ? CubeRoot(t) : t / (3 * Delta * Delta) + 4.0f / 29.0f;
 }
 
 }  // namespace

@@ -67,7 +67,10 @@ class TFitter {
  public:
   TFitter(const TGrid& grid, const std::array<TRGB, 16>& palette, bool multicolor)
       : FGrid(grid), FCellWidth(multicolor ? 4 : 8), FCellPixels(FCellWidth * 8) {
-    for (int c = 0; c < Colors; ++c) FPaletteLab[size_t(c)] = LabOf(palette[size_t(c)].R, palette[size_t(c)].G, palette[size_t(c)].B);
+    for (int c = 0; c < Colors; ++c) {
+      FPaletteLab[size_t(c)] = LabOf(palette[size_t(c)].R, palette[size_t(c)].G, palette[size_t(c)].B);
+      FPaletteChroma[size_t(c)] = ChromaOf(FPaletteLab[size_t(c)]);
+    }
     for (int c = 0; c < Colors; ++c)
       FPaletteRgb[size_t(c)] = {float(palette[size_t(c)].R), float(palette[size_t(c)].G), float(palette[size_t(c)].B)};
     FDistance.resize(size_t(C64CellCount) * size_t(FCellPixels) * Colors);
@@ -76,11 +79,13 @@ class TFitter {
       std::array<int, Colors> nearest{};
       for (int i = 0; i < FCellPixels; ++i) {
         const auto [x, y] = PixelOf(cell, i);
-        const TLab lab = CachedLab(FGrid.At(x, y));
+        std::array<float, Colors> d;
+        Lab94Distances2(CachedLab(FGrid.At(x, y)), FPaletteLab.data(), FPaletteChroma.data(), Colors, d.data());
         int best = 0;
         for (int c = 0; c < Colors; ++c) {
-          Column(cell, c)[i] = TDistance(4 * LabDistance2(lab, FPaletteLab[size_t(c)]) + 0.5f);
-          if (Column(cell, c)[i] < Column(cell, best)[i]) best = c;
+          const TDistance whole = TDistance(16 * d[size_t(c)] + 0.5f);
+          Column(cell, c)[i] = whole;
+          if (d[size_t(c)] < d[size_t(best)]) best = c;
         }
         ++nearest[size_t(best)];
         ++FNearestUse[size_t(best)];
@@ -265,6 +270,7 @@ class TFitter {
   const TGrid& FGrid;
   int FCellWidth, FCellPixels;
   std::array<TLab, Colors> FPaletteLab{};
+  std::array<float, Colors> FPaletteChroma{};
   std::array<TRgbF, Colors> FPaletteRgb{};
   std::array<int, Colors> FNearestUse{};
   std::vector<TDistance> FDistance;

@@ -9,6 +9,7 @@
 
 #include "write/C64Writers.h"
 #include "write/MonoWriters.h"
+#include "write/PaletteWriters.h"
 #include "write/RasterWriters.h"
 #include "write/TextWriters.h"
 #include "write/standard/StandardEncoders.h"
@@ -26,7 +27,7 @@ void WriteStandard(const TDisplayBitmap& picture, TQBitmap& /*buffer*/, TQFile& 
 constexpr bool Standard = true;
 
 // clang-format off
-constexpr std::array<SaveRow, 6 + 82> Rows = {{
+constexpr std::array<SaveRow, 6 + 88> Rows = {{
     // The standard encoders. .jpeg and .jpe are written as JPEG too; the Save dialog
     // offers only .jpg, so those rows have no description.
     {0, "BMP", WriteStandard<SaveBMP>, "BMP - Windows Bitmap", Standard},
@@ -118,6 +119,14 @@ constexpr std::array<SaveRow, 6 + 82> Rows = {{
     {80, "RPM", WriteC64<"RPM">, "RPM - Run Paint"},
     {81, "SAR", WriteC64<"SAR">, "SAR - Saracen Paint"},
     {82, "HGB", WriteMono<"HGB">, "HGB - FutureOS Wallpaper"},
+    // Colour writers added to the original set: each chooses its colours
+    // under its machine's rules.
+    {83, "PI1", WriteDegasLow, "", false, "PI1 - Degas low resolution (Atari ST)"},
+    {84, "NEO", WriteNeochrome, "", false, "NEO - NEOchrome (Atari ST)"},
+    {85, "MIC", WriteMicroPainter, "", false, "MIC - Micro Painter (Atari 8-bit)"},
+    {86, "SC2", WriteMsxScreen2, "", false, "SC2 - MSX screen 2"},
+    {87, "SC5", WriteMsxScreen5, "", false, "SC5 - MSX screen 5"},
+    {88, "IFF", WriteIlbm, "", false, "IFF - Amiga IFF ILBM"},
 }};
 // clang-format on
 

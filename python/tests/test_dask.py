@@ -170,7 +170,7 @@ class DaskTest(support.TempDirTest):
 
     def test_wrong_calls(self):
         with self.assertRaises(ValueError):
-            lumeno.dask.convert([REALWORLD], self.path("out"), "neo", self.client)
+            lumeno.dask.convert([REALWORLD], self.path("out"), "pi2", self.client)
         with self.assertRaises(ValueError):
             lumeno.dask.convert([REALWORLD], self.path("out"), "png", self.client, workers=["elsewhere"])
         done = subprocess.run([sys.executable, "-m", "lumeno.dask", self.path("out")],

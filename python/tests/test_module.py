@@ -220,7 +220,7 @@ class WriteTest(support.TempDirTest):
     def test_wrong_calls(self):
         ok = numpy.zeros((2, 2, 4), numpy.uint8)
         for call, error in (
-                (lambda: lumeno.write(ok, self.path("x.neo")), ValueError),      # read-only format
+                (lambda: lumeno.write(ok, self.path("x.pi2")), ValueError),      # read-only format
                 (lambda: lumeno.write(ok, self.path("x")), ValueError),          # no extension
                 (lambda: lumeno.write(ok, self.path("x.png"), colors="many"), ValueError),
                 (lambda: lumeno.encode(ok, "png", colors="many"), ValueError),

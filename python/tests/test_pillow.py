@@ -64,7 +64,7 @@ class PillowTest(support.TempDirTest):
                                  lumeno.encode(numpy.asarray(converted.convert("RGBA")), "pi3"))
         # A read-only format refuses as Pillow's read-only formats do.
         with self.assertRaises(KeyError):
-            src.save(self.path("x.neo"))
+            src.save(self.path("x.pi2"))
 
     def test_file_objects_and_failures(self):
         with open(self.path("x.koa"), "rb") as f, Image.open(f) as im:

@@ -57,8 +57,13 @@ class SaveAsTest : public QObject {
 
  private slots:
   void fileTypesComeFromTheSaveTableInTheirOrder() {
-    const QStringList filters = SaveDialogFilters();
-    QCOMPARE(filters.size(), 69);
+    const QStringList all = SaveDialogFilters();
+    // The 69 types users know, then the writers added since, marked.
+    const QStringList added = all.mid(69);
+    QCOMPARE(added.value(0), QString("PI1 - Degas low resolution (Atari ST) [added] (*.pi1)"));
+    for (const QString& filter : added) QVERIFY2(filter.contains(" [added] (*."), qPrintable(filter));
+    const QStringList filters = all.mid(0, 69);
+    for (const QString& filter : filters) QVERIFY2(!filter.contains("[added]"), qPrintable(filter));
     QCOMPARE(filters.mid(0, 4),
              QStringList({"BMP - Windows Bitmap (*.bmp)", "JPG - JPEG/JFIF (*.jpg)",
                           "PNG - Portable Network Graphics (*.png)", "GIF - CompuServe GIF (*.gif)"}));
@@ -254,7 +259,7 @@ class SaveAsTest : public QObject {
     // The type follows the default extension when the name has none.
     answer("first", -1);
     form->Image4Click();
-    QCOMPARE(filters.size(), 69);
+    QCOMPARE(filters, SaveDialogFilters());
     QCOMPARE(defaultSuffix, QString("bmp"));
     QCOMPARE(QImageReader(dir.filePath("first.bmp")).format(), QByteArray("bmp"));
 

@@ -128,8 +128,10 @@ EMSCRIPTEN_KEEPALIVE const char* lumeno_format(const char* path) {
 EMSCRIPTEN_KEEPALIVE const char* lumeno_save_keys() {
   std::string list;
   for (const SaveRow& row : SaveTable()) {
-    if (!row.Writer || row.Description.empty()) continue;
-    list += std::string(row.Key) + "\t" + std::string(row.Description) + (row.Standard ? "\tstandard" : "") + "\n";
+    // The viewer's Save list, then the writers added after it.
+    const std::string_view text = row.Description.empty() ? row.Addition : row.Description;
+    if (!row.Writer || text.empty()) continue;
+    list += std::string(row.Key) + "\t" + std::string(text) + (row.Standard ? "\tstandard" : "") + "\n";
   }
   return Hold(list);
 }

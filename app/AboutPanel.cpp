@@ -5,10 +5,12 @@
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 #include <algorithm>
 
 #include "app/MainWindow.h"
+#include "app/OnlineTools.h"
 #include "app/Widgets.h"
 
 namespace lumeno {
@@ -129,7 +131,7 @@ void TForm1::CreateAboutPanel() {
 }
 
 void TForm1::About1Click() {
-  const QUrl site(LoadWebSettings(SettingsPath).SiteAddress);
+  const QUrl site(Settings.Web.SiteAddress);
   Label6->setText(site.host().isEmpty() ? site.toDisplayString() : site.host());
   // Only the text reacts to the mouse, not the free space beside it.
   Label6->resize(std::min(Label6->sizeHint().width(), Panel8->x() - 12 - Label6->x()),
@@ -147,29 +149,8 @@ void TForm1::Panel6Click() {
 }
 
 void TForm1::Panel8Click() {
-  if (WebRequestWaiting()) return;
-  const QString version = Label3->text().remove("version ");
-  const TWebSettings settings = LoadWebSettings(SettingsPath);
-  TWebRequest request;
-  request.Url = UpdateCheckAddress(settings, version);
-  request.MaxBytes = MaxTextAnswer;
-  request.TimeoutMs = settings.TimeoutMs;
-  const TWebAnswer answer = FetchUrl(request, this);
-  if (answer.Status == TWebAnswer::TStatus::Interrupted) return;
-  switch (UpdateOutcome(answer)) {
-    case TUpdateOutcome::NoAnswer:
-      ShowWebBox(this, QMessageBox::Critical, "Could not connect to the server");
-      break;
-    case TUpdateOutcome::UpToDate:
-      ShowWebBox(this, QMessageBox::Information, "Your version is up-to-date");
-      break;
-    case TUpdateOutcome::NewVersion:
-      if (ShowWebBox(this, QMessageBox::Question,
-                     "New version is available. Do you want to download?",
-                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-        Website1Click();
-      break;
-  }
+  const QPointer<TForm1> self(this);
+  if (Online.UpdateWanted(Label3->text().remove("version ")) && self) Website1Click();
 }
 
 void TForm1::Label6Click() { Website1Click(); }

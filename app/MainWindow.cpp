@@ -7,8 +7,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QThread>
-#include <QThreadPool>
 #include <QWindow>
 
 #include <algorithm>
@@ -47,18 +45,11 @@ TImageButton* MakeButton(QWidget* parent, const char* name, const QString& icon,
 
 TForm1::TForm1(const QStringList& arguments, const QString& settingsPath, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
-      SettingsPath(settingsPath.isEmpty()
+      Settings(settingsPath.isEmpty()
                        ? DefaultSettingsPath(QCoreApplication::applicationDirPath())
                        : settingsPath),
       FArguments(arguments) {
   setObjectName("TForm1");
-  // A few threads for the view's pictures, so that a picture asked for need
-  // not wait for a slow one that was overtaken; the thumbnails take the
-  // cores the process may use, up to four.
-  FPicturePool = std::make_unique<QThreadPool>();
-  FPicturePool->setMaxThreadCount(3);
-  FThumbPool = std::make_unique<QThreadPool>();
-  FThumbPool->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
   setWindowTitle("Lumeno Desktop");
   setWindowIcon(QIcon(":/icons/lumeno.svg"));
   QPalette black = palette();
@@ -107,7 +98,7 @@ TForm1::TForm1(const QStringList& arguments, const QString& settingsPath, QWidge
   }
 
   LoadSettings();
-  CurrentIndex = -1;
+  Browser.CurrentIndex = -1;
   RegisterListReady = false;
   OpenFilterReady = false;
   Resizer();
@@ -117,11 +108,10 @@ TForm1::TForm1(const QStringList& arguments, const QString& settingsPath, QWidge
 
 TForm1::~TForm1() {
   FormDestroy();
-  // The workers post their results to the window: they end before it does.
-  FPicturePool->clear();
-  FThumbPool->clear();
-  FPicturePool->waitForDone();
-  FThumbPool->waitForDone();
+  // Nothing more is shown: the workers' results are dropped, and the loaders
+  // wait for the workers under way as they go.
+  Browser.StopThumbs();
+  Pictures.Drop();
 }
 
 void TForm1::FormDestroy() {
@@ -273,7 +263,7 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 
 void TForm1::closeEvent(QCloseEvent* event) {
   // A closed window wants no more thumbnails nor the picture under way.
-  StopThumbs();
+  Browser.StopThumbs();
   DropPendingPicture();
   QWidget::closeEvent(event);
 }

@@ -3,13 +3,26 @@
 // buttons, the picture view fills the middle, and an optional status bar
 // (StatusPanel) names the shown file, its size and its format.
 //
-// The window's code is split by area: this file and MainWindow.cpp (layout,
-// window commands), OpenPath.cpp (opening pictures, dropped files, the open
-// dialog; the decoding itself runs on worker threads, PictureLoader.cpp),
-// ZoomAndKeys.cpp (zoom ladder, full screen, keys, wheel),
-// Menus.cpp, KeysPanel.cpp, Settings.cpp, FolderList.cpp (the listed folder
-// and stepping through it), ThumbBrowser.cpp (the thumbnail grid), SaveAs.cpp
-// (the Save dialog) and PictureTools.cpp (clipboard, delete, colour count).
+// The window keeps its controls, the shown picture, the zoom and its own
+// moving and sizing; each feature keeps its state in an object of its own,
+// and the window's handlers hand over to it:
+//   Settings  TSettings (Settings.*): LumenoD.ini, read once, written on close
+//   Browser   TFolderBrowser (FolderBrowser.*): the listed folder, the current
+//             entry, the thumbnails and their workers
+//   Pictures  TPictureLoader (PictureLoader.*): the view's decode workers
+//   Online    TOnlineTools (OnlineTools.*): screenshots, web services, the
+//             screen saver's player, the update check
+//   the scanner: ScanPage (ScanImage.*) over the SANE loader (SaneLibrary.*)
+//             and TScanAssembler (ScanAssembler.*)
+//
+// The window's own code is split by area: this file and MainWindow.cpp
+// (layout, window commands), OpenPath.cpp (opening pictures, dropped files,
+// the open dialog), ZoomAndKeys.cpp (zoom ladder, full screen, keys, wheel),
+// Menus.cpp, KeysPanel.cpp, Settings.cpp, FolderList.cpp (stepping through
+// the listed folder), ThumbBrowser.cpp (the thumbnail grid), SaveAs.cpp
+// (the Save dialog), PictureTools.cpp (clipboard, delete, colour count),
+// Screenshots.cpp, ScreenSaver.cpp, AboutPanel.cpp and WebServices.cpp (the
+// online commands), RegisterPanel.cpp (file type registration).
 #pragma once
 
 #include <QImage>
@@ -25,6 +38,10 @@
 #include <memory>
 #include <vector>
 
+#include "app/FolderBrowser.h"
+#include "app/OnlineTools.h"
+#include "app/PictureLoader.h"
+#include "app/Settings.h"
 #include "app/ViewChoices.h"
 #include "core/DisplayBitmap.h"
 #include "core/ImageBuffer.h"
@@ -36,12 +53,9 @@ class QListWidget;
 class QMenu;
 class QPainter;
 class QPlainTextEdit;
-class QSettings;
-class QThreadPool;
 
 namespace lumeno {
 
-struct TDecodedPicture;
 class TDrawGrid;
 class TFlatButton;
 class TGrip;
@@ -49,11 +63,6 @@ class TImageButton;
 class TImageView;
 class TLinkLabel;
 class TPanel;
-
-// Where the settings file lives: the LumenoD.ini beside the executable when
-// there is one (a portable copy), else LumenoD.ini in the lumeno folder of
-// the user's configuration folder.
-QString DefaultSettingsPath(const QString& executableFolder);
 
 // The zoom ladder: twenty scale factors, index 9 is 1.0.
 inline constexpr std::array<double, 20> ZoomLevels = {
@@ -73,27 +82,6 @@ bool RefusedExtension(const QString& path);
 // extension, then BMP.
 QString OpenDialogFilter();
 
-// One entry of the listed folder: what it is and, once made, its thumbnail.
-struct TThumb {
-  enum : uint8_t {
-    Created = 1,
-    Folder = 4,     // the parent or a subfolder
-    NoThumb = 5,    // a file without thumbnail (not made yet, or unreadable)
-    HasThumb = 6,   // a file whose thumbnail is made
-  };
-  TDisplayBitmap Thumbnail;  // 100 x 80 while State is HasThumb, else empty
-  uint8_t State = Created;
-};
-
-struct TFileEntry {
-  QString Path;  // full path; the parent entry ends in "/.."
-  TThumb Thumb;
-};
-
-// The thumbnails' size and the grid's cell size.
-inline constexpr int ThumbWidth = 100;
-inline constexpr int ThumbHeight = 80;
-
 class TForm1 : public QWidget {
   Q_OBJECT
 
@@ -106,7 +94,6 @@ class TForm1 : public QWidget {
   ~TForm1() override;
 
   // ---- state
-  int CurrentIndex = -1;          // index of the shown entry in the folder list
   QString CurrentFile;            // full path of the shown picture; empty when none
   bool StartFileGiven = false;
   bool OpenFilterReady = false;
@@ -115,14 +102,9 @@ class TForm1 : public QWidget {
   bool SavedStatusVisible = false;
   int ZoomIndex = ZoomIndexOne;   // one value for the whole run
 
-  // The folder last listed and the name selected in it (folder navigation).
-  QString ListedFolder;
-  QString ListedName;
-  int ListCalls = 0;
-  // The entries of the listed folder: the parent first, then its subfolders,
-  // then its files.
-  std::vector<TFileEntry> FileList;
-  int LastCell = -1;  // the grid cell last selected
+  // The listed folder, its entries and thumbnails, the current entry
+  // (FileList, CurrentIndex, LastCell).
+  TFolderBrowser Browser;
 
   // ---- controls, under their object names
   TPanel* Panel1 = nullptr;
@@ -181,7 +163,11 @@ class TForm1 : public QWidget {
   QAction* ZoomOut1 = nullptr;
   QAction* FullScreen1 = nullptr;
 
-  QString SettingsPath;
+  // LumenoD.ini: read once when the window is made, written when it closes.
+  TSettings Settings;
+  // The online tools: screenshots, web services, the screen saver's player
+  // and the update check, with the settings' addresses.
+  TOnlineTools Online{this, Settings.Web};
 
   // ---- the open path
   // Decodes path and shows it; false when nothing new is shown. With
@@ -195,9 +181,9 @@ class TForm1 : public QWidget {
   using TOpenDone = std::function<void(bool shown)>;
   void RequestImage(const QString& path, bool showMessages, TOpenDone done = {});
   // True while a requested picture is being decoded.
-  bool PicturePending() const { return FPendingRequest != 0; }
+  bool PicturePending() const { return Pictures.Pending(); }
   // True while thumbnails are being made.
-  bool ThumbsPending() const { return FThumbsLeft > 0; }
+  bool ThumbsPending() const { return Browser.ThumbsPending(); }
   // Drops the decode under way: what the view shows now stays.
   void DropPendingPicture();
   // For a command that asks before it works on the shown picture (save,
@@ -271,7 +257,6 @@ class TForm1 : public QWidget {
   void Countusedcolors1Click();
 
   // ---- view choices (ViewChoices.cpp)
-  TViewChoices ViewChoices;
   // True while the view shows the picture decoded from CurrentFile (not a
   // pasted one): only that one is decoded anew when a decoding choice changes.
   bool ShowsCurrentFile = false;
@@ -389,8 +374,6 @@ class TForm1 : public QWidget {
   void CreateRegisterPanel();
   void CreateMenus();
   void CreateViewChoicesMenu();
-  void LoadViewChoices(const QSettings& ini);
-  void SaveViewChoices(QSettings& ini) const;
   void UpdateViewChoicesMenu();
   // After a decoding choice changed: the shown file decoded anew, and the
   // thumbnails made anew.
@@ -409,7 +392,8 @@ class TForm1 : public QWidget {
   // The About panel's controls and the menu items of the online commands.
   void CreateOnlineCommands();
   void CreateAboutPanel();
-  void ShowWebPicture(const QByteArray& answer, const char* ext);
+  // Shows a picture a web service sent, as a pasted one.
+  void ShowWebPicture(const TQBitmap& buffer);
 
   // Moving the window by its bars and sizing it by its grips. The window
   // manager does it when it can; otherwise the window follows the mouse.
@@ -428,23 +412,12 @@ class TForm1 : public QWidget {
   bool FMaximizedBeforeFullscreen = false;
 
   bool FSplitDrag = false;
-  // Bumped by every listing and every thumbnail run, so that a run whose
-  // list was replaced while the window worked stops.
-  int FListGeneration = 0;
-  int FThumbRun = 0;
-  int FThumbsLeft = 0;  // thumbnails of the present run still decoding
-
-  // Decoding on worker threads: the view's pictures and the thumbnails have
-  // pools of their own, so a slow thumbnail never holds up the picture asked
-  // for. Every request has a number; only the last one's result is shown.
-  std::unique_ptr<QThreadPool> FPicturePool;
-  std::unique_ptr<QThreadPool> FThumbPool;
-  int FPictureRequests = 0;
-  int FPendingRequest = 0;  // 0: none
+  // The view's pictures decode on worker threads (the thumbnails have a pool
+  // of their own, in Browser); only the last request's result is shown.
+  TPictureLoader Pictures;
   bool ShowDecoded(const QString& path, bool showMessages, TDecodedPicture&& picture);
-  void ThumbMade(int run, int index, const QString& path, bool ok, TDisplayBitmap&& thumbnail);
+  // The thumbnail run ended: the grid follows the current entry.
   void FinishThumbs();
-  void StopThumbs();
 
   QStringList FArguments;
   bool FShown = false;

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
-#include <QThreadPool>
 #include <QUrl>
 #include <memory>
 #include <new>
@@ -93,7 +92,7 @@ QString OpenDialogFilter() {
 bool TForm1::OpenImage(const QString& path, bool showMessages) {
   if (RefusedExtension(path)) return false;
   DropPendingPicture();
-  return ShowDecoded(path, showMessages, DecodePicture(path, ViewChoices.Read));
+  return ShowDecoded(path, showMessages, DecodePicture(path, Settings.ViewChoices.Read));
 }
 
 void TForm1::RequestImage(const QString& path, bool showMessages, TOpenDone done) {
@@ -101,35 +100,21 @@ void TForm1::RequestImage(const QString& path, bool showMessages, TOpenDone done
     if (done) done(false);
     return;
   }
-  const int request = ++FPictureRequests;
-  FPendingRequest = request;
-  // A request that has not started yet is overtaken already.
-  FPicturePool->clear();
-  const TReadOptions options = ViewChoices.Read;
-  FPicturePool->start([this, request, path, showMessages, options, done]() {
-    auto picture = std::make_shared<TDecodedPicture>(DecodePicture(path, options));
-    // The window outlives its workers (it waits for them as it closes), so
-    // the result can be posted to it.
-    QMetaObject::invokeMethod(
-        this,
-        [this, request, path, showMessages, picture, done]() {
-          if (request != FPendingRequest) return;
-          FPendingRequest = 0;
-          const bool shown = ShowDecoded(path, showMessages, std::move(*picture));
-          if (done) done(shown);
-        },
-        Qt::QueuedConnection);
-  });
+  Pictures.Request(path, Settings.ViewChoices.Read,
+                   [this, path, showMessages, done](TDecodedPicture&& picture) {
+                     const bool shown = ShowDecoded(path, showMessages, std::move(picture));
+                     if (done) done(shown);
+                   });
 }
 
-void TForm1::DropPendingPicture() { FPendingRequest = 0; }
+void TForm1::DropPendingPicture() { Pictures.Drop(); }
 
 void TForm1::HoldShownPicture() {
   if (!PicturePending()) return;
   DropPendingPicture();
   if (CurrentFile.isEmpty() || !ShowsCurrentFile) return;
-  for (size_t i = 0; i < FileList.size(); ++i)
-    if (FileList[i].Path == CurrentFile) CurrentIndex = int(i);
+  for (size_t i = 0; i < Browser.FileList.size(); ++i)
+    if (Browser.FileList[i].Path == CurrentFile) Browser.CurrentIndex = int(i);
 }
 
 bool TForm1::ShowDecoded(const QString& path, bool showMessages, TDecodedPicture&& picture) {
@@ -141,7 +126,7 @@ bool TForm1::ShowDecoded(const QString& path, bool showMessages, TDecodedPicture
     try {
       ShowBuffer(std::move(*picture.Buffer), path, formatText);
       // Enlarging small pictures fits every picture to the view as it opens.
-      if (ViewChoices.EnlargeSmall) AdjustZoom();
+      if (Settings.ViewChoices.EnlargeSmall) AdjustZoom();
       return true;
     } catch (const std::bad_alloc&) {
       // The display copy of a picture at the edge of the memory guard may
@@ -225,8 +210,8 @@ void TForm1::Image5Click() {
   }
   if (!CurrentFile.isEmpty())
     OpenDialog1->setDirectory(QFileInfo(CurrentFile).absolutePath());
-  else if (!ListedFolder.isEmpty())
-    OpenDialog1->setDirectory(ListedFolder);
+  else if (!Browser.ListedFolder.isEmpty())
+    OpenDialog1->setDirectory(Browser.ListedFolder);
   const int answer = OpenDialog1->exec();
   // A name typed and confirmed with Enter can leave the name completer's
   // list on screen after the dialog has closed.
@@ -257,12 +242,12 @@ void TForm1::OpenFolder(const QString& folder) {
   // finds it, is shown at the present zoom and becomes the grid's current
   // cell. A folder without a picture leaves the grid on its first cell.
   ShowGrid(true);
-  StepFrom(0, int(FileList.size()) - 1, 1, [this](bool shown) {
-    if (!shown) CurrentIndex = 0;
+  StepFrom(0, int(Browser.FileList.size()) - 1, 1, [this](bool shown) {
+    if (!shown) Browser.CurrentIndex = 0;
     if (!GridShown()) return;
-    const QPoint cell = IndexToColRow(CurrentIndex);
+    const QPoint cell = IndexToColRow(Browser.CurrentIndex);
     DG->SetCurrentCell(cell.x(), cell.y());
-    LastCell = CurrentIndex;
+    Browser.LastCell = Browser.CurrentIndex;
   });
 }
 

@@ -1,6 +1,8 @@
 #include "app/PictureLoader.h"
 
 #include <QFile>
+#include <QObject>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +62,36 @@ bool DecodeThumbnail(const QString& path, const TReadOptions& options, bool pixe
     // still get theirs.
     return false;
   }
+}
+
+TPictureLoader::TPictureLoader()
+    : FPool(std::make_unique<QThreadPool>()), FReceiver(std::make_unique<QObject>()) {
+  FPool->setMaxThreadCount(3);
+}
+
+TPictureLoader::~TPictureLoader() {
+  // The workers post their results to FReceiver: they end before it does.
+  FPool->clear();
+  FPool->waitForDone();
+}
+
+void TPictureLoader::Request(const QString& path, const TReadOptions& options, TReady ready) {
+  const int request = ++FRequests;
+  FPending = request;
+  // A request that has not started yet is overtaken already.
+  FPool->clear();
+  QObject* receiver = FReceiver.get();
+  FPool->start([this, receiver, request, path, options, ready = std::move(ready)]() {
+    auto picture = std::make_shared<TDecodedPicture>(DecodePicture(path, options));
+    QMetaObject::invokeMethod(
+        receiver,
+        [this, request, picture, ready]() {
+          if (request != FPending) return;
+          FPending = 0;
+          ready(std::move(*picture));
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 }  // namespace lumeno

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,9 @@
 #include "read/ReadOptions.h"
 #include "core/ResultCode.h"
 #include "read/ReadImage.h"
+
+class QObject;
+class QThreadPool;
 
 namespace lumeno {
 
@@ -38,5 +42,32 @@ TDisplayBitmap ThumbnailOf(const TQBitmap& buffer, bool pixelAspect);
 // decode, also when its decoder raised an error.
 bool DecodeThumbnail(const QString& path, const TReadOptions& options, bool pixelAspect,
                      TDisplayBitmap& thumbnail);
+
+// The view's decodes on worker threads: a few threads, so that a picture
+// asked for need not wait for a slow one that was overtaken. Every request
+// has a number; only the last one's result is handed on.
+class TPictureLoader {
+ public:
+  using TReady = std::function<void(TDecodedPicture&&)>;
+  TPictureLoader();
+  // Requests not started are dropped; those under way are waited for.
+  ~TPictureLoader();
+  TPictureLoader(const TPictureLoader&) = delete;
+  TPictureLoader& operator=(const TPictureLoader&) = delete;
+
+  // Decodes path on a worker; ready runs on the thread that made the loader
+  // with the result, unless a newer request or Drop came meanwhile.
+  void Request(const QString& path, const TReadOptions& options, TReady ready);
+  // The request under way is not handed on when it ends.
+  void Drop() { FPending = 0; }
+  // True while a request waits for its result.
+  bool Pending() const { return FPending != 0; }
+
+ private:
+  std::unique_ptr<QThreadPool> FPool;
+  std::unique_ptr<QObject> FReceiver;
+  int FRequests = 0;
+  int FPending = 0;  // 0: none
+};
 
 }  // namespace lumeno

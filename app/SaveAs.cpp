@@ -137,8 +137,8 @@ QString TForm1::RunSaveDialog() {
   }
   if (!CurrentFile.isEmpty())
     SaveDialog1->setDirectory(QFileInfo(CurrentFile).absolutePath());
-  else if (!ListedFolder.isEmpty())
-    SaveDialog1->setDirectory(ListedFolder);
+  else if (!Browser.ListedFolder.isEmpty())
+    SaveDialog1->setDirectory(Browser.ListedFolder);
   const int answer = SaveDialog1->exec();
   // A name typed and confirmed with Enter can leave the name completer's
   // list on screen after the dialog has closed.

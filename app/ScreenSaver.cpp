@@ -7,12 +7,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <new>
 
 #include "app/Application.h"
 #include "app/ImageView.h"
 #include "app/MainWindow.h"
+#include "app/OnlineTools.h"
 #include "app/WebServices.h"
 #include "app/Widgets.h"
 #include "write/SaveImage.h"
@@ -84,19 +86,9 @@ void TForm1::CreateScreenSaver1Click() {
   // There is nothing to pack while no picture is shown.
   if (!Image4->isEnabled() || ImgView321->Bitmap().Empty() || WebRequestWaiting()) return;
   HoldShownPicture();
-  const TWebSettings settings = LoadWebSettings(SettingsPath);
-  TWebRequest request;
-  request.Url = PlayerAddress(settings);
-  request.MaxBytes = MaxPlayerAnswer;
-  request.TimeoutMs = settings.TimeoutMs;
-  const TWebAnswer answer = FetchUrl(request, this);
-  if (answer.Status == TWebAnswer::TStatus::Interrupted) return;
-  // A program from the network is only used when it is the one expected.
-  if (!answer.Ok() || answer.Body.isEmpty() ||
-      !PlayerDigestMatches(answer.Body, settings.PlayerSha256)) {
-    ShowWebBox(this, QMessageBox::Critical, "Could not download required compontents");
-    return;
-  }
+  const QPointer<TForm1> self(this);
+  const QByteArray player = Online.DownloadPlayer();
+  if (!self || player.isEmpty()) return;
 
   if (!SaveDialog2) {
     SaveDialog2 = new QFileDialog(this, "Save Screen Saver");
@@ -110,17 +102,7 @@ void TForm1::CreateScreenSaver1Click() {
   if (SaveDialog2->exec() != QDialog::Accepted) return;
   const QStringList chosen = SaveDialog2->selectedFiles();
   if (chosen.isEmpty() || chosen.first().isEmpty()) return;
-
-  QString failure;
-  try {
-    // The file is built whole in memory and replaces the target in one step.
-    WriteFileSafely(QFile::encodeName(chosen.first()).toStdString(),
-                    ScreenSaverFile(answer.Body, ImgView321->Bitmap()));
-  } catch (const SaveError& error) {
-    failure = QFile::decodeName(QByteArray(error.what()));
-  } catch (const std::bad_alloc&) {
-    failure = "Not enough memory to save \"" + QFileInfo(chosen.first()).fileName() + "\"";
-  }
+  const QString failure = TOnlineTools::SaveScreenSaver(chosen.first(), player, ImgView321->Bitmap());
   if (!failure.isEmpty()) TApplication::ReportError(failure);
 }
 

@@ -1,10 +1,13 @@
-// The settings file LumenoD.ini: section LumenoD, key Statusbar (1 or 0).
-#include <QAction>
+#include "app/Settings.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <algorithm>
+
+#include "app/ImageView.h"
 #include "app/MainWindow.h"
 #include "app/Widgets.h"
 
@@ -14,13 +17,16 @@ namespace {
 
 constexpr const char* SettingsFileName = "LumenoD.ini";
 constexpr const char* StatusbarKey = "LumenoD/Statusbar";
+constexpr const char* PixelAspectKey = "LumenoD/PixelAspect";
+constexpr const char* EnlargeSmallKey = "LumenoD/EnlargeSmall";
+constexpr const char* C64PaletteKey = "LumenoD/C64Palette";
+constexpr const char* BlendInterlacedKey = "LumenoD/BlendInterlaced";
 
-// A boolean as an INI file stores it: a whole number, non-zero for true.
-// Anything else is the default.
-bool ReadBool(const QSettings& ini, const char* key, bool byDefault) {
-  bool ok = false;
-  const int value = ini.value(key).toString().trimmed().toInt(&ok);
-  return ok ? value != 0 : byDefault;
+QString BaseAddress(const QSettings& ini, const char* key, const char* byDefault) {
+  QString value = ini.value(key).toString().trimmed();
+  if (value.isEmpty()) value = byDefault;
+  while (value.endsWith('/')) value.chop(1);
+  return value;
 }
 
 }  // namespace
@@ -39,24 +45,63 @@ QString DefaultSettingsPath(const QString& executableFolder) {
   return QDir(config).filePath(QString("lumeno/") + SettingsFileName);
 }
 
+bool ReadIniBool(const QSettings& ini, const char* key, bool byDefault) {
+  bool ok = false;
+  const int value = ini.value(key).toString().trimmed().toInt(&ok);
+  return ok ? value != 0 : byDefault;
+}
+
+bool TSettings::Load() {
+  if (Path.isEmpty() || !QFileInfo(Path).isFile()) return false;
+  const QSettings ini(Path, QSettings::IniFormat);
+  Statusbar = ReadIniBool(ini, StatusbarKey, false);
+
+  ViewChoices.PixelAspect = ReadIniBool(ini, PixelAspectKey, false);
+  ViewChoices.EnlargeSmall = ReadIniBool(ini, EnlargeSmallKey, false);
+  ViewChoices.Read.BlendInterlaced = ReadIniBool(ini, BlendInterlacedKey, true);
+  ViewChoices.Read.C64Palette =
+      C64PaletteFromName(ini.value(C64PaletteKey).toString().trimmed().toStdString());
+
+  Web.SiteAddress = BaseAddress(ini, SiteAddressKey, DefaultSiteAddress);
+  Web.ScreenshotService = BaseAddress(ini, ScreenshotServiceKey, DefaultScreenshotService);
+  Web.PlayerSha256 = ini.value(PlayerSha256Key).toString().trimmed().toLower();
+  bool ok = false;
+  const int timeout = ini.value(NetTimeoutKey).toString().trimmed().toInt(&ok);
+  if (ok) Web.TimeoutMs = std::clamp(timeout, 100, 600000);
+  return true;
+}
+
+void TSettings::Save() const {
+  QDir().mkpath(QFileInfo(Path).absolutePath());
+  QSettings ini(Path, QSettings::IniFormat);
+  ini.setValue(StatusbarKey, Statusbar ? 1 : 0);
+  ini.setValue(PixelAspectKey, ViewChoices.PixelAspect ? 1 : 0);
+  ini.setValue(EnlargeSmallKey, ViewChoices.EnlargeSmall ? 1 : 0);
+  ini.setValue(BlendInterlacedKey, ViewChoices.Read.BlendInterlaced ? 1 : 0);
+  const std::string_view name = C64PaletteName(ViewChoices.Read.C64Palette);
+  ini.setValue(C64PaletteKey, QString::fromLatin1(name.data(), qsizetype(name.size())));
+  ini.sync();
+}
+
+TWebSettings LoadWebSettings(const QString& path) {
+  TSettings settings(path);
+  settings.Load();
+  return settings.Web;
+}
+
 void TForm1::LoadSettings() {
   // Without the file nothing changes: the status bar stays hidden.
-  if (!QFileInfo::exists(SettingsPath)) return;
-  QSettings ini(SettingsPath, QSettings::IniFormat);
-  const bool shown = ReadBool(ini, StatusbarKey, false);
-  StatusPanel->setVisible(shown);
-  Statusbar1->setChecked(shown);
-  LoadViewChoices(ini);
+  if (!Settings.Load()) return;
+  StatusPanel->setVisible(Settings.Statusbar);
+  Statusbar1->setChecked(Settings.Statusbar);
+  ImgView321->SetPixelAspectShown(Settings.ViewChoices.PixelAspect);
+  UpdateViewChoicesMenu();
 }
 
 void TForm1::SaveSettings() {
-  QDir().mkpath(QFileInfo(SettingsPath).absolutePath());
-  QSettings ini(SettingsPath, QSettings::IniFormat);
   // Full screen hides the status bar only for a while: store the user's choice.
-  const bool shown = IsFullscreen() ? SavedStatusVisible : !StatusPanel->isHidden();
-  ini.setValue(StatusbarKey, shown ? 1 : 0);
-  SaveViewChoices(ini);
-  ini.sync();
+  Settings.Statusbar = IsFullscreen() ? SavedStatusVisible : !StatusPanel->isHidden();
+  Settings.Save();
 }
 
 }  // namespace lumeno

@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSvgRenderer>
-#include <QThreadPool>
 
 #include <memory>
 
@@ -65,13 +64,6 @@ void DrawCenter(QPainter& painter, QRect area, const QImage& picture) {
                     area.top() + (area.height() - picture.height()) / 2, picture);
 }
 
-// The listed folder with its trailing separator, from the parent entry.
-QString FolderOfList(const std::vector<TFileEntry>& list) {
-  if (list.empty()) return {};
-  const QString& parent = list.front().Path;
-  return parent.left(parent.size() - 2);
-}
-
 }  // namespace
 
 void TForm1::CreateGrid() {
@@ -103,9 +95,15 @@ void TForm1::CreateGrid() {
   // A name cut short in its cell is whole in the cell's tool tip.
   DG->OnCellToolTip = [this](int col, int row) {
     const int index = col + row * DG->ColCount();
-    if (index < 0 || index >= int(FileList.size())) return QString();
-    return QFileInfo(FileList[size_t(index)].Path).fileName();
+    if (index < 0 || index >= int(Browser.FileList.size())) return QString();
+    return QFileInfo(Browser.FileList[size_t(index)].Path).fileName();
   };
+  // Each thumbnail fills in its cell as it comes.
+  Browser.OnThumbMade = [this](int index) {
+    const QPoint cell = IndexToColRow(index);
+    DG->viewport()->update(DG->CellRect(cell.x(), cell.y()));
+  };
+  Browser.OnThumbsDone = [this] { FinishThumbs(); };
   connect(DG, &TDrawGrid::DoubleClicked, this, &TForm1::DGDblClick);
   connect(DG, &TDrawGrid::MouseMoved, this, &TForm1::DGMouseMove);
   connect(DG, &TDrawGrid::WheelTurned, this, &TForm1::MouseWheel);
@@ -139,7 +137,7 @@ bool TForm1::GridShown() const { return DG && !DG->isHidden(); }
 void TForm1::UpdateGridCounts() {
   const int cols = std::max(1, DG->width() / TDrawGrid::CellSize);
   DG->SetColCount(cols);
-  DG->SetRowCount((int(FileList.size()) + cols - 1) / cols);
+  DG->SetRowCount((int(Browser.FileList.size()) + cols - 1) / cols);
   DG->viewport()->update();
 }
 
@@ -154,7 +152,7 @@ void TForm1::ShowGrid(bool on) {
   StatusPanel2->setVisible(on);
   Image8->setVisible(!on);
   if (!on) {
-    StopThumbs();
+    Browser.StopThumbs();
     ImgView321->viewport()->unsetCursor();
     ImgView321->setFocus();
   }
@@ -168,84 +166,38 @@ void TForm1::MakeThumbs() {
   // The grid opens on the current entry (the shown picture), so that it is
   // highlighted while the thumbnails are still being made.
   {
-    const int index = CurrentIndex >= 0 && CurrentIndex < int(FileList.size()) ? CurrentIndex : 0;
+    const int index = Browser.CurrentOrFirst();
     const QPoint cell = IndexToColRow(index);
     DG->SetCurrentCell(cell.x(), cell.y());
-    LastCell = index;
+    Browser.LastCell = index;
   }
   // The grid names its folder while it fills in.
-  Label41->setProperty("folder", FolderOfList(FileList));
+  Label41->setProperty("folder", Browser.FolderText());
   ImgView321Resize();
-  StopThumbs();
-  ++FThumbRun;
-  // Queued in folder order; the workers take them in that order.
-  for (size_t i = 0; i < FileList.size(); ++i)
-    if (FileList[i].Thumb.State == TThumb::NoThumb) MakeThumb(int(i));
-  if (FThumbsLeft == 0) FinishThumbs();
+  Browser.MakeThumbs(Settings.ViewChoices);
 }
 
-void TForm1::MakeThumb(int index) {
-  ++FThumbsLeft;
-  const int run = FThumbRun;
-  const QString path = FileList[size_t(index)].Path;
-  const TReadOptions options = ViewChoices.Read;
-  const bool pixelAspect = ViewChoices.PixelAspect;
-  FThumbPool->start([this, run, index, path, options, pixelAspect]() {
-    auto thumbnail = std::make_shared<TDisplayBitmap>();
-    const bool ok = DecodeThumbnail(path, options, pixelAspect, *thumbnail);
-    QMetaObject::invokeMethod(
-        this,
-        [this, run, index, path, ok, thumbnail]() {
-          ThumbMade(run, index, path, ok, std::move(*thumbnail));
-        },
-        Qt::QueuedConnection);
-  });
-}
-
-void TForm1::StopThumbs() {
-  // Thumbnails not started yet are not made; those under way end unseen.
-  if (FThumbPool) FThumbPool->clear();
-  FThumbsLeft = 0;
-  ++FThumbRun;
-}
-
-void TForm1::ThumbMade(int run, int index, const QString& path, bool ok,
-                       TDisplayBitmap&& thumbnail) {
-  // Whatever the window did meanwhile may have ended this run: a new folder
-  // listed, another run started, the grid hidden.
-  if (run != FThumbRun) return;
-  if (ok && index < int(FileList.size())) {
-    TFileEntry& entry = FileList[size_t(index)];
-    if (entry.Path == path && entry.Thumb.State == TThumb::NoThumb) {
-      entry.Thumb.Thumbnail = std::move(thumbnail);
-      entry.Thumb.State = TThumb::HasThumb;
-      const QPoint cell = IndexToColRow(index);
-      DG->viewport()->update(DG->CellRect(cell.x(), cell.y()));
-    }
-  }
-  if (--FThumbsLeft == 0) FinishThumbs();
-}
+void TForm1::MakeThumb(int index) { Browser.MakeThumb(index, Settings.ViewChoices); }
 
 void TForm1::FinishThumbs() {
   if (!GridShown() || !isVisible()) return;
   DG->viewport()->update();
-  Label41->setProperty("folder", FolderOfList(FileList));
+  Label41->setProperty("folder", Browser.FolderText());
   ImgView321Resize();
   // Stepping or a click while the thumbnails were made moved the current
   // entry; the grid's cell follows it. Its picture opens only when the cell
   // moves: the shown picture is not read again.
-  const int index = CurrentIndex >= 0 && CurrentIndex < int(FileList.size()) ? CurrentIndex : 0;
-  const QPoint cell = IndexToColRow(index);
+  const QPoint cell = IndexToColRow(Browser.CurrentOrFirst());
   DG->MoveTo(cell.x(), cell.y());
   DG->setFocus();
 }
 
 void TForm1::OpenFolderEntry(int index) {
-  if (index < 0 || index >= int(FileList.size()) ||
-      FileList[size_t(index)].Thumb.State != TThumb::Folder)
+  if (index < 0 || index >= int(Browser.FileList.size()) ||
+      Browser.FileList[size_t(index)].Thumb.State != TThumb::Folder)
     return;
   // Made absolute, so that the parent entry's ".." resolves.
-  const QString folder = QDir::cleanPath(QFileInfo(FileList[size_t(index)].Path).absoluteFilePath());
+  const QString folder = QDir::cleanPath(QFileInfo(Browser.FileList[size_t(index)].Path).absoluteFilePath());
   ListFiles(folder, QString());
   MakeThumbs();
   if (DG) DG->viewport()->update();
@@ -258,8 +210,8 @@ void TForm1::DGDrawCell(QPainter& painter, int col, int row, QRect rect, bool se
     painter.setPen(Qt::black);
   }
   const int index = col + row * DG->ColCount();
-  if (index < 0 || index >= int(FileList.size())) return;
-  const TFileEntry& entry = FileList[size_t(index)];
+  if (index < 0 || index >= int(Browser.FileList.size())) return;
+  const TFileEntry& entry = Browser.FileList[size_t(index)];
 
   QFont font = WindowFont(15);
   font.setPointSize(11);
@@ -294,11 +246,11 @@ void TForm1::DGDrawCell(QPainter& painter, int col, int row, QRect rect, bool se
 
 bool TForm1::DGSelectCell(int col, int row) {
   const int index = col + row * DG->ColCount();
-  if (index < 0 || index >= int(FileList.size())) return false;
-  LastCell = index;
-  CurrentIndex = index;
-  if (FileList[size_t(index)].Thumb.State == TThumb::HasThumb)
-    RequestImage(FileList[size_t(index)].Path, true);
+  if (index < 0 || index >= int(Browser.FileList.size())) return false;
+  Browser.LastCell = index;
+  Browser.CurrentIndex = index;
+  if (Browser.FileList[size_t(index)].Thumb.State == TThumb::HasThumb)
+    RequestImage(Browser.FileList[size_t(index)].Path, true);
   return true;
 }
 

@@ -11,7 +11,6 @@
 #include <QActionGroup>
 #include <QFileInfo>
 #include <QMenu>
-#include <QSettings>
 
 #include <algorithm>
 #include <cmath>
@@ -24,23 +23,6 @@
 #include "core/Resample.h"
 
 namespace lumeno {
-
-namespace {
-
-constexpr const char* PixelAspectKey = "LumenoD/PixelAspect";
-constexpr const char* EnlargeSmallKey = "LumenoD/EnlargeSmall";
-constexpr const char* C64PaletteKey = "LumenoD/C64Palette";
-constexpr const char* BlendInterlacedKey = "LumenoD/BlendInterlaced";
-
-// A boolean as the settings file stores it: a whole number, non-zero for
-// true; anything else is the default.
-bool SettingBool(const QSettings& ini, const char* key, bool byDefault) {
-  bool ok = false;
-  const int value = ini.value(key).toString().trimmed().toInt(&ok);
-  return ok ? value != 0 : byDefault;
-}
-
-}  // namespace
 
 TPixelStretch PixelStretch(int aspectX, int aspectY) {
   aspectX = std::max(aspectX, 1);
@@ -101,49 +83,31 @@ void TForm1::CreateViewChoicesMenu() {
 }
 
 void TForm1::UpdateViewChoicesMenu() {
-  PixelAspect1->setChecked(ViewChoices.PixelAspect);
-  EnlargeSmall1->setChecked(ViewChoices.EnlargeSmall);
-  BlendInterlaced1->setChecked(ViewChoices.Read.BlendInterlaced);
+  PixelAspect1->setChecked(Settings.ViewChoices.PixelAspect);
+  EnlargeSmall1->setChecked(Settings.ViewChoices.EnlargeSmall);
+  BlendInterlaced1->setChecked(Settings.ViewChoices.Read.BlendInterlaced);
   for (QAction* item : C64Palette1->actions())
-    item->setChecked(item->data().toInt() == int(ViewChoices.Read.C64Palette));
-}
-
-void TForm1::LoadViewChoices(const QSettings& ini) {
-  ViewChoices.PixelAspect = SettingBool(ini, PixelAspectKey, false);
-  ViewChoices.EnlargeSmall = SettingBool(ini, EnlargeSmallKey, false);
-  ViewChoices.Read.BlendInterlaced = SettingBool(ini, BlendInterlacedKey, true);
-  ViewChoices.Read.C64Palette =
-      C64PaletteFromName(ini.value(C64PaletteKey).toString().trimmed().toStdString());
-  ImgView321->SetPixelAspectShown(ViewChoices.PixelAspect);
-  UpdateViewChoicesMenu();
-}
-
-void TForm1::SaveViewChoices(QSettings& ini) const {
-  ini.setValue(PixelAspectKey, ViewChoices.PixelAspect ? 1 : 0);
-  ini.setValue(EnlargeSmallKey, ViewChoices.EnlargeSmall ? 1 : 0);
-  ini.setValue(BlendInterlacedKey, ViewChoices.Read.BlendInterlaced ? 1 : 0);
-  const std::string_view name = C64PaletteName(ViewChoices.Read.C64Palette);
-  ini.setValue(C64PaletteKey, QString::fromLatin1(name.data(), qsizetype(name.size())));
+    item->setChecked(item->data().toInt() == int(Settings.ViewChoices.Read.C64Palette));
 }
 
 void TForm1::SetPixelAspect(bool on) {
-  ViewChoices.PixelAspect = on;
+  Settings.ViewChoices.PixelAspect = on;
   UpdateViewChoicesMenu();
   ImgView321->SetPixelAspectShown(on);
   // A picture fitted to the view is fitted again to its new shape.
-  if (ViewChoices.EnlargeSmall && Image4->isEnabled()) AdjustZoom();
+  if (Settings.ViewChoices.EnlargeSmall && Image4->isEnabled()) AdjustZoom();
   RemakeThumbs();
 }
 
 void TForm1::SetEnlargeSmall(bool on) {
-  ViewChoices.EnlargeSmall = on;
+  Settings.ViewChoices.EnlargeSmall = on;
   UpdateViewChoicesMenu();
   if (Image4->isEnabled()) AdjustZoom();
 }
 
 void TForm1::SetC64Palette(C64PaletteChoice choice) {
-  const bool changed = choice != ViewChoices.Read.C64Palette;
-  ViewChoices.Read.C64Palette = choice;
+  const bool changed = choice != Settings.ViewChoices.Read.C64Palette;
+  Settings.ViewChoices.Read.C64Palette = choice;
   UpdateViewChoicesMenu();
   if (!changed) return;
   DecodeAgain();
@@ -151,8 +115,8 @@ void TForm1::SetC64Palette(C64PaletteChoice choice) {
 }
 
 void TForm1::SetBlendInterlaced(bool on) {
-  const bool changed = on != ViewChoices.Read.BlendInterlaced;
-  ViewChoices.Read.BlendInterlaced = on;
+  const bool changed = on != Settings.ViewChoices.Read.BlendInterlaced;
+  Settings.ViewChoices.Read.BlendInterlaced = on;
   UpdateViewChoicesMenu();
   if (!changed) return;
   DecodeAgain();
@@ -173,16 +137,12 @@ void TForm1::DecodeAgain() {
 }
 
 void TForm1::RemakeThumbs() {
-  for (TFileEntry& entry : FileList) {
-    if (entry.Thumb.State != TThumb::HasThumb) continue;
-    entry.Thumb.Thumbnail = TDisplayBitmap();
-    entry.Thumb.State = TThumb::NoThumb;
-  }
+  Browser.ForgetThumbs();
   if (GridShown()) MakeThumbs();
 }
 
 TDisplayBitmap TForm1::MakeThumbnail(const TQBitmap& buffer) const {
-  return ThumbnailOf(buffer, ViewChoices.PixelAspect);
+  return ThumbnailOf(buffer, Settings.ViewChoices.PixelAspect);
 }
 
 }  // namespace lumeno

@@ -8,26 +8,19 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSettings>
 #include <QTimer>
 
 #include <algorithm>
 #include <memory>
 
 #include "app/MainWindow.h"
+#include "app/OnlineTools.h"
 
 namespace lumeno {
 
 namespace {
 
 bool RequestWaiting = false;
-
-QString BaseAddress(const QSettings& ini, const char* key, const char* byDefault) {
-  QString value = ini.value(key).toString().trimmed();
-  if (value.isEmpty()) value = byDefault;
-  while (value.endsWith('/')) value.chop(1);
-  return value;
-}
 
 // base + tail, where tail is already in its encoded form.
 QUrl Join(const QString& base, const QByteArray& tail) {
@@ -39,19 +32,6 @@ QUrl Join(const QString& base, const QByteArray& tail) {
 std::function<bool(const QUrl&)> OpenInBrowser = [](const QUrl& url) {
   return QDesktopServices::openUrl(url);
 };
-
-TWebSettings LoadWebSettings(const QString& path) {
-  TWebSettings settings;
-  if (path.isEmpty() || !QFileInfo(path).isFile()) return settings;
-  const QSettings ini(path, QSettings::IniFormat);
-  settings.SiteAddress = BaseAddress(ini, SiteAddressKey, DefaultSiteAddress);
-  settings.ScreenshotService = BaseAddress(ini, ScreenshotServiceKey, DefaultScreenshotService);
-  settings.PlayerSha256 = ini.value(PlayerSha256Key).toString().trimmed().toLower();
-  bool ok = false;
-  const int timeout = ini.value(NetTimeoutKey).toString().trimmed().toInt(&ok);
-  if (ok) settings.TimeoutMs = std::clamp(timeout, 100, 600000);
-  return settings;
-}
 
 bool IsWebAddress(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
@@ -196,10 +176,6 @@ void TForm1::CreateOnlineCommands() {
   connect(About1, &QAction::triggered, this, &TForm1::About1Click);
 }
 
-void TForm1::Website1Click() {
-  const QUrl page = MakersPageAddress(LoadWebSettings(SettingsPath));
-  // Only a web address goes to the browser, whatever the settings say.
-  if (IsWebAddress(page)) OpenInBrowser(page);
-}
+void TForm1::Website1Click() { Online.OpenMakersPage(); }
 
 }  // namespace lumeno

@@ -1,5 +1,5 @@
 // The online side of the viewer: the addresses of the maker's web site and
-// of the website-screenshot service (settings of LumenoD.ini), and one
+// of the website-screenshot service (TWebSettings, app/Settings.h), and one
 // bounded HTTP request that the window waits for while it keeps painting.
 //
 // Every request is bounded: an answer larger than its cap is refused as soon
@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/Settings.h"
 #include "read/ReadImage.h"
 
 class QObject;
@@ -24,17 +25,7 @@ class QWidget;
 
 namespace lumeno {
 
-// ---- settings, section LumenoD of LumenoD.ini
-inline constexpr const char* SiteAddressKey = "LumenoD/SiteAddress";
-inline constexpr const char* ScreenshotServiceKey = "LumenoD/ScreenshotService";
-inline constexpr const char* PlayerSha256Key = "LumenoD/PlayerSha256";
-inline constexpr const char* NetTimeoutKey = "LumenoD/NetTimeout";
-
-// The defaults lie under the reserved .example domain: until the addresses
-// are set, no request reaches anybody's server.
-inline constexpr const char* DefaultSiteAddress = "https://www.lumeno.example";
-inline constexpr const char* DefaultScreenshotService = "https://shots.lumeno.example";
-inline constexpr int DefaultNetTimeoutMs = 15000;
+// The longest a request may last, in read time-outs.
 inline constexpr int TotalTimeFactor = 20;
 
 // Caps of the answers: a picture as large as a picture file may be, a text
@@ -42,17 +33,6 @@ inline constexpr int TotalTimeFactor = 20;
 inline constexpr int64_t MaxPictureAnswer = MaxFileSize;
 inline constexpr int64_t MaxTextAnswer = 64 * 1024;
 inline constexpr int64_t MaxPlayerAnswer = 64 * 1024 * 1024;
-
-struct TWebSettings {
-  QString SiteAddress = DefaultSiteAddress;            // scheme and host, no final '/'
-  QString ScreenshotService = DefaultScreenshotService;
-  QString PlayerSha256;                                // hex digest; empty: none set
-  int TimeoutMs = DefaultNetTimeoutMs;                 // the read time-out
-};
-
-// The settings as the file at path holds them now; a key that is missing or
-// empty keeps its default, a time-out is held between 100 ms and 10 minutes.
-TWebSettings LoadWebSettings(const QString& path);
 
 // True for an absolute http or https address with a host: the only kind the
 // program requests or hands to the browser.

@@ -30,7 +30,7 @@ void TForm1::AdjustZoom() {
   const double shownH = bitmap.Height * ImgView321->StretchY();
   const int viewW = ImgView321->width(), viewH = ImgView321->height();
   ZoomIndex = ZoomIndexToFit(int(std::lround(shownW)), int(std::lround(shownH)), viewW, viewH);
-  if (ViewChoices.EnlargeSmall && ZoomIndex == ZoomIndexOne && !bitmap.Empty())
+  if (Settings.ViewChoices.EnlargeSmall && ZoomIndex == ZoomIndexOne && !bitmap.Empty())
     ZoomIndex = ZoomIndexToEnlarge(shownW, shownH, viewW, viewH);
   DoZoom();
 }
@@ -151,7 +151,7 @@ bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   }
 
   // Group 3: stepping through the listed folder.
-  if (CurrentIndex >= 0) {
+  if (Browser.CurrentIndex >= 0) {
     switch (key) {
       case Qt::Key_Home: key = 0; FirstImage(); acted = true; break;
       case Qt::Key_End: key = 0; LastImage(); acted = true; break;
@@ -165,10 +165,10 @@ bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
       default: break;
     }
     // Enter on a folder cell of the grid lists that folder.
-    if (GridShown() && (key == Qt::Key_Return || key == Qt::Key_Enter) && LastCell >= 0 &&
-        LastCell < int(FileList.size()) &&
-        FileList[size_t(LastCell)].Thumb.State == TThumb::Folder) {
-      OpenFolderEntry(LastCell);
+    if (GridShown() && (key == Qt::Key_Return || key == Qt::Key_Enter) && Browser.LastCell >= 0 &&
+        Browser.LastCell < int(Browser.FileList.size()) &&
+        Browser.FileList[size_t(Browser.LastCell)].Thumb.State == TThumb::Folder) {
+      OpenFolderEntry(Browser.LastCell);
       acted = true;
     }
   }

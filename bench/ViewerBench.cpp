@@ -268,7 +268,7 @@ void BM_KeyWaitWhileGridPassesSlowFile(benchmark::State& state) {
     clock.start();
     form.ShowGrid(true);
     // The slow picture is asked for as well (as Home without the grid).
-    form.StepFrom(0, int(form.FileList.size()) - 1, 1);
+    form.StepFrom(0, int(form.Browser.FileList.size()) - 1, 1);
     RunUntilSettled(form);
     total = double(clock.nsecsElapsed()) / 1e6;
     probe.Stop();

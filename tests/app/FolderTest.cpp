@@ -26,13 +26,13 @@ namespace {
 
 QStringList Names(const TForm1& form) {
   QStringList names;
-  for (const TFileEntry& entry : form.FileList) names << QFileInfo(entry.Path).fileName();
+  for (const TFileEntry& entry : form.Browser.FileList) names << QFileInfo(entry.Path).fileName();
   return names;
 }
 
 QList<int> States(const TForm1& form) {
   QList<int> states;
-  for (const TFileEntry& entry : form.FileList) states << entry.Thumb.State;
+  for (const TFileEntry& entry : form.Browser.FileList) states << entry.Thumb.State;
   return states;
 }
 
@@ -75,24 +75,24 @@ class FolderTest : public QObject {
     WritePng(dir.filePath("a.png"), 4, 4);
     WriteBytes(dir.filePath(".hidden.txt"), "x");
     auto form = ShownForm(settings);
-    QCOMPARE(form->CurrentIndex, -1);
+    QCOMPARE(form->Browser.CurrentIndex, -1);
 
     form->ListFiles(dir.path(), "b.png");
     QCOMPARE(Names(*form), QStringList({"..", "sub", ".hidden.txt", "a.png", "b.png"}));
     QCOMPARE(States(*form), QList<int>({4, 4, 5, 5, 5}));
-    QCOMPARE(form->FileList[0].Path, dir.path() + "/..");
-    QCOMPARE(form->FileList[4].Path, dir.filePath("b.png"));
-    QCOMPARE(form->CurrentIndex, 4);
+    QCOMPARE(form->Browser.FileList[0].Path, dir.path() + "/..");
+    QCOMPARE(form->Browser.FileList[4].Path, dir.filePath("b.png"));
+    QCOMPARE(form->Browser.CurrentIndex, 4);
 
     // The name is compared exactly: another case, or none, selects the parent.
     form->ListFiles(dir.path(), "B.png");
-    QCOMPARE(form->CurrentIndex, 0);
+    QCOMPARE(form->Browser.CurrentIndex, 0);
     form->ListFiles(dir.path(), QString());
-    QCOMPARE(form->CurrentIndex, 0);
+    QCOMPARE(form->Browser.CurrentIndex, 0);
     // A folder that does not exist lists its parent entry only.
     form->ListFiles(dir.filePath("gone"), "x.png");
     QCOMPARE(Names(*form), QStringList({".."}));
-    QCOMPARE(form->CurrentIndex, 0);
+    QCOMPARE(form->Browser.CurrentIndex, 0);
   }
 
   // Natural order, as file managers show a folder: numbers by their value,
@@ -108,7 +108,7 @@ class FolderTest : public QObject {
     QCOMPARE(Names(*form), QStringList({"..", "dir1", "Dir9", "dir10", "A.txt", "b.txt",
                                         "img1.png", "img2.png", "img02b.png", "Img3.png",
                                         "img10.png", "x20", "x100"}));
-    QCOMPARE(form->CurrentIndex, 10);
+    QCOMPARE(form->Browser.CurrentIndex, 10);
   }
 
   void steppingSkipsWhatDoesNotOpenAndStopsAtTheEnds() {
@@ -123,30 +123,30 @@ class FolderTest : public QObject {
     QVERIFY(Settle(*form));
     form->ZoomIndex = 12;
     form->DoZoom();
-    QCOMPARE(form->CurrentIndex, 2);
+    QCOMPARE(form->Browser.CurrentIndex, 2);
 
     QTest::keyClick(form->ImgView321, Qt::Key_Space);
     QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, z);
-    QCOMPARE(form->CurrentIndex, 4);
+    QCOMPARE(form->Browser.CurrentIndex, 4);
     QVERIFY(form->StatusPanel->isHidden());  // m.txt failed silently
     QCOMPARE(form->ZoomIndex, 12);           // stepping keeps the zoom
 
     form->NextImage();  // nothing after the last entry
     QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, z);
-    QCOMPARE(form->CurrentIndex, 4);
+    QCOMPARE(form->Browser.CurrentIndex, 4);
 
     QTest::keyClick(form->ImgView321, Qt::Key_Backspace);
     QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, a);
-    QCOMPARE(form->CurrentIndex, 2);
+    QCOMPARE(form->Browser.CurrentIndex, 2);
     // Nothing opens before a.png: the index ends on the first entry, the
     // picture stays.
     form->PrevImage();
     QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, a);
-    QCOMPARE(form->CurrentIndex, 0);
+    QCOMPARE(form->Browser.CurrentIndex, 0);
 
     QTest::keyClick(form->ImgView321, Qt::Key_End);
     QVERIFY(Settle(*form));
@@ -154,7 +154,7 @@ class FolderTest : public QObject {
     QTest::keyClick(form->ImgView321, Qt::Key_Home);  // skips .. and sub
     QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, a);
-    QCOMPARE(form->CurrentIndex, 2);
+    QCOMPARE(form->Browser.CurrentIndex, 2);
 
     // The view's context menu steps too.
     QVERIFY(form->Next1->isEnabled() && form->Prev1->isEnabled());
@@ -195,14 +195,14 @@ class FolderTest : public QObject {
     QTest::keyClick(form->ImgView321, Qt::Key(next));
     QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, z);
-    QCOMPARE(form->CurrentIndex, 3);
+    QCOMPARE(form->Browser.CurrentIndex, 3);
     QTest::keyClick(form->ImgView321, Qt::Key(next));  // no wrap-around
     QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, z);
     QTest::keyClick(form->ImgView321, Qt::Key(previous));
     QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, a);
-    QCOMPARE(form->CurrentIndex, 1);
+    QCOMPARE(form->Browser.CurrentIndex, 1);
     // The keys stepped; they did not scroll.
     QCOMPARE(across->value(), x);
     QCOMPARE(down->value(), y);
@@ -234,7 +234,7 @@ class FolderTest : public QObject {
     QTest::keyClick(form->DG, Qt::Key_Right);
     QVERIFY(Settle(*form));
     QCOMPARE(QPoint(form->DG->Col(), form->DG->Row()), QPoint(1, 1));
-    QCOMPARE(form->CurrentIndex, 3);
+    QCOMPARE(form->Browser.CurrentIndex, 3);
     QCOMPARE(form->CurrentFile, dir.filePath("b.png"));
     QTest::keyClick(form->DG, Qt::Key_Up);
     QVERIFY(Settle(*form));
@@ -356,12 +356,12 @@ class FolderTest : public QObject {
     form->Browseimages1->trigger();
     QVERIFY(Settle(*form));
     QCOMPARE(States(*form), QList<int>({4, 4, 6, 5}));
-    const TDisplayBitmap& thumb = form->FileList[2].Thumb.Thumbnail;
+    const TDisplayBitmap& thumb = form->Browser.FileList[2].Thumb.Thumbnail;
     QCOMPARE(QSize(thumb.Width, thumb.Height), QSize(ThumbWidth, ThumbHeight));
     // The grid opens on the shown picture's cell, highlighted.
-    QCOMPARE(form->CurrentIndex, 2);
+    QCOMPARE(form->Browser.CurrentIndex, 2);
     QCOMPARE(QPoint(form->DG->Col(), form->DG->Row()), form->IndexToColRow(2));
-    QCOMPARE(form->LastCell, 2);
+    QCOMPARE(form->Browser.LastCell, 2);
 
     // The thumbnail fills 100 x 80 pixels 10 pixels in from the cell's corner.
     const QImage grid = form->DG->viewport()->grab().toImage();
@@ -428,37 +428,37 @@ class FolderTest : public QObject {
     ClickCell(*form, 3);  // a thumbnail opens its picture
     QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, top + "/b.png");
-    QCOMPARE(form->CurrentIndex, 3);
-    QCOMPARE(form->LastCell, 3);
+    QCOMPARE(form->Browser.CurrentIndex, 3);
+    QCOMPARE(form->Browser.LastCell, 3);
 
     ClickCell(*form, 1);  // a folder cell opens nothing
     QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, top + "/b.png");
-    QCOMPARE(form->LastCell, 1);
+    QCOMPARE(form->Browser.LastCell, 1);
 
     // Enter on the folder cell lists it and makes its thumbnails.
     QTest::keyClick(form->DG, Qt::Key_Return);
     QVERIFY(Settle(*form));
-    QCOMPARE(form->ListedFolder, top + "/sub");
+    QCOMPARE(form->Browser.ListedFolder, top + "/sub");
     QCOMPARE(Names(*form), QStringList({"..", "inner.png"}));
     QCOMPARE(States(*form), QList<int>({4, 6}));
     QCOMPARE(form->DG->Col(), 0);
     QCOMPARE(form->DG->Row(), 0);
-    QCOMPARE(form->CurrentIndex, 0);
+    QCOMPARE(form->Browser.CurrentIndex, 0);
 
     // Double-clicking ".." lists the parent by its real path.
     QTest::mouseDClick(form->DG->viewport(), Qt::LeftButton, {}, CellCentre(*form, 0));
     QVERIFY(Settle(*form));
-    QCOMPARE(form->ListedFolder, top);
+    QCOMPARE(form->Browser.ListedFolder, top);
     QCOMPARE(Names(*form), QStringList({"..", "sub", "a.png", "b.png"}));
-    QCOMPARE(form->CurrentIndex, 0);
+    QCOMPARE(form->Browser.CurrentIndex, 0);
 
     // A click past the last entry is refused.
     const QPoint empty = form->DG->CellRect(form->DG->ColCount() - 1, form->DG->RowCount() - 1).center();
     if (form->DG->ColCount() * form->DG->RowCount() > 4) {
       QTest::mouseClick(form->DG->viewport(), Qt::LeftButton, {}, empty);
       QVERIFY(Settle(*form));
-      QCOMPARE(form->CurrentIndex, 0);
+      QCOMPARE(form->Browser.CurrentIndex, 0);
       QCOMPARE(form->DG->Col(), 0);
     }
   }
@@ -479,18 +479,18 @@ class FolderTest : public QObject {
 
     ClickCell(*form, 3);  // c.txt, in column 1
     QVERIFY(Settle(*form));
-    QCOMPARE(form->CurrentIndex, 3);
+    QCOMPARE(form->Browser.CurrentIndex, 3);
     // The next thumbnail lies in column 0 of the last row, where column 1
     // holds no entry: the grid still lands on it and shows its picture.
     QTest::keyClick(form->DG, Qt::Key_Space);
     QVERIFY(Settle(*form));
-    QCOMPARE(form->CurrentIndex, 4);
+    QCOMPARE(form->Browser.CurrentIndex, 4);
     QCOMPARE(form->CurrentFile, dir.filePath("d.png"));
     QCOMPARE(QPoint(form->DG->Col(), form->DG->Row()), QPoint(0, 2));
 
     form->NextImage();  // no thumbnail after it: nothing changes
     QVERIFY(Settle(*form));
-    QCOMPARE(form->CurrentIndex, 4);
+    QCOMPARE(form->Browser.CurrentIndex, 4);
     QCOMPARE(form->CurrentFile, dir.filePath("d.png"));
 
     QTest::keyClick(form->DG, Qt::Key_Backspace);  // skips c.txt
@@ -500,7 +500,7 @@ class FolderTest : public QObject {
     QTest::keyClick(form->DG, Qt::Key_Home);  // skips ".."
     QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, dir.filePath("a.png"));
-    QCOMPARE(form->CurrentIndex, 1);
+    QCOMPARE(form->Browser.CurrentIndex, 1);
     // The grid keeps the window's keyboard focus (whether the window itself
     // is active is the window manager's business).
     QCOMPARE(form->focusWidget(), static_cast<QWidget*>(form->DG));
@@ -512,8 +512,8 @@ class FolderTest : public QObject {
     QTest::keyClick(form->ImgView321, Qt::Key_B, Qt::ControlModifier);
     QVERIFY(Settle(*form));
     QVERIFY(form->DG->isVisible());
-    QCOMPARE(form->ListedFolder, QCoreApplication::applicationDirPath());
-    QVERIFY(form->FileList.size() > 1);
+    QCOMPARE(form->Browser.ListedFolder, QCoreApplication::applicationDirPath());
+    QVERIFY(form->Browser.FileList.size() > 1);
   }
 
   void theViewsEdgeDragsTheSplit() {
@@ -558,9 +558,9 @@ class FolderTest : public QObject {
     QTimer::singleShot(0, form.get(), [&] { form->ListFiles(other.path(), "o.png"); });
     form->Browseimages1->trigger();
     QVERIFY(Settle(*form));
-    QCOMPARE(form->ListedFolder, other.path());
+    QCOMPARE(form->Browser.ListedFolder, other.path());
     QCOMPARE(States(*form), QList<int>({4, 5}));  // the old run wrote nothing here
-    QCOMPARE(form->CurrentIndex, 1);              // nor moved the grid's cell
+    QCOMPARE(form->Browser.CurrentIndex, 1);              // nor moved the grid's cell
     QCOMPARE(form->DG->RowCount(), 1);
   }
 

@@ -114,7 +114,7 @@ class ViewChoicesTest : public QObject {
       QCOMPARE(a->isChecked(), a->text() == "Default");
     }
     QCOMPARE(names, QStringList({"Default", "Pepto", "Colodore", "Frodo"}));
-    QVERIFY(form->ViewChoices.Read == TReadOptions{});
+    QVERIFY(form->Settings.ViewChoices.Read == TReadOptions{});
   }
 
   void theDefaultShowsTodaysPixels() {
@@ -148,7 +148,7 @@ class ViewChoicesTest : public QObject {
 
     Item(Item(form->PopupMenu1, "View choices")->menu(), "Pixel aspect")->trigger();
     QVERIFY(Settle(*form));
-    QVERIFY(form->ViewChoices.PixelAspect);
+    QVERIFY(form->Settings.ViewChoices.PixelAspect);
     QCOMPARE(form->ImgView321->ScaledSize(), QSize(640, 400));
     QCOMPARE(form->ZoomIndex, ZoomIndexOne);
     // The picture itself, its size in the status bar and what Save writes
@@ -246,7 +246,7 @@ class ViewChoicesTest : public QObject {
     QMenu* palettes = Item(Item(form->PopupMenu1, "View choices")->menu(), "C64 palette")->menu();
     Item(palettes, "Pepto")->trigger();
     QVERIFY(Settle(*form));
-    QVERIFY(form->ViewChoices.Read.C64Palette == C64PaletteChoice::Pepto);
+    QVERIFY(form->Settings.ViewChoices.Read.C64Palette == C64PaletteChoice::Pepto);
     QVERIFY(Item(palettes, "Pepto")->isChecked() && !Item(palettes, "Default")->isChecked());
     const TDisplayBitmap& after = form->ImgView321->Bitmap();
     QCOMPARE(after.Width, before.Width);
@@ -285,7 +285,7 @@ class ViewChoicesTest : public QObject {
     const TDisplayBitmap blended = form->ImgView321->Bitmap();
     Item(Item(form->PopupMenu1, "View choices")->menu(), "Blend interlaced pictures")->trigger();
     QVERIFY(Settle(*form));
-    QVERIFY(!form->ViewChoices.Read.BlendInterlaced);
+    QVERIFY(!form->Settings.ViewChoices.Read.BlendInterlaced);
     // The first frame alone is what a file whose two frames are both the
     // first one shows blended.
     QVERIFY(SamePixels(form->ImgView321->Bitmap(), Decoded(firstTwice)));
@@ -331,7 +331,7 @@ class ViewChoicesTest : public QObject {
     form->ShowGrid(true);
     QVERIFY(Settle(*form));
     auto thumbOf = [&]() -> const TThumb& {
-      for (const TFileEntry& e : form->FileList)
+      for (const TFileEntry& e : form->Browser.FileList)
         if (e.Path.endsWith("medium.pi2")) return e.Thumb;
       qFatal("no entry");
     };
@@ -362,9 +362,9 @@ class ViewChoicesTest : public QObject {
     QCOMPARE(ini.value("LumenoD/C64Palette").toString(), QString("Colodore"));
     QCOMPARE(ini.value("LumenoD/BlendInterlaced").toInt(), 0);
     auto again = ShownForm(dir);
-    QVERIFY(again->ViewChoices.PixelAspect && again->ViewChoices.EnlargeSmall);
-    QVERIFY(again->ViewChoices.Read.C64Palette == C64PaletteChoice::Colodore);
-    QVERIFY(!again->ViewChoices.Read.BlendInterlaced);
+    QVERIFY(again->Settings.ViewChoices.PixelAspect && again->Settings.ViewChoices.EnlargeSmall);
+    QVERIFY(again->Settings.ViewChoices.Read.C64Palette == C64PaletteChoice::Colodore);
+    QVERIFY(!again->Settings.ViewChoices.Read.BlendInterlaced);
     QVERIFY(again->PixelAspect1->isChecked() && !again->BlendInterlaced1->isChecked());
     QVERIFY(again->ImgView321->PixelAspectShown());
 
@@ -373,7 +373,7 @@ class ViewChoicesTest : public QObject {
     ini.setValue("LumenoD/BlendInterlaced", "yes");
     ini.sync();
     auto third = ShownForm(dir);
-    QVERIFY(third->ViewChoices.Read == TReadOptions{});
+    QVERIFY(third->Settings.ViewChoices.Read == TReadOptions{});
   }
 };
 

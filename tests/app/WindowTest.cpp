@@ -61,9 +61,9 @@ class WindowTest : public QObject {
     QVERIFY(form->StatusPanel->isHidden());
     QVERIFY(!form->Statusbar1->isChecked());
     QVERIFY(!form->Image4->isEnabled());
-    QCOMPARE(form->CurrentIndex, -1);
+    QCOMPARE(form->Browser.CurrentIndex, -1);
     QVERIFY(form->CurrentFile.isEmpty());
-    QCOMPARE(form->ListCalls, 0);
+    QCOMPARE(form->Browser.ListCalls, 0);
     QCOMPARE(form->ZoomIndex, 9);
     QCOMPARE(form->Panel1->Caption(), QString("Lumeno Desktop"));
     // The controls answer to their published names.
@@ -84,9 +84,9 @@ class WindowTest : public QObject {
     QCOMPARE(form->StatusPanel->Caption(), QString("File \"missing.png\" does not exist"));
     QCOMPARE(form->StatusPanel->CaptionColor().red() > 150 && form->StatusPanel->CaptionColor().green() < 80, true);
     QVERIFY(!form->Image4->isEnabled());
-    QCOMPARE(form->ListCalls, 1);
-    QCOMPARE(form->ListedFolder, dir.path());
-    QCOMPARE(form->ListedName, QString("missing.png"));
+    QCOMPARE(form->Browser.ListCalls, 1);
+    QCOMPARE(form->Browser.ListedFolder, dir.path());
+    QCOMPARE(form->Browser.ListedName, QString("missing.png"));
     // The status bar that the message made visible has its place below the view.
     QCOMPARE(form->ImgView321->geometry().bottom() + 2, form->StatusPanel->y());
   }
@@ -130,7 +130,7 @@ class WindowTest : public QObject {
     QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, file);
     QCOMPARE(form->Label4->text(), QString("6x4"));
-    QCOMPARE(form->ListedName, onDisk);
+    QCOMPARE(form->Browser.ListedName, onDisk);
   }
 
   void argumentOpensWithoutFitting() {
@@ -147,8 +147,8 @@ class WindowTest : public QObject {
     // Opened from the command line, the picture is not fitted to the view.
     QCOMPARE(form->ZoomIndex, 9);
     QCOMPARE(form->ImgView321->Scale(), 1.0);
-    QCOMPARE(form->ListedFolder, dir.path());
-    QCOMPARE(form->ListedName, QString("wide.png"));
+    QCOMPARE(form->Browser.ListedFolder, dir.path());
+    QCOMPARE(form->Browser.ListedName, QString("wide.png"));
   }
 
   void relativeArgumentListsItsOwnFolder() {
@@ -160,7 +160,7 @@ class WindowTest : public QObject {
     QVERIFY(Settle(*form));
     QDir::setCurrent(before);
     QCOMPARE(form->CurrentFile, dir.filePath("rel.png"));
-    QCOMPARE(form->ListedFolder, dir.path());
+    QCOMPARE(form->Browser.ListedFolder, dir.path());
   }
 
   void dropOpensFirstOfSeveralAndFits() {
@@ -173,8 +173,8 @@ class WindowTest : public QObject {
     QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, a);
     QCOMPARE(form->Label4->text(), QString("3000x1200"));
-    QCOMPARE(form->ListCalls, 1);
-    QCOMPARE(form->ListedName, QString("a.png"));
+    QCOMPARE(form->Browser.ListCalls, 1);
+    QCOMPARE(form->Browser.ListedName, QString("a.png"));
     // Dropped pictures are fitted: 1001 / 3000 lies between 0.3 and 0.5.
     QCOMPARE(form->ZoomIndex, 6);
 
@@ -182,7 +182,7 @@ class WindowTest : public QObject {
     Drop(*form, {dir.filePath("gone.png"), b});
     QVERIFY(Settle(*form));
     QCOMPARE(form->StatusPanel->Caption(), QString("File \"gone.png\" does not exist"));
-    QCOMPARE(form->ListedName, QString("gone.png"));
+    QCOMPARE(form->Browser.ListedName, QString("gone.png"));
     QCOMPARE(form->ZoomIndex, 6);
   }
 
@@ -209,7 +209,7 @@ class WindowTest : public QObject {
     QCOMPARE(form->ImgView321->Bitmap().Width, 20);
     QVERIFY(form->StatusPanel->isHidden());
     QVERIFY(form->Image4->isEnabled());
-    QCOMPARE(form->ListedName, name);  // its folder is still listed
+    QCOMPARE(form->Browser.ListedName, name);  // its folder is still listed
   }
 
   void failuresReportTheirCodeAndBlankTheView() {
@@ -440,17 +440,17 @@ class WindowTest : public QObject {
     QDir::setCurrent(before);
 
     // entries: .., sub, a.txt, b.png, c.png
-    QCOMPARE(form->ListedFolder, dir.path());
+    QCOMPARE(form->Browser.ListedFolder, dir.path());
     QCOMPARE(form->CurrentFile, b);
-    QCOMPARE(form->CurrentIndex, 3);
+    QCOMPARE(form->Browser.CurrentIndex, 3);
     QVERIFY(form->StatusPanel->isHidden());  // a.txt was passed over silently
     QCOMPARE(form->windowTitle(), QString("b.png - Lumeno Desktop"));
     QVERIFY(form->Browseimages1->isChecked());
     QVERIFY(form->DG->isVisible());
-    QCOMPARE(form->FileList[4].Thumb.State, int(TThumb::HasThumb));
+    QCOMPARE(form->Browser.FileList[4].Thumb.State, int(TThumb::HasThumb));
     // The grid's current cell is the shown picture's.
     QCOMPARE(QPoint(form->DG->Col(), form->DG->Row()), form->IndexToColRow(3));
-    QCOMPARE(form->LastCell, 3);
+    QCOMPARE(form->Browser.LastCell, 3);
   }
 
   void folderWithoutPicturesShowsTheGridOnly() {
@@ -462,8 +462,8 @@ class WindowTest : public QObject {
     QVERIFY(form->StatusPanel->isHidden());
     QCOMPARE(form->windowTitle(), QString("Lumeno Desktop"));
     QVERIFY(form->DG->isVisible());
-    QCOMPARE(form->ListedFolder, dir.path());
-    QCOMPARE(form->CurrentIndex, 0);
+    QCOMPARE(form->Browser.ListedFolder, dir.path());
+    QCOMPARE(form->Browser.CurrentIndex, 0);
     QCOMPARE(QPoint(form->DG->Col(), form->DG->Row()), QPoint(0, 0));
   }
 
@@ -625,7 +625,7 @@ class WindowTest : public QObject {
     QVERIFY2(!QFileInfo::exists(besideTests), "a stray LumenoD.ini beside the test program");
     {
       TForm1 form;
-      QCOMPARE(form.SettingsPath, user);
+      QCOMPARE(form.Settings.Path, user);
       form.Statusbar1->trigger();
     }
     QCOMPARE(QSettings(user, QSettings::IniFormat).value("LumenoD/Statusbar").toString(), QString("1"));

@@ -59,14 +59,14 @@ class WorkersTest : public QObject {
     auto form = ShownForm(settings);
     form->OpenChosenFile(a);
     QVERIFY(Settle(*form));
-    QCOMPARE(form->CurrentIndex, 1);
+    QCOMPARE(form->Browser.CurrentIndex, 1);
     const int zoom = form->ZoomIndex;
 
     QTest::keyClick(form->ImgView321, Qt::Key_Space);
     // The key came back before the picture was decoded.
     QVERIFY(form->PicturePending());
     QCOMPARE(form->CurrentFile, a);
-    QCOMPARE(form->CurrentIndex, 2);
+    QCOMPARE(form->Browser.CurrentIndex, 2);
     // The window goes on working: events are handled, keys act.
     QTest::qWait(20);
     QTest::keyClick(form->ImgView321, Qt::Key_Plus);
@@ -95,12 +95,12 @@ class WorkersTest : public QObject {
 
     QTest::keyClick(form->ImgView321, Qt::Key_Space);
     QTest::keyClick(form->ImgView321, Qt::Key_Space);
-    QCOMPARE(form->CurrentIndex, 3);
+    QCOMPARE(form->Browser.CurrentIndex, 3);
     QVERIFY(Settle(*form));
     // Long enough for the slow decode to have ended and been dropped.
     QTest::qWait(int(FSlowMs * 2 + 200));
     QCOMPARE(form->CurrentFile, c);
-    QCOMPARE(form->CurrentIndex, 3);
+    QCOMPARE(form->Browser.CurrentIndex, 3);
     QCOMPARE(form->StatusPanel->Caption(), QString("c.png"));
     QCOMPARE(form->Label4->text(), QString("12x7"));
     QCOMPARE(form->ImgView321->Bitmap().Width, 12);
@@ -141,7 +141,7 @@ class WorkersTest : public QObject {
     QVERIFY(box->Text.contains("\"a.png\""));
     QCOMPARE(widthDuringQuestion, 10);
     QCOMPARE(form->CurrentFile, a);
-    QCOMPARE(form->CurrentIndex, 1);
+    QCOMPARE(form->Browser.CurrentIndex, 1);
     QTest::keyClick(form->ImgView321, Qt::Key_Space);
     QVERIFY(Settle(*form));
     QCOMPARE(form->CurrentFile, dir.filePath("b.jpg"));
@@ -157,7 +157,7 @@ class WorkersTest : public QObject {
     form->ListFiles(dir.path(), QString());
     form->ShowGrid(true);
     QVERIFY(Settle(*form));
-    QCOMPARE(form->FileList[1].Thumb.State, int(TThumb::HasThumb));
+    QCOMPARE(form->Browser.FileList[1].Thumb.State, int(TThumb::HasThumb));
     form->RequestImage(dir.filePath("a.jpg"), true);
     const QPoint cell = form->IndexToColRow(2);
     form->DGSelectCell(cell.x(), cell.y());
@@ -179,14 +179,14 @@ class WorkersTest : public QObject {
     form->ShowGrid(true);
     // Back at once: the slow thumbnail is still being made.
     QVERIFY(form->ThumbsPending());
-    QCOMPARE(form->FileList[1].Thumb.State, int(TThumb::NoThumb));
+    QCOMPARE(form->Browser.FileList[1].Thumb.State, int(TThumb::NoThumb));
     QTest::qWait(20);
     QTest::keyClick(form->DG, Qt::Key_Minus);
     QCOMPARE(form->ZoomIndex, zoom - 1);
     QVERIFY(Settle(*form));
-    for (size_t i = 1; i < form->FileList.size(); ++i)
-      QCOMPARE(form->FileList[i].Thumb.State, int(TThumb::HasThumb));
-    QCOMPARE(form->FileList[1].Thumb.Thumbnail.Width, ThumbWidth);
+    for (size_t i = 1; i < form->Browser.FileList.size(); ++i)
+      QCOMPARE(form->Browser.FileList[i].Thumb.State, int(TThumb::HasThumb));
+    QCOMPARE(form->Browser.FileList[1].Thumb.Thumbnail.Width, ThumbWidth);
   }
 
   // Closing the window while a slow file decodes: it closes, and nothing

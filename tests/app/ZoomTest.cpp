@@ -356,7 +356,7 @@ class ZoomTest : public QObject {
   void steppingKeysWaitForAFolderList() {
     QTemporaryDir dir;
     auto form = ShownForm(dir);
-    QCOMPARE(form->CurrentIndex, -1);
+    QCOMPARE(form->Browser.CurrentIndex, -1);
     for (int key : {Qt::Key_Home, Qt::Key_End, Qt::Key_Space, Qt::Key_Backspace})
       QVERIFY(!form->FormKeyDown(key, Qt::NoModifier));
   }

@@ -45,6 +45,7 @@
 #include "app/ViewChoices.h"
 #include "core/DisplayBitmap.h"
 #include "core/ImageBuffer.h"
+#include "write/SaveImage.h"
 
 class QAction;
 class QFileDialog;
@@ -246,6 +247,8 @@ class TForm1 : public QWidget {
   // a failure is reported with the system's text and leaves an existing file
   // whole. Nothing is written while no picture is shown.
   bool SaveAs(const QString& fileName);
+  // How Save encodes: the view choices' colours and C64 palette.
+  EncodeOptions SaveOptions() const;
 
   // ---- clipboard, delete, colour count (PictureTools.cpp)
   // Copy and the colour count work on the shown picture and do nothing while
@@ -265,10 +268,12 @@ class TForm1 : public QWidget {
   QAction* EnlargeSmall1 = nullptr;
   QMenu* C64Palette1 = nullptr;  // one checkable item per palette
   QAction* BlendInterlaced1 = nullptr;
+  QAction* FittedColors1 = nullptr;
   void SetPixelAspect(bool on);
   void SetEnlargeSmall(bool on);
   void SetC64Palette(C64PaletteChoice choice);
   void SetBlendInterlaced(bool on);
+  void SetFittedColors(bool on);
   // The thumbnail of a decoded picture as the view choices show it.
   TDisplayBitmap MakeThumbnail(const TQBitmap& buffer) const;
 

@@ -149,6 +149,15 @@ QString TForm1::RunSaveDialog() {
   return chosen.isEmpty() ? QString() : chosen.first();
 }
 
+// The fixed colours of the known formats, or fitted ones when the view
+// choices ask, in the palette C64 pictures are shown in.
+EncodeOptions TForm1::SaveOptions() const {
+  EncodeOptions options;
+  if (Settings.ViewChoices.FittedColors) options.Write.Colors = ColorChoice::Fit;
+  options.Write.C64Palette = Settings.ViewChoices.Read.C64Palette;
+  return options;
+}
+
 bool TForm1::SaveAs(const QString& fileName) {
   if (!Image4->isEnabled()) return false;
   const std::string key = SaveKeyForName(fileName);
@@ -158,7 +167,7 @@ bool TForm1::SaveAs(const QString& fileName) {
       failure = "Cannot save \"" + QFileInfo(fileName).fileName() +
                 "\": the file name has no extension to name the file type";
     else
-      SaveByExtension(QFile::encodeName(fileName).toStdString(), key, ImgView321->Bitmap());
+      SaveByExtension(QFile::encodeName(fileName).toStdString(), key, ImgView321->Bitmap(), SaveOptions());
   } catch (const SaveError& error) {
     failure = QFile::decodeName(QByteArray(error.what()));
   } catch (const std::bad_alloc&) {

@@ -21,6 +21,7 @@ constexpr const char* PixelAspectKey = "LumenoD/PixelAspect";
 constexpr const char* EnlargeSmallKey = "LumenoD/EnlargeSmall";
 constexpr const char* C64PaletteKey = "LumenoD/C64Palette";
 constexpr const char* BlendInterlacedKey = "LumenoD/BlendInterlaced";
+constexpr const char* FittedColorsKey = "LumenoD/FittedColors";
 
 QString BaseAddress(const QSettings& ini, const char* key, const char* byDefault) {
   QString value = ini.value(key).toString().trimmed();
@@ -59,6 +60,7 @@ bool TSettings::Load() {
   ViewChoices.PixelAspect = ReadIniBool(ini, PixelAspectKey, false);
   ViewChoices.EnlargeSmall = ReadIniBool(ini, EnlargeSmallKey, false);
   ViewChoices.Read.BlendInterlaced = ReadIniBool(ini, BlendInterlacedKey, true);
+  ViewChoices.FittedColors = ReadIniBool(ini, FittedColorsKey, false);
   ViewChoices.Read.C64Palette =
       C64PaletteFromName(ini.value(C64PaletteKey).toString().trimmed().toStdString());
 
@@ -78,6 +80,7 @@ void TSettings::Save() const {
   ini.setValue(PixelAspectKey, ViewChoices.PixelAspect ? 1 : 0);
   ini.setValue(EnlargeSmallKey, ViewChoices.EnlargeSmall ? 1 : 0);
   ini.setValue(BlendInterlacedKey, ViewChoices.Read.BlendInterlaced ? 1 : 0);
+  ini.setValue(FittedColorsKey, ViewChoices.FittedColors ? 1 : 0);
   const std::string_view name = C64PaletteName(ViewChoices.Read.C64Palette);
   ini.setValue(C64PaletteKey, QString::fromLatin1(name.data(), qsizetype(name.size())));
   ini.sync();

@@ -75,7 +75,11 @@ void TForm1::CreateViewChoicesMenu() {
   BlendInterlaced1 = ViewChoices1->addAction("Blend interlaced pictures");
   BlendInterlaced1->setObjectName("BlendInterlaced1");
   BlendInterlaced1->setCheckable(true);
+  FittedColors1 = ViewChoices1->addAction("Fitted colours");
+  FittedColors1->setObjectName("FittedColors1");
+  FittedColors1->setCheckable(true);
 
+  connect(FittedColors1, &QAction::triggered, this, &TForm1::SetFittedColors);
   connect(PixelAspect1, &QAction::triggered, this, &TForm1::SetPixelAspect);
   connect(EnlargeSmall1, &QAction::triggered, this, &TForm1::SetEnlargeSmall);
   connect(BlendInterlaced1, &QAction::triggered, this, &TForm1::SetBlendInterlaced);
@@ -86,6 +90,7 @@ void TForm1::UpdateViewChoicesMenu() {
   PixelAspect1->setChecked(Settings.ViewChoices.PixelAspect);
   EnlargeSmall1->setChecked(Settings.ViewChoices.EnlargeSmall);
   BlendInterlaced1->setChecked(Settings.ViewChoices.Read.BlendInterlaced);
+  FittedColors1->setChecked(Settings.ViewChoices.FittedColors);
   for (QAction* item : C64Palette1->actions())
     item->setChecked(item->data().toInt() == int(Settings.ViewChoices.Read.C64Palette));
 }
@@ -97,6 +102,11 @@ void TForm1::SetPixelAspect(bool on) {
   // A picture fitted to the view is fitted again to its new shape.
   if (Settings.ViewChoices.EnlargeSmall && Image4->isEnabled()) AdjustZoom();
   RemakeThumbs();
+}
+
+void TForm1::SetFittedColors(bool on) {
+  Settings.ViewChoices.FittedColors = on;
+  UpdateViewChoicesMenu();
 }
 
 void TForm1::SetEnlargeSmall(bool on) {

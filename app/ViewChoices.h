@@ -17,6 +17,10 @@ struct TViewChoices {
   // The choices the decoding itself takes: the C64 palette and whether the
   // two pictures of an interlaced format are mixed.
   TReadOptions Read;
+  // Save formats with a machine's colour rules (C64 multicolour and hires)
+  // in the colours that render the picture best, in the chosen C64
+  // palette, instead of the one fixed set (an addition: off by default).
+  bool FittedColors = false;
 };
 
 // How much a picture is stretched along each axis to show pixels of

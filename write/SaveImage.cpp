@@ -193,12 +193,12 @@ ByteArr EncodeByExtension(const std::string& key, const TDisplayBitmap& picture,
 }
 
 bool SaveByExtension(const std::string& fileName, const std::string& key,
-                     const TDisplayBitmap& picture) {
+                     const TDisplayBitmap& picture, const EncodeOptions& options) {
   // Refused keys and empty pictures touch nothing, not even the folder.
   if (!WriterRow(key)) throw SaveError("No writer for the file type \"" + key + "\"");
   if (picture.Empty()) throw SaveError("There is no picture to save");
   TSaveFile file(fileName);
-  EncodeByExtension(key, picture, EncodeOptions{}, file.Stream());
+  EncodeByExtension(key, picture, options, file.Stream());
   file.Publish();
   return true;
 }

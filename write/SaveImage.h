@@ -79,7 +79,7 @@ class TSaveFile {
 // built before the target is touched; any failure raises SaveError and leaves
 // an existing file byte for byte as it was. Returns true.
 bool SaveByExtension(const std::string& fileName, const std::string& key,
-                     const TDisplayBitmap& picture);
+                     const TDisplayBitmap& picture, const EncodeOptions& options = {});
 
 // The same with the key taken from the path's extension, upper-cased.
 void SaveByExtension(const TDisplayBitmap& picture, const std::string& path);

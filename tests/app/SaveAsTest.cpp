@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QSettings>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -117,6 +118,30 @@ class SaveAsTest : public QObject {
     }
     // The shown picture is not changed by a save.
     QCOMPARE(form->ImgView321->Bitmap().Bits, BufferToBitmap(Ramp(40, 30)).Bits);
+  }
+
+  // Fixed colours unless "Fitted colours" is chosen; the choice is kept.
+  void fittedColoursAreAViewChoice() {
+    TReports reports;
+    QTemporaryDir dir;
+    auto form = ShownForm(dir);
+    form->ShowBuffer(Ramp(320, 200), dir.filePath("shown.png"), "PNG");
+    const TDisplayBitmap& shown = form->ImgView321->Bitmap();
+    QVERIFY(!form->FittedColors1->isChecked());
+    QVERIFY(form->SaveAs(dir.filePath("fixed.koa")));
+    QCOMPARE(ReadAll(dir.filePath("fixed.koa")), Bytes(EncodeByExtension("KOA", shown)));
+    form->FittedColors1->trigger();
+    QVERIFY(form->FittedColors1->isChecked());
+    QVERIFY(form->SaveAs(dir.filePath("fitted.koa")));
+    EncodeOptions fit;
+    fit.Write.Colors = ColorChoice::Fit;
+    QCOMPARE(ReadAll(dir.filePath("fitted.koa")), Bytes(EncodeByExtension("KOA", shown, fit)));
+    QVERIFY(ReadAll(dir.filePath("fitted.koa")) != ReadAll(dir.filePath("fixed.koa")));
+    form->Settings.Save();
+    QCOMPARE(QSettings(form->Settings.Path, QSettings::IniFormat).value("LumenoD/FittedColors").toInt(), 1);
+    TSettings again(form->Settings.Path);
+    QVERIFY(again.Load());
+    QVERIFY(again.ViewChoices.FittedColors);
   }
 
   void pngKeepsThePixels() {

@@ -19,7 +19,8 @@
 #include "read/eightbit/EightBitFormats.h"
 #include "read/mono/MonoFormats.h"
 #include "read/msx/MsxFormats.h"
-#include "read/pc/TargaBitmap.h"
+#include "read/pc/Targa.h"
+#include "read/pc/WindowsBitmap.h"
 #include "read/pnm/PortableAnymap.h"
 #include "read/pnm/RadPicture.h"
 #include "read/pnm/VrmlTexture.h"
@@ -130,7 +131,7 @@ constexpr ReadRow Rows[] = {
     {85, "MIL", ReadC64<C64Format::MIL>, "Micro Illustrator (C64)"},
     {86, "MIS", ReadAtari8Shape<Atari8Shape::Missile>, "Missile shape (Atari 8-bit)"},
     {87, "MON", ReadC64<C64Format::MON>, "Mono Magic (C64)"},
-    {88, "MONO", ReadRawMono, "Raw monochrome bitmap"},
+    {88, "MONO", ReadHeaderless<HeaderlessFormat::MONO>, "Raw monochrome bitmap"},
     {89, "MTV", ReadMtv, "MTV ray tracer picture"},
     {90, "NEO", ReadNeo, "NEOchrome (Atari ST)"},
     {91, "NGF", ReadNgf, "Phone picture, gzip-compressed"},
@@ -161,11 +162,11 @@ constexpr ReadRow Rows[] = {
     {116, "PLA", ReadAtari8Shape<Atari8Shape::Player>, "Player shape (Atari 8-bit)"},
     {117, "PMG", ReadC64<C64Format::PMG>, "Paint Magic (C64)"},
     {118, "RPPM RPGM RPBM PPM PBM PGM PNM", ReadAnymap, "Portable anymap (bitmap, graymap, pixmap)"},
-    {119, "PNT", ReadHeaderedRaster<HeaderedRaster::Pnt>, "8-bit indexed picture, built-in palette"},
+    {119, "PNT", ReadRaster<RasterFormat::PNT>, "8-bit indexed picture, built-in palette"},
     {120, "PS1", ReadPs1, "Indexed low-resolution picture (Atari ST)"},
     {121, "PSA PSB", ReadMono<MonoLayout::PSAB>, "Print Shop graphic"},
     {122, "PSD PDD", StandardOnly, "Photoshop document", WholeStream<DecodePsd>},
-    {123, "PTX", ReadHeaderedRaster<HeaderedRaster::Ptx>, "16-bit texture"},
+    {123, "PTX", ReadRaster<RasterFormat::PTX>, "16-bit texture"},
     {124, "RAD", ReadRad, "RAD picture (RGBE)"},
     {125, "RAW", ReadHeaderless<HeaderlessFormat::RAW>, "Headerless raw picture, by size"},
     {126, "BW RGBA SGI RGB", StandardOnly, "SGI image", WholeStream<DecodeSgi>},
@@ -176,7 +177,7 @@ constexpr ReadRow Rows[] = {
     {131, "SCT", ReadScitex, "Scitex continuous tone"},
     {132, "SHC", ReadAtari8Screen<Atari8Screen::SHC>, "Two-plane gray screen"},
     {133, "SHP", ReadAtari8Screen<Atari8Screen::SHP>, "Four-colour 160 x 96 screen with registers (Atari 8-bit)"},
-    {134, "SKA", ReadHeaderedRaster<HeaderedRaster::Ska>, "8-bit indexed picture with palette"},
+    {134, "SKA", ReadRaster<RasterFormat::SKA>, "8-bit indexed picture with palette"},
     {135, "SXS", ReadSxs, "SXS monochrome picture"},
     {136, "TARGA TGA TPIC VDA ICB VST WIN", ReadTarga, "Truevision Targa", nullptr, LargeFiles},
     {137, "OZT", ReadTargaPrefixed, "Targa behind a 4-byte prefix"},
@@ -184,8 +185,8 @@ constexpr ReadRow Rows[] = {
     {139, "V2I", ReadMono<MonoLayout::V2I>, "TI-92 Plus and Voyage 200 picture"},
     {140, "BM VBM", ReadMono<MonoLayout::VBM>, "VDC bitmap (C128)"},
     {141, "VIFF", ReadViff, "Khoros visualisation image"},
-    {142, "VOLLABEL", ReadHeaderedRaster<HeaderedRaster::VolLabel>, "Volume label picture"},
-    {143, "X AVS", ReadHeaderedRaster<HeaderedRaster::Avs>, "AVS image"},
+    {142, "VOLLABEL", ReadRaster<RasterFormat::VOLLABEL>, "Volume label picture"},
+    {143, "X AVS", ReadRaster<RasterFormat::AVS>, "AVS image"},
     {144, "WND", ReadAtari8Window, "Four-colour window (Atari 8-bit)"},
     {145, "WRL", ReadWrl, "VRML pixel texture"},
     {146, "XBM", ReadXbm, "X bitmap"},
@@ -197,7 +198,7 @@ constexpr ReadRow Rows[] = {
     {152, "SC8 SR8 GE8", ReadMsxScreen8, "MSX screen 8"},
     {153, "SKP", ReadSketchPad, "Sketch-PadDles (Atari 8-bit)"},
     {154, "DAP", ReadHeaderless<HeaderlessFormat::DAP>, "Indexed 320 x 240 screen"},
-    {155, "B_W B&W", ReadHeaderedRaster<HeaderedRaster::Bw256>, "B&W256 gray picture"},
+    {155, "B_W B&W", ReadRaster<RasterFormat::Bw256>, "B&W256 gray picture"},
     {156, "RWL RWH", ReadHeaderless<HeaderlessFormat::RWL>, "Inverted gray screen"},
     {157, "SXG", ReadSxgPicture, "4/8-bit picture with a 15-bit palette"},
     {158, "HGR", ReadAppleHires, "Apple II high-resolution screen, monochrome"},

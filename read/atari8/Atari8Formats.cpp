@@ -6,6 +6,7 @@
 
 #include "core/Common.h"
 #include "core/Unpack.h"
+#include "read/shared/Checks.h"
 
 namespace lumeno {
 
@@ -292,12 +293,8 @@ constexpr std::array<ScreenLayout, size_t(Atari8Screen::Count)> Layouts = {{
 }};
 // clang-format on
 
-constexpr bool RowsFollowTheEnum() {
-  for (size_t i = 0; i < Layouts.size(); ++i)
-    if (size_t(Layouts[i].Screen) != i) return false;
-  return true;
-}
-static_assert(RowsFollowTheEnum(), "one layout per Atari8Screen, in its order");
+static_assert(RowsFollowTheEnum(Layouts, &decltype(Layouts)::value_type::Screen),
+              "one layout per Atari8Screen, in its order");
 
 constexpr int64_t CprScreenBytes = 7680;
 

@@ -6,6 +6,7 @@
 
 #include "core/Common.h"
 #include "read/atari8/Atari8Formats.h"
+#include "read/shared/Checks.h"
 
 namespace lumeno {
 
@@ -40,12 +41,8 @@ constexpr std::array<ShapeLayout, size_t(Atari8Shape::Count)> Layouts = {{
 }};
 // clang-format on
 
-constexpr bool RowsFollowTheEnum() {
-  for (size_t i = 0; i < Layouts.size(); ++i)
-    if (size_t(Layouts[i].Shape) != i) return false;
-  return true;
-}
-static_assert(RowsFollowTheEnum(), "one layout per Atari8Shape, in its order");
+static_assert(RowsFollowTheEnum(Layouts, &decltype(Layouts)::value_type::Shape),
+              "one layout per Atari8Shape, in its order");
 
 }  // namespace
 

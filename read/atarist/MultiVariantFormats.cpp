@@ -11,6 +11,7 @@
 #include "read/atarist/Bitplanes.h"
 #include "read/atarist/FalconFormats.h"
 #include "read/c64/C64Picture.h"
+#include "read/shared/Checks.h"
 
 namespace lumeno {
 
@@ -129,7 +130,7 @@ ResultCode ReadTaggedMono(TQFile& f, TQBitmap& bmp) {
   f.Seek(10);
   const int width = f.ReadWord();
   const int height = f.ReadWord();
-  if (width > MaxReaderSide || height > MaxReaderSide) return ResultTooLarge;
+  if (BeyondReaderSide(width, height)) return ResultTooLarge;
   f.Seek(16);
   const int64_t start = DataBase + int64_t(f.ReadDWord());
   const int rowBytes = (width + 15) / 16 * 2;

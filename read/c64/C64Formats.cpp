@@ -8,6 +8,7 @@
 
 #include "core/Unpack.h"
 #include "read/c64/C64Picture.h"
+#include "read/shared/Checks.h"
 
 namespace lumeno {
 
@@ -171,12 +172,8 @@ constexpr std::array<Layout, size_t(C64Format::Count)> Layouts = {{
 }};
 // clang-format on
 
-constexpr bool RowsFollowTheEnum() {
-  for (size_t i = 0; i < Layouts.size(); ++i)
-    if (size_t(Layouts[i].Format) != i) return false;
-  return true;
-}
-static_assert(RowsFollowTheEnum(), "Layouts must list the formats in C64Format's order");
+static_assert(RowsFollowTheEnum(Layouts, &decltype(Layouts)::value_type::Format),
+              "Layouts must list the formats in C64Format's order");
 
 // No C64 layout holds more than the machine's 64 KiB of memory; a packed file
 // that expands further is refused by its size test anyway, so the unpackers

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "read/pc/ChannelMask.h"
+#include "read/shared/ChannelMask.h"
+#include "read/shared/Checks.h"
 
 namespace lumeno {
 
@@ -233,7 +234,7 @@ ResultCode ReadDds(const std::string& /*path*/, TQFile& f, TQBitmap& bmp) {
   const uint32_t width = f.ReadDWord();
   // A picture with no pixels is no picture: a damaged header, not a texture.
   if (width == 0 || height == 0) return ResultCantOpen;
-  if (width > uint32_t(MaxReaderSide) || height > uint32_t(MaxReaderSide)) return ResultTooLarge;
+  if (BeyondReaderSide(width, height)) return ResultTooLarge;
   if (const ResultCode code = CheckPictureSize(width, height); code != ResultOk) return code;
 
   // The first surface follows the header (and the extended header of

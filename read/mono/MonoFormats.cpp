@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "read/mono/OneBitRows.h"
+#include "read/shared/Checks.h"
 
 namespace lumeno {
 
@@ -88,7 +89,7 @@ constexpr PlainRow Rows[] = {
 bool Matches(TQFile& f, const PlainRow& row) {
   if (row.Size != 0 && f.Size() != row.Size) return false;
   if (row.Tag.empty()) return true;
-  return HasTagAt(f, row.TagAt, row.Tag);
+  return BytesAt(f, row.TagAt, row.Tag);
 }
 
 ResultCode Decode(TQFile& f, const PlainRow& row, TQBitmap& bmp) {

@@ -1,6 +1,10 @@
-// Readers of one-bit pictures: screen captures of graphing calculators,
-// logos and picture messages of mobile phones, palmtop pictures, and screen
-// dumps and paint-program files of 8-bit and 16-bit machines.
+// Readers of pictures shown in two colours (and one in four grays): screen
+// captures of graphing calculators, logos and picture messages of mobile
+// phones, palmtop pictures, and screen dumps and paint-program files of 8-bit
+// and 16-bit machines. Most store one bit a pixel; a few store more and show
+// two colours all the same (IPLab's and the Degas brush's byte a pixel, the
+// phones' digit a pixel, Sketch-PadDles' two bits a pixel), and HR's
+// two-plane kind gives four grays.
 //
 // Most of them are plain rows of packed bits behind a tag or at an exact
 // file size; those are rows of one layout table walked by one decoder
@@ -56,7 +60,6 @@ ResultCode ReadPagefox(const std::string& path, TQFile& f, TQBitmap& bmp);  // P
 ResultCode ReadNewsroomPhoto(const std::string& path, TQFile& f, TQBitmap& bmp);    // NSR
 ResultCode ReadGephardHires(const std::string& path, TQFile& f, TQBitmap& bmp);     // GHG
 ResultCode ReadIpLab(const std::string& path, TQFile& f, TQBitmap& bmp);            // IPL
-ResultCode ReadRawMono(const std::string& path, TQFile& f, TQBitmap& bmp);          // MONO
 ResultCode ReadHr(const std::string& path, TQFile& f, TQBitmap& bmp);               // HR
 ResultCode ReadMode4Cells(const std::string& path, TQFile& f, TQBitmap& bmp);       // BB4
 ResultCode ReadSketchPad(const std::string& path, TQFile& f, TQBitmap& bmp);        // SKP

@@ -24,11 +24,6 @@ void DrawOneBitRows(TQFile& f, const OneBitRows& rows, TQBitmap& bmp) {
   }
 }
 
-bool HasTagAt(TQFile& f, int64_t at, std::string_view tag) {
-  f.Seek(at);
-  return f.ReadString(int(tag.size())) == tag;
-}
-
 ByteArr CellsToRows(const ByteArr& cells, int bytesPerRow, int height) {
   ByteArr rows(size_t(bytesPerRow) * size_t(height), 0);
   for (int y = 0; y < height; ++y)

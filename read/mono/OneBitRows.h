@@ -37,8 +37,6 @@ constexpr int64_t PaddedBytes(int64_t width) { return (width + 7) / 8; }
 // clear colour. The caller has checked the size against the memory guard.
 void DrawOneBitRows(TQFile& f, const OneBitRows& rows, TQBitmap& bmp);
 
-// True when the bytes at offset at are the tag.
-bool HasTagAt(TQFile& f, int64_t at, std::string_view tag);
 
 // Character cells of 8 x 8 pixels in reading order, eight bytes each with
 // the top line first, rearranged into rows of bytesPerRow bytes (one byte

@@ -6,6 +6,7 @@
 #include "core/Unpack.h"
 #include "read/mono/MonoFormats.h"
 #include "read/mono/OneBitRows.h"
+#include "read/shared/Checks.h"
 
 namespace lumeno {
 
@@ -54,7 +55,7 @@ class FixedBuffer {
 }  // namespace
 
 ResultCode ReadPortfolioPacked(const std::string&, TQFile& f, TQBitmap& bmp) {
-  if (!HasTagAt(f, 0, std::string_view("PG\x01", 3))) return ResultCantOpen;
+  if (!BytesAt(f, 0, std::string_view("PG\x01", 3))) return ResultCantOpen;
   f.Seek(3);
   TQFile plain = UnpackPortfolio(f, f.Size() - 3);
   DrawOneBitRows(plain, PortfolioScreen(), bmp);
@@ -65,7 +66,7 @@ ResultCode ReadPortfolioPacked(const std::string&, TQFile& f, TQBitmap& bmp) {
 // (type, little-endian length, five more bytes) and its data. Type 0 is a
 // packed frame, 255 the end of the list. The first frame is shown.
 ResultCode ReadPortfolioAnimation(const std::string&, TQFile& f, TQBitmap& bmp) {
-  if (!HasTagAt(f, 0, "PGX")) return ResultCantOpen;
+  if (!BytesAt(f, 0, "PGX")) return ResultCantOpen;
   constexpr int ChunkHeader = 8;
   constexpr int MaxChunks = 100;
   int64_t at = 8;
@@ -119,7 +120,7 @@ ResultCode ReadMacPaint(const std::string&, TQFile& f, TQBitmap& bmp) {
 // column at a time: 400 rows of column 0, then of column 1, ...
 ResultCode ReadStadPacked(const std::string&, TQFile& f, TQBitmap& bmp) {
   constexpr int Columns = 80, Lines = 400;
-  if (!HasTagAt(f, 0, "pM86")) return ResultCantOpen;
+  if (!BytesAt(f, 0, "pM86")) return ResultCantOpen;
   f.Seek(4);
   const uint8_t runMarker = f.ReadByte();
   const uint8_t fill = f.ReadByte();

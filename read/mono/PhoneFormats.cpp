@@ -7,6 +7,7 @@
 #include "core/Common.h"
 #include "read/mono/MonoFormats.h"
 #include "read/mono/OneBitRows.h"
+#include "read/shared/Checks.h"
 
 namespace lumeno {
 
@@ -22,7 +23,7 @@ struct DigitLayout {
 };
 
 ResultCode ReadDigits(const DigitLayout& layout, TQFile& f, TQBitmap& bmp) {
-  if (!HasTagAt(f, 0, layout.Tag)) return ResultCantOpen;
+  if (!BytesAt(f, 0, layout.Tag)) return ResultCantOpen;
   f.Seek(layout.WidthAt);
   const int width = f.ReadWord();
   const int height = f.ReadWord();
@@ -72,7 +73,7 @@ bool OtbBytes(TQFile& f, ByteArr& bytes) {
 }  // namespace
 
 ResultCode ReadNokiaPictureMessage(const std::string&, TQFile& f, TQBitmap& bmp) {
-  if (!HasTagAt(f, 0, "NPM")) return ResultCantOpen;
+  if (!BytesAt(f, 0, "NPM")) return ResultCantOpen;
   // A text of L bytes at 5, one more byte, then the size, always 72 x 28.
   f.Seek(4);
   const int textLength = f.ReadByte();

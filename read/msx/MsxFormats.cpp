@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "read/msx/MsxPalette.h"
+#include "read/shared/Companion.h"
+#include "read/shared/Checks.h"
 
 namespace lumeno {
 
@@ -63,12 +65,8 @@ constexpr std::array<ScreenLayout, size_t(MsxScreen::Count)> Layouts = {{
 }};
 // clang-format on
 
-constexpr bool RowsFollowTheEnum() {
-  for (size_t i = 0; i < Layouts.size(); ++i)
-    if (size_t(Layouts[i].Screen) != i) return false;
-  return true;
-}
-static_assert(RowsFollowTheEnum(), "one layout per MsxScreen, in its order");
+static_assert(RowsFollowTheEnum(Layouts, &decltype(Layouts)::value_type::Screen),
+              "one layout per MsxScreen, in its order");
 
 // Rows of packed palette indices from offset, rowBytes bytes each. Stored row
 // r is drawn at picture rows firstRow + step * r onwards, copies of them.
@@ -172,11 +170,11 @@ ResultCode ReadMsxScreenFormat(MsxScreen screen, const std::string& path, TQFile
     if (width < 1 || rows < 1) return ResultCantOpen;
   }
   const int height = layout.DoubleRows ? 2 * rows : rows;
-  if (width > MaxReaderSide || height > MaxReaderSide) return ResultTooLarge;
+  if (BeyondReaderSide(width, height)) return ResultTooLarge;
 
   MsxPalette palette = *layout.Fallback;
   if (layout.PaletteExt) {
-    if (std::optional<TQFile> file = OpenMsxCompanion(path, layout.PaletteExt))
+    if (std::optional<TQFile> file = OpenCompanion(path, layout.PaletteExt))
       palette = ReadMsxPalette(*file, 0, *layout.Fallback);
   } else {
     palette = ReadMsxPalette(f, layout.PaletteOffset, *layout.Fallback);
@@ -189,7 +187,7 @@ ResultCode ReadMsxScreenFormat(MsxScreen screen, const std::string& path, TQFile
   if (layout.PageExt) {
     // The second page of an interlaced picture: the odd rows, in its own
     // palette. Its header is not checked.
-    if (std::optional<TQFile> page = OpenMsxCompanion(path, layout.PageExt)) {
+    if (std::optional<TQFile> page = OpenCompanion(path, layout.PageExt)) {
       const MsxPalette second = ReadMsxPalette(*page, layout.PaletteOffset, palette);
       DrawPackedRows(*page, VramStart, width, rows, layout.Bits, second, {1, 2, 1}, bmp);
     }

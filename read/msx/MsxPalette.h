@@ -1,13 +1,9 @@
 // Colours of the MSX video chips: the 2-byte palette entries of the V9938
-// family (3 bits a channel), the machine's built-in 16-colour tables, and the
-// companion files (palette, interlace page) that some formats keep beside
-// the picture.
+// family (3 bits a channel) and the machine's built-in 16-colour tables.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <optional>
-#include <string>
 
 #include "core/ByteStream.h"
 
@@ -34,10 +30,5 @@ uint32_t MsxColor(uint8_t first, uint8_t second);
 // all black.
 MsxPalette ReadMsxPalette(TQFile& f, int64_t offset, const MsxPalette& fallback);
 
-// The file that has the picture's name with its extension replaced by
-// extension, opened read-only, when such a regular file exists. The name is
-// tried with the extension as given, then upper-cased and lower-cased, since
-// these files come from a machine that did not tell case apart.
-std::optional<TQFile> OpenMsxCompanion(const std::string& picturePath, const std::string& extension);
 
 }  // namespace lumeno

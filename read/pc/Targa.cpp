@@ -9,7 +9,7 @@
 
 #include "core/Common.h"
 #include "core/Unpack.h"
-#include "read/pc/TargaBitmap.h"
+#include "read/pc/Targa.h"
 
 namespace lumeno {
 

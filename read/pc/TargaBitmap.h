@@ -1,25 +1,8 @@
-// Readers of the two PC picture formats: Truevision Targa (colour-mapped,
-// true-colour and gray, plain or run-length encoded) and the Windows bitmap,
-// each also behind the small wrappers that some programs put around them.
+// Both PC readers at once, for the read dispatcher's signature test of
+// Windows bitmaps; everything else includes read/pc/Targa.h or
+// read/pc/WindowsBitmap.h. Goes when the dispatcher asks the read table's
+// rows for signatures.
 #pragma once
 
-#include <string>
-
-#include "core/ByteStream.h"
-#include "core/ImageBuffer.h"
-#include "read/ReadImage.h"
-
-namespace lumeno {
-
-// Both readers start at the stream's current position, so that the wrappers
-// can hand them a file that begins a few bytes in.
-ResultCode ReadTargaAt(TQFile& f, TQBitmap& bmp);
-ResultCode ReadWindowsBitmapAt(TQFile& f, TQBitmap& bmp);
-
-ResultCode ReadTarga(const std::string& path, TQFile& f, TQBitmap& bmp);          // TGA, TARGA, TPIC, VDA, ICB, VST, WIN
-ResultCode ReadTargaPrefixed(const std::string& path, TQFile& f, TQBitmap& bmp);  // OZT
-ResultCode ReadWindowsBitmap(const std::string& path, TQFile& f, TQBitmap& bmp);  // BMP, SYS
-ResultCode ReadBitmapPrefixed(const std::string& path, TQFile& f, TQBitmap& bmp);  // OZB
-ResultCode ReadBitmapScrambled(const std::string& path, TQFile& f, TQBitmap& bmp);  // WZL
-
-}  // namespace lumeno
+#include "read/pc/Targa.h"
+#include "read/pc/WindowsBitmap.h"

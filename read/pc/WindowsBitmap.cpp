@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/Common.h"
-#include "read/pc/ChannelMask.h"
-#include "read/pc/TargaBitmap.h"
+#include "read/pc/WindowsBitmap.h"
+#include "read/shared/ChannelMask.h"
 
 namespace lumeno {
 

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "core/Common.h"
-#include "read/pnm/TextParsing.h"
+#include "read/shared/TextParsing.h"
+#include "read/shared/Checks.h"
 
 namespace lumeno {
 
@@ -98,15 +99,14 @@ ResultCode ReadAnymap(const std::string&, TQFile& f, TQBitmap& bmp) {
   if (known < wanted) return ResultCantOpen;
   const int width = values[0], height = values[1], maxValue = values[2];
   if (width < 1 || height < 1 || maxValue < 0) return ResultCantOpen;
-  if (width > MaxReaderSide || height > MaxReaderSide) return ResultTooLarge;
+  if (BeyondReaderSide(width, height)) return ResultTooLarge;
 
   // Every byte of the file yields at most 8 samples (a binary bitmap's
   // bits); a header asking for more describes a file that is not there. A
   // raster merely cut short is shown, its missing samples reading as 0.
   const int64_t rowSamples = type.Bitmap && !type.Plain ? (int64_t(width) + 7) / 8 * 8
                                                         : int64_t(width) * type.Channels;
-  if (const ResultCode code = CheckPictureData(width, height, rowSamples * height, f.Size(), CutShortRatio);
-      code != ResultOk)
+  if (const ResultCode code = CheckHeaderPicture(width, height, rowSamples * height, f.Size()); code != ResultOk)
     return code;
 
   // Samples run 0 .. maxValue; 0 and 255 need no scaling. A sample above

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "core/Common.h"
-#include "read/pnm/TextParsing.h"
+#include "read/shared/TextParsing.h"
+#include "read/shared/Checks.h"
 
 namespace lumeno {
 
@@ -131,7 +132,7 @@ ResultCode ReadRad(const std::string&, TQFile& f, TQBitmap& bmp) {
     }
   }
   if (!res.Found || res.Width <= 0 || res.Height <= 0) return ResultCantOpen;
-  if (res.Width > MaxReaderSide || res.Height > MaxReaderSide) return ResultTooLarge;
+  if (BeyondReaderSide(res.Width, res.Height)) return ResultTooLarge;
   // Runs of old files repeat a pixel without bound, so the file's size says
   // nothing about the picture's; the side limit keeps the buffer small, and
   // decoding stops at the end of the file.

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "core/Common.h"
-#include "read/pnm/TextParsing.h"
+#include "read/shared/TextParsing.h"
+#include "read/shared/Checks.h"
 
 namespace lumeno {
 
@@ -38,7 +39,7 @@ ResultCode ReadWrl(const std::string&, TQFile& f, TQBitmap& bmp) {
   const int height = DecimalToInt(item(at + 2));
   const int components = DecimalToInt(item(at + 3));
   if (width <= 0 || height <= 0) return ResultSubformat;
-  if (width > MaxReaderSide || height > MaxReaderSide) return ResultTooLarge;
+  if (BeyondReaderSide(width, height)) return ResultTooLarge;
   if (components < 1 || components > 4) return ResultSubformat;
   if (const ResultCode code = CheckPictureSize(width, height); code != ResultOk) return code;
 

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "core/Common.h"
-#include "read/pnm/TextParsing.h"
+#include "read/shared/TextParsing.h"
+#include "read/shared/Checks.h"
 
 namespace lumeno {
 
@@ -80,7 +81,7 @@ ResultCode ReadXbm(const std::string&, TQFile& f, TQBitmap& bmp) {
       height = DecimalToInt(TrimChars(line.substr(h + 6, 99), " "));
   }
   if (width <= 0 || height <= 0) return ResultCantOpen;
-  if (width > MaxReaderSide || height > MaxReaderSide) return ResultTooLarge;
+  if (BeyondReaderSide(width, height)) return ResultTooLarge;
   if (!dataFound) return ResultCantOpen;
 
   const size_t open = data.find('{');

@@ -13,8 +13,9 @@
 #include <array>
 #include <optional>
 
-#include "read/msx/MsxPalette.h"
 #include "read/raster/RasterFormats.h"
+#include "read/shared/Companion.h"
+#include "read/shared/Checks.h"
 
 namespace lumeno {
 
@@ -35,7 +36,7 @@ constexpr int64_t PaletteEntriesAt = 40, PaletteEntrySize = 6;
 // indices show as grays.
 Palette LoadCutPalette(const std::string& path) {
   Palette palette{};
-  std::optional<TQFile> file = OpenMsxCompanion(path, "pal");
+  std::optional<TQFile> file = OpenCompanion(path, "pal");
   if (!file) {
     for (int i = 0; i < 256; ++i) palette[size_t(i)] = PackARGB(i, i, i, 255);
     return palette;
@@ -76,7 +77,7 @@ ResultCode ReadCut(const std::string& path, TQFile& f, TQBitmap& bmp) {
   f.Seek(0);
   const int width = f.ReadWord(), height = f.ReadWord(), reserved = f.ReadWord();
   if (reserved != 0) return ResultCantOpen;
-  if (width > MaxReaderSide || height > MaxReaderSide) return ResultTooLarge;
+  if (BeyondReaderSide(width, height)) return ResultTooLarge;
   if (width < 1 || height < 1) return ResultCantOpen;
   if (const ResultCode code = CheckPictureSize(width, height)) return code;
 

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/Common.h"
-#include "read/msx/MsxPalette.h"
+#include "read/shared/Checks.h"
+#include "read/shared/Companion.h"
+#include "read/shared/PackedColours.h"
 
 namespace lumeno {
 
@@ -41,6 +43,7 @@ enum class SizeRule : uint8_t {
 
 enum class Geometry : uint8_t {
   Fields,        // width and height from the header fields
+  FieldsTwice,   // the same, repeated SizesRepeatAfter bytes further on: both must agree
   Fixed,         // always FixedWidth x FixedHeight
   PalmDatabase,  // after the database's record list
 };
@@ -52,6 +55,8 @@ enum class PaletteSource : uint8_t {
   Bgrx,       // entries of blue, green, red and an unused byte
   Companion,  // from a file beside the picture
   Grays2Bit,  // white, light gray, dark gray, black
+  Grays,      // entry i is the gray (i, i, i)
+  PntColours, // the built-in table of PNT pictures; entry 0 is transparent
 };
 
 enum class DataAt : uint8_t {
@@ -67,6 +72,8 @@ enum class Pixels : uint8_t {
   Bgr,
   Rgb6Bit,     // red, green, blue as 6-bit values
   Rgb565,      // little-endian 16-bit 5:6:5
+  Texel555,    // little-endian 16-bit texel: red in bits 0-4, green 5-9, blue 10-14, bit 15 opaque
+  Argb,        // alpha (255 opaque), red, green, blue
   RgbOrRgba,   // RGBA when the channel count at ChannelsAt is 4, else RGB
   ColorPlanes, // a 2-byte row number, then the row's reds, greens and blues
   YCbCr411,    // Y0 Y1 Y2 Y3 Cb Cr for four pixels
@@ -74,6 +81,18 @@ enum class Pixels : uint8_t {
   Index4,      // high nibble first, rows of whole bytes
   Index2,      // first pixel in bits 7 and 6, rows of width div 4 bytes
   JgpCells,    // 2-bit pixels in character order, drawn twice as wide
+};
+
+// What a file shorter than its pixels gets. Both read the missing bytes as 0;
+// they differ in how much a header may promise beyond what the file holds,
+// and each format keeps the rule its files have always been read with.
+enum class ShortFile : uint8_t {
+  // Any shortfall within the 3000 x 3000 of the program's readers; beyond
+  // it, only a file that holds all its pixels.
+  WholeAbove3000,
+  // The project's rule for headered pictures (CheckHeaderPicture): at least
+  // an eighth of the pixels at any size.
+  AnEighth,
 };
 
 struct Layout {
@@ -91,6 +110,7 @@ struct Layout {
   int32_t DataOffset;
   Pixels Encoding;
   bool BottomUp;
+  ShortFile Short;
 };
 
 using F = RasterFormat;
@@ -99,50 +119,57 @@ using G = Geometry;
 using P = PaletteSource;
 using D = DataAt;
 using X = Pixels;
+constexpr ShortFile W3000 = ShortFile::WholeAbove3000;
+constexpr ShortFile Eighth = ShortFile::AnEighth;
 
 constexpr Signature NoSignature{};
 constexpr Field NoField{};
 
 // The channel count of KRO pictures.
 constexpr int32_t KroChannelsAt = 19;
+// Where a PTX header repeats its width and height.
+constexpr int32_t SizesRepeatAfter = 24;
 
 // clang-format off
 constexpr std::array<Layout, size_t(RasterFormat::Count)> Layouts = {{
-  // format   signatures                                               size rule            geometry  width      height     fixed       palette       entries    n    at   kept  data              pixels        bottom-up
-  {F::AAI,    NoSignature, NoSignature,                                S::DataFillsFile, 0, G::Fields, Le32(0),   Le32(4),   0,   0,     P::None,      NoField,   0,   0,   0,   D::Fixed,       8, X::Bgrx,       false},
-  {F::Rgb565, {0, "C565"}, NoSignature,                                S::Any,           0, G::Fields, Le16(4),   Le16(6),   0,   0,     P::None,      NoField,   0,   0,   0,   D::Fixed,       8, X::Rgb565,     false},
-  {F::IPI,    NoSignature, NoSignature,                                S::DataFillsFile, 0, G::Fields, Be16(0),   Be16(2),   0,   0,     P::None,      NoField,   0,   0,   0,   D::Fixed,       4, X::Rgb,        false},
-  {F::IIM,    {0, "IS_IMAGE"}, NoSignature,                            S::Any,           0, G::Fields, Be16(12),  Be16(14),  0,   0,     P::None,      NoField,   0,   0,   0,   D::Fixed,      16, X::Rgb,        false},
-  {F::ESM,    {0, "TMS"}, NoSignature,                                 S::Any,           0, G::Fields, Be16(6),   Be16(8),   0,   0,     P::None,      NoField,   0,   0,   0,   D::Fixed,     812, X::Rgb,        false},
+  // format   signatures                                               size rule            geometry  width      height     fixed       palette       entries    n    at   kept  data              pixels        bottom-up short file
+  {F::AAI,    NoSignature, NoSignature,                                S::DataFillsFile, 0, G::Fields, Le32(0),   Le32(4),   0,   0,     P::None,      NoField,   0,   0,   0,   D::Fixed,       8, X::Bgrx,       false, W3000},
+  {F::Rgb565, {0, "C565"}, NoSignature,                                S::Any,           0, G::Fields, Le16(4),   Le16(6),   0,   0,     P::None,      NoField,   0,   0,   0,   D::Fixed,       8, X::Rgb565,     false, W3000},
+  {F::IPI,    NoSignature, NoSignature,                                S::DataFillsFile, 0, G::Fields, Be16(0),   Be16(2),   0,   0,     P::None,      NoField,   0,   0,   0,   D::Fixed,       4, X::Rgb,        false, W3000},
+  {F::IIM,    {0, "IS_IMAGE"}, NoSignature,                            S::Any,           0, G::Fields, Be16(12),  Be16(14),  0,   0,     P::None,      NoField,   0,   0,   0,   D::Fixed,      16, X::Rgb,        false, W3000},
+  {F::ESM,    {0, "TMS"}, NoSignature,                                 S::Any,           0, G::Fields, Be16(6),   Be16(8),   0,   0,     P::None,      NoField,   0,   0,   0,   D::Fixed,     812, X::Rgb,        false, W3000},
   // The pixels are followed by a 19-byte trailer.
-  {F::FMV,    {0, "<MakerVector5.0>"}, NoSignature,                    S::Any,           0, G::Fields, Le32(114), Le32(118), 0,   0,     P::None,      NoField,   0,   0,   0,   D::BeforeTail, 19, X::Rgb,        true},
-  {F::HRZ,    NoSignature, NoSignature,                                S::Exact,    184320, G::Fixed,  NoField,   NoField,   256, 240,   P::None,      NoField,   0,   0,   0,   D::Fixed,       0, X::Rgb6Bit,    false},
-  {F::KRO,    {0, "KRO"}, NoSignature,                                 S::Any,           0, G::Fields, Be16(6),   Be16(10),  0,   0,     P::None,      NoField,   0,   0,   0,   D::Fixed,      20, X::RgbOrRgba,  false},
-  {F::MBM,    {0, {"\x37\0\0\x10\x42\0\0\x10", 8}}, NoSignature,       S::Any,           0, G::Fields, Le32(36),  Le32(40),  0,   0,     P::None,      NoField,   0,   0,   0,   D::Fixed,      68, X::Bgr,        false},
-  {F::GBR,    {28, {"GIMP Brush\0", 11}}, NoSignature,                 S::Any,           0, G::Fields, Be32(8),   Be32(12),  0,   0,     P::None,      NoField,   0,   0,   0,   D::Fixed,      39, X::Rgbx,       false},
-  {F::PAT,    {20, {"GPATPattern\0", 12}}, NoSignature,                S::Any,           0, G::Fields, Be32(8),   Be32(12),  0,   0,     P::None,      NoField,   0,   0,   0,   D::Fixed,      32, X::Rgb,        false},
-  {F::QRT,    NoSignature, NoSignature,                                S::DataFillsFile, 0, G::Fields, Le16(0),   Le16(2),   0,   0,     P::None,      NoField,   0,   0,   0,   D::Fixed,       4, X::ColorPlanes, false},
-  {F::YCbCr411, NoSignature, NoSignature,                              S::Exact,      4608, G::Fixed,  NoField,   NoField,   64,  48,    P::None,      NoField,   0,   0,   0,   D::Fixed,       0, X::YCbCr411,   false},
+  {F::FMV,    {0, "<MakerVector5.0>"}, NoSignature,                    S::Any,           0, G::Fields, Le32(114), Le32(118), 0,   0,     P::None,      NoField,   0,   0,   0,   D::BeforeTail, 19, X::Rgb,        true, W3000},
+  {F::HRZ,    NoSignature, NoSignature,                                S::Exact,    184320, G::Fixed,  NoField,   NoField,   256, 240,   P::None,      NoField,   0,   0,   0,   D::Fixed,       0, X::Rgb6Bit,    false, W3000},
+  {F::KRO,    {0, "KRO"}, NoSignature,                                 S::Any,           0, G::Fields, Be16(6),   Be16(10),  0,   0,     P::None,      NoField,   0,   0,   0,   D::Fixed,      20, X::RgbOrRgba,  false, W3000},
+  {F::MBM,    {0, {"\x37\0\0\x10\x42\0\0\x10", 8}}, NoSignature,       S::Any,           0, G::Fields, Le32(36),  Le32(40),  0,   0,     P::None,      NoField,   0,   0,   0,   D::Fixed,      68, X::Bgr,        false, W3000},
+  {F::GBR,    {28, {"GIMP Brush\0", 11}}, NoSignature,                 S::Any,           0, G::Fields, Be32(8),   Be32(12),  0,   0,     P::None,      NoField,   0,   0,   0,   D::Fixed,      39, X::Rgbx,       false, W3000},
+  {F::PAT,    {20, {"GPATPattern\0", 12}}, NoSignature,                S::Any,           0, G::Fields, Be32(8),   Be32(12),  0,   0,     P::None,      NoField,   0,   0,   0,   D::Fixed,      32, X::Rgb,        false, W3000},
+  {F::QRT,    NoSignature, NoSignature,                                S::DataFillsFile, 0, G::Fields, Le16(0),   Le16(2),   0,   0,     P::None,      NoField,   0,   0,   0,   D::Fixed,       4, X::ColorPlanes, false, W3000},
+  // 16-bit texture behind a 44-byte header whose word 0 is 44.
+  {F::PTX,    {0, {"\x2C\0", 2}}, NoSignature,                          S::Any,           0, G::FieldsTwice, Le16(8), Le16(10), 0, 0,    P::None,      NoField,   0,   0,   0,   D::Fixed,      44, X::Texel555,   false, Eighth},
+  {F::AVS,    NoSignature, NoSignature,                                S::DataFillsFile, 0, G::Fields, Be32(0),   Be32(4),   0,   0,     P::None,      NoField,   0,   0,   0,   D::Fixed,       8, X::Argb,       false, Eighth},
+  {F::YCbCr411, NoSignature, NoSignature,                              S::Exact,      4608, G::Fixed,  NoField,   NoField,   64,  48,    P::None,      NoField,   0,   0,   0,   D::Fixed,       0, X::YCbCr411,   false, W3000},
 
-  {F::BOB,    NoSignature, NoSignature,                                S::DataFillsFile, 0, G::Fields, Le16(0),   Le16(2),   0,   0,     P::Rgb,       NoField,   256, 4,   256, D::Fixed,     772, X::Index8,     false},
-  {F::CEL,    {0, "\x19\x91"}, NoSignature,                            S::Any,           0, G::Fields, Le16(2),   Le16(4),   0,   0,     P::Rgb6Bit,   NoField,   256, 32,  256, D::Fixed,     800, X::Index8,     false},
-  {F::PZ1,    NoSignature, NoSignature,                                S::DataFillsFile, 0, G::Fields, Be16(2),   Be16(6),   0,   0,     P::Rgb,       Byte(8),   0,   9,   256, D::AfterPalette, 0, X::Index8,     false},
-  {F::KPS,    {0, "DFIMAG00"}, NoSignature,                            S::Any,           0, G::Fields, Le16(8),   Le16(10),  0,   0,     P::Companion, NoField,   256, 0,   256, D::Fixed,      32, X::Index8,     false},
+  {F::BOB,    NoSignature, NoSignature,                                S::DataFillsFile, 0, G::Fields, Le16(0),   Le16(2),   0,   0,     P::Rgb,       NoField,   256, 4,   256, D::Fixed,     772, X::Index8,     false, W3000},
+  {F::CEL,    {0, "\x19\x91"}, NoSignature,                            S::Any,           0, G::Fields, Le16(2),   Le16(4),   0,   0,     P::Rgb6Bit,   NoField,   256, 32,  256, D::Fixed,     800, X::Index8,     false, W3000},
+  {F::PZ1,    NoSignature, NoSignature,                                S::DataFillsFile, 0, G::Fields, Be16(2),   Be16(6),   0,   0,     P::Rgb,       Byte(8),   0,   9,   256, D::AfterPalette, 0, X::Index8,     false, W3000},
+  {F::KPS,    {0, "DFIMAG00"}, NoSignature,                            S::Any,           0, G::Fields, Le16(8),   Le16(10),  0,   0,     P::Companion, NoField,   256, 0,   256, D::Fixed,      32, X::Index8,     false, W3000},
   // Six bytes lie between the palette and the pixels.
-  {F::GRF,    {0, "GRFX"}, {29, "IMA"},                                S::Any,           0, G::Fields, Le16(18),  Le16(20),  0,   0,     P::Rgb,       Le16(26),  0,   32,  16,  D::AfterPalette, 6, X::Index4,     false},
-  {F::Bmp2Bit, {0, "BM"}, NoSignature,                                 S::Any,           0, G::Fields, Le32(18),  Le32(22),  0,   0,     P::Bgrx,      NoField,   4,   54,  4,   D::Fixed,      70, X::Index2,     true},
+  {F::SKA,    NoSignature, NoSignature,                                S::DataFillsFile, 0, G::Fields, Le16(0),   Le16(2),   0,   0,     P::Rgb,       NoField,   256, 9,   256, D::Fixed,     777, X::Index8,     false, Eighth},
+  {F::PNT,    NoSignature, NoSignature,                                S::DataFillsFile, 0, G::Fields, Le32(4),   Le32(8),   0,   0,     P::PntColours, NoField,  0,   0,   0,   D::Fixed,      20, X::Index8,     false, Eighth},
+  {F::GRF,    {0, "GRFX"}, {29, "IMA"},                                S::Any,           0, G::Fields, Le16(18),  Le16(20),  0,   0,     P::Rgb,       Le16(26),  0,   32,  16,  D::AfterPalette, 6, X::Index4,     false, W3000},
+  {F::Bmp2Bit, {0, "BM"}, NoSignature,                                 S::Any,           0, G::Fields, Le32(18),  Le32(22),  0,   0,     P::Bgrx,      NoField,   4,   54,  4,   D::Fixed,      70, X::Index2,     true, W3000},
 
-  {F::PDB,    NoSignature, NoSignature,                                S::Any,           0, G::PalmDatabase, NoField, NoField, 0, 0,    P::Grays2Bit, NoField,   4,   0,   4,   D::Fixed,       0, X::Index2,     false},
-  {F::JGP,    NoSignature, NoSignature,                                S::Exact,      2054, G::Fixed,  NoField,   NoField,   256, 64,    P::None,      NoField,   0,   0,   0,   D::Fixed,       6, X::JgpCells,   false},
+  {F::PDB,    NoSignature, NoSignature,                                S::Any,           0, G::PalmDatabase, NoField, NoField, 0, 0,    P::Grays2Bit, NoField,   4,   0,   4,   D::Fixed,       0, X::Index2,     false, W3000},
+  {F::VOLLABEL, {0, "\x01"}, NoSignature,                              S::DataFillsFile, 0, G::Fields, Be16(1),   Be16(3),   0,   0,     P::Grays,     NoField,   0,   0,   0,   D::Fixed,       5, X::Index8,     false, Eighth},
+  {F::Bw256,  {0, "B&W256"}, NoSignature,                              S::Any,           0, G::Fields, Be16(6),   Be16(8),   0,   0,     P::Grays,     NoField,   0,   0,   0,   D::Fixed,      10, X::Index8,     false, Eighth},
+  {F::JGP,    NoSignature, NoSignature,                                S::Exact,      2054, G::Fixed,  NoField,   NoField,   256, 64,    P::None,      NoField,   0,   0,   0,   D::Fixed,       6, X::JgpCells,   false, W3000},
 }};
 // clang-format on
 
-constexpr bool RowsFollowTheEnum() {
-  for (size_t i = 0; i < Layouts.size(); ++i)
-    if (size_t(Layouts[i].Format) != i) return false;
-  return true;
-}
-static_assert(RowsFollowTheEnum(), "Layouts must list the formats in RasterFormat's order");
+static_assert(RowsFollowTheEnum(Layouts, &decltype(Layouts)::value_type::Format),
+              "Layouts must list the formats in RasterFormat's order");
 
 int64_t ReadNumber(TQFile& f, const Field& field) {
   f.Seek(field.Offset);
@@ -157,13 +184,7 @@ int64_t ReadNumber(TQFile& f, const Field& field) {
   return 0;
 }
 
-bool HasSignature(TQFile& f, const Signature& sig) {
-  if (sig.Text.empty()) return true;
-  f.Seek(sig.Offset);
-  const ByteArr got = f.ReadBytes(int(sig.Text.size()));
-  return std::equal(got.begin(), got.end(), sig.Text.begin(), sig.Text.end(),
-                    [](uint8_t a, char b) { return a == uint8_t(b); });
-}
+bool HasSignature(TQFile& f, const Signature& sig) { return BytesAt(f, sig.Offset, sig.Text); }
 
 // rows x rowBytes, saturated far above any file the readers are given, so
 // that header values near 2^32 cannot overflow the size tests.
@@ -181,7 +202,9 @@ int64_t RowBytes(Pixels encoding, int64_t width, int channels) {
     case Pixels::Rgb:
     case Pixels::Bgr:
     case Pixels::Rgb6Bit: return 3 * width;
-    case Pixels::Rgb565: return 2 * width;
+    case Pixels::Rgb565:
+    case Pixels::Texel555: return 2 * width;
+    case Pixels::Argb: return 4 * width;
     case Pixels::RgbOrRgba: return (channels == 4 ? 4 : 3) * width;
     case Pixels::ColorPlanes: return 3 * width + 2;
     case Pixels::YCbCr411: return width / 4 * 6;
@@ -198,12 +221,28 @@ int64_t RowBytes(Pixels encoding, int64_t width, int channels) {
 // beyond the 3000 x 3000 that any of the program's readers may cost, only a
 // file that really holds its pixels is decoded: a damaged header in a small
 // file must not cost the time and memory of the largest picture.
-ResultCode CheckRaster(int64_t width, int64_t height, int64_t needBytes, int64_t haveBytes) {
+ResultCode CheckWholeAbove3000(int64_t width, int64_t height, int64_t needBytes, int64_t haveBytes) {
   if (width < 1 || height < 1) return ResultCantOpen;  // a picture without pixels
   const ResultCode code = CheckPictureSize(width, height);
-  if (code != ResultOk || (width <= MaxReaderSide && height <= MaxReaderSide)) return code;
+  if (code != ResultOk || !BeyondReaderSide(width, height)) return code;
   return CheckPictureData(width, height, needBytes, haveBytes);
 }
+
+ResultCode CheckShortFile(ShortFile rule, int64_t width, int64_t height, int64_t needBytes, int64_t haveBytes) {
+  switch (rule) {
+    case ShortFile::WholeAbove3000: return CheckWholeAbove3000(width, height, needBytes, haveBytes);
+    case ShortFile::AnEighth: return CheckHeaderPicture(width, height, needBytes, haveBytes);
+  }
+  return ResultCantOpen;
+}
+
+// The colours of PNT indices 1 to 29; index 0 and the indices past the table
+// are transparent.
+constexpr std::array<uint32_t, 30> PntTable = {
+    0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0x020202, 0x000000, 0x2E1E0F, 0x01FFFF, 0x002600, 0x000000,
+    0x000000, 0xFF3F00, 0xFFFF7F, 0xFF33C2, 0x5300BF, 0x000000, 0x530073, 0xBFBFBF, 0x7AAAFF, 0xFFD873,
+    0x6C2105, 0xFDFDFD, 0xFFFF00, 0xFF00FF, 0x841F27, 0xFEA620, 0x2B2722, 0x000080, 0x808000, 0x778899,
+};
 
 using Palette = std::array<uint32_t, 256>;
 
@@ -214,9 +253,9 @@ using Palette = std::array<uint32_t, 256>;
 void LoadKpsPalette(const std::string& path, Palette& palette) {
   for (int i = 0; i < 256; ++i) palette[size_t(i)] = PackARGB(i, i, i, 255);
   int skip = 0;
-  std::optional<TQFile> file = OpenMsxCompanion(path, "pal");
+  std::optional<TQFile> file = OpenCompanion(path, "pal");
   if (!file) {
-    file = OpenMsxCompanion(path, "kpll");
+    file = OpenCompanion(path, "kpll");
     skip = 8;
   }
   if (!file) return;
@@ -262,6 +301,12 @@ void LoadPalette(const Layout& layout, const std::string& path, TQFile& f, int64
       break;
     case PaletteSource::Grays2Bit:
       for (int i = 0; i < 4; ++i) palette[size_t(i)] = PackARGB(255 - 85 * i, 255 - 85 * i, 255 - 85 * i, 255);
+      break;
+    case PaletteSource::Grays:
+      for (int i = 0; i < 256; ++i) palette[size_t(i)] = PackARGB(i, i, i, 255);
+      break;
+    case PaletteSource::PntColours:
+      for (size_t i = 1; i < PntTable.size(); ++i) palette[i] = PntTable[i] | 0xFF000000u;
       break;
   }
 }
@@ -325,6 +370,15 @@ void DecodeRow(Pixels encoding, const uint8_t* row, int width, int y, int channe
         bmp.SetColor(x, y, int(GetBits(v, 11, 5) << 3), int(GetBits(v, 5, 6) << 2), int(GetBits(v, 0, 5) << 3), 255);
       }
       break;
+    case Pixels::Texel555:
+      for (int x = 0; x < width; ++x, row += 2) {
+        const uint32_t v = uint32_t(row[0] | (row[1] << 8));
+        bmp.SetPixel(x, y, LowRed555(v, (v & 0x8000) ? 255 : 0));
+      }
+      break;
+    case Pixels::Argb:
+      for (int x = 0; x < width; ++x, row += 4) bmp.SetColor(x, y, row[1], row[2], row[3], row[0]);
+      break;
     case Pixels::RgbOrRgba:
       if (channels == 4) {
         for (int x = 0; x < width; ++x, row += 4) bmp.SetColor(x, y, row[0], row[1], row[2], row[3]);
@@ -377,6 +431,18 @@ ResultCode ReadRasterFormat(RasterFormat format, const std::string& path, TQFile
       width = ReadNumber(f, layout.Width);
       height = ReadNumber(f, layout.Height);
       break;
+    case Geometry::FieldsTwice: {
+      // The copy first, then the field: a file refused here is offered to the
+      // JPEG fall-back from where the stream stands, which stays where these
+      // files have always left it.
+      const int64_t widthAgain = ReadNumber(f, {layout.Width.Type, layout.Width.Offset + SizesRepeatAfter});
+      width = ReadNumber(f, layout.Width);
+      if (widthAgain != width) return ResultCantOpen;
+      const int64_t heightAgain = ReadNumber(f, {layout.Height.Type, layout.Height.Offset + SizesRepeatAfter});
+      height = ReadNumber(f, layout.Height);
+      if (heightAgain != height) return ResultCantOpen;
+      break;
+    }
     case Geometry::Fixed:
       break;
     case Geometry::PalmDatabase:
@@ -402,7 +468,8 @@ ResultCode ReadRasterFormat(RasterFormat format, const std::string& path, TQFile
       break;
   }
   if (layout.Size == SizeRule::DataFillsFile && f.Size() != dataOffset + pixelBytes) return ResultCantOpen;
-  if (const ResultCode code = CheckRaster(width, height, pixelBytes, f.Size() - dataOffset)) return code;
+  if (const ResultCode code = CheckShortFile(layout.Short, width, height, pixelBytes, f.Size() - dataOffset))
+    return code;
 
   Palette palette{};
   if (layout.Palette != PaletteSource::None) LoadPalette(layout, path, f, entries, palette);

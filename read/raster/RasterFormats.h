@@ -1,5 +1,5 @@
 // Readers of plain raster formats of paint programs, ray tracers, palmtops,
-// scanners and image tools: a short header (or none) gives the size, an
+// scanners, workstation packages and image tools: a short header (or none) gives the size, an
 // optional palette follows, and the pixels are stored one row after another
 // without compression. The formats differ only in numbers (where the size
 // fields sit, what the palette looks like, how a pixel is stored), so each is
@@ -37,16 +37,22 @@ enum class RasterFormat : uint8_t {
   GBR,       // GIMP brush, 4 bytes a pixel
   PAT,       // GIMP pattern
   QRT,       // QRT, DIS: ray tracer rows in colour planes
+  PTX,       // 16-bit 5:5:5 texture behind a 44-byte header
+  AVS,       // X, AVS: alpha, red, green, blue per pixel
   YCbCr411,  // 411: 64 x 48 camera thumbnail
   // Palette.
   BOB,
   CEL,       // Animator cel, 6-bit palette
   PZ1,       // PZ1, CM
   KPS,       // palette from a companion file
+  SKA,       // 256-colour palette behind the size
+  PNT,       // the built-in palette, index 0 transparent
   GRF,       // GRF, GRFX: 4 bits a pixel
   Bmp2Bit,   // 2BP: a bitmap header and 2 bits a pixel
   // Gray.
   PDB,       // Palm database, 2 bits a pixel
+  VOLLABEL,  // volume label picture, 8-bit gray
+  Bw256,     // B_W, B&W: "B&W256", 8-bit gray
   JGP,       // 2 bits a pixel in character order
   Count
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Common.h"
+#include "read/shared/Checks.h"
 
 namespace lumeno {
 
@@ -14,6 +15,7 @@ namespace {
 
 enum class Layout : uint8_t {
   Mono,          // width div 8 bytes a row, leftmost pixel in the top bit, 1 black
+  MonoLowFirst,  // the same with the leftmost pixel in bit 0
   Gray,          // a byte a pixel
   Rgb,           // red, green, blue
   Uyvy,          // U Y0 V Y1 for two pixels
@@ -56,6 +58,15 @@ constexpr SizeRow YuvSizes[] = {
   {4608000, L::Uyvy, 1920, 1200},
 };
 
+// The screens of the raw one-bit MONO files.
+constexpr SizeRow MonoSizes[] = {
+  {8000,   L::MonoLowFirst, 320, 200},   {9600,   L::MonoLowFirst, 320, 240},   {32000,  L::MonoLowFirst, 640, 400},
+  {38400,  L::MonoLowFirst, 640, 480},   {43200,  L::MonoLowFirst, 720, 480},   {60000,  L::MonoLowFirst, 800, 600},
+  {98304,  L::MonoLowFirst, 1024, 768},  {115200, L::MonoLowFirst, 1280, 720},  {153600, L::MonoLowFirst, 1280, 960},
+  {163840, L::MonoLowFirst, 1280, 1024}, {240000, L::MonoLowFirst, 1600, 1200}, {259200, L::MonoLowFirst, 1920, 1080},
+  {288000, L::MonoLowFirst, 1920, 1200},
+};
+
 constexpr SizeRow InvertedGraySizes[] = {
   {256000, L::InvertedGray, 640, 400}, {64000, L::InvertedGray, 320, 200},
 };
@@ -69,6 +80,7 @@ enum class OtherSizes : uint8_t {
   Refused,     // result 2
   GraySquare,  // a gray square of side floor(sqrt(size + 1.1))
   UyvySquare,  // a square of side floor(sqrt(size / 2 + 1.1)), 2 bytes a pixel
+  TallMono,    // one-bit, 4 b x 8 b with b = floor(sqrt(size + 1.1)); rows past the end are white
 };
 
 struct Reader {
@@ -82,13 +94,16 @@ constexpr std::array<Reader, size_t(HeaderlessFormat::Count)> Readers = {{
     {HeaderlessFormat::YUV, YuvSizes, OtherSizes::UyvySquare},
     {HeaderlessFormat::RWL, InvertedGraySizes, OtherSizes::Refused},
     {HeaderlessFormat::DAP, IndexedSizes, OtherSizes::Refused},
+    {HeaderlessFormat::MONO, MonoSizes, OtherSizes::TallMono},
 }};
+static_assert(RowsFollowTheEnum(Readers, &Reader::Format), "one reader per HeaderlessFormat, in its order");
 
 constexpr int IndexedPaletteAt = 76800;
 
 int64_t RowBytes(Layout how, int width) {
   switch (how) {
-    case Layout::Mono: return width / 8;
+    case Layout::Mono:
+    case Layout::MonoLowFirst: return width / 8;
     case Layout::Rgb: return 3 * int64_t(width);
     case Layout::Uyvy: return width / 2 * 4;
     default: return width;
@@ -114,6 +129,12 @@ void Decode(const SizeRow& size, TQFile& f, TQBitmap& bmp) {
       case Layout::Mono:
         for (int x = 0; x < w / 8 * 8; ++x) {
           const int v = (p[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
+          bmp.SetColor(x, y, v, v, v, 255);
+        }
+        break;
+      case Layout::MonoLowFirst:
+        for (int x = 0; x < w / 8 * 8; ++x) {
+          const int v = (p[x / 8] >> (x % 8)) & 1 ? 0 : 255;
           bmp.SetColor(x, y, v, v, v, 255);
         }
         break;
@@ -167,6 +188,11 @@ ResultCode ReadHeaderlessFormat(HeaderlessFormat format, TQFile& f, TQBitmap& bm
       case OtherSizes::UyvySquare: {
         const int side = SquareSide(double(fileSize) / 2);
         chosen = {fileSize, Layout::Uyvy, side, side};
+        break;
+      }
+      case OtherSizes::TallMono: {
+        const int b = SquareSide(double(fileSize));
+        chosen = {fileSize, Layout::MonoLowFirst, 4 * b, 8 * b};
         break;
       }
     }

@@ -1,7 +1,8 @@
-// Readers of pictures stored without any header: screen dumps and video
-// frames whose geometry follows from the file size alone. Each reader is a
-// table of file sizes (size -> layout, width, height) and a rule for the
-// sizes it does not list; one decoder fills the picture from offset 0.
+// Readers of pictures stored without any header: screen dumps, one-bit
+// screens and video frames whose geometry follows from the file size alone.
+// Each reader is a table of file sizes (size -> layout, width, height) and a
+// rule for the sizes it does not list; one decoder fills the picture from
+// offset 0.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@ enum class HeaderlessFormat : uint8_t {
   YUV,  // U Y0 V Y1 video frames; any other size is a square
   RWL,  // RWL, RWH: inverted gray screens of two sizes
   DAP,  // 320 x 240 indices followed by the palette
+  MONO, // one-bit screens, leftmost pixel in bit 0; any other size is twice as high as wide
   Count
 };
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/Common.h"
-#include "read/pnm/TextParsing.h"
+#include "read/shared/TextParsing.h"
 #include "read/text/TextFormats.h"
 #include "read/text/TextRaster.h"
 
@@ -88,11 +88,12 @@ ResultCode ReadFits(const std::string&, TQFile& f, TQBitmap& bmp) {
   const double zero = zeroText.empty() ? 0.0 : CardNumber(zeroText);
   const double scale = scaleText.empty() ? 1.0 : CardNumber(scaleText);
 
+  // The sides are checked before the byte count is formed from them, so that
+  // it cannot overflow.
   if (width < 1 || height < 1) return ResultCantOpen;
   if (const ResultCode code = CheckPictureSize(width, height); code != ResultOk) return code;
   const int64_t planeBytes = int64_t(width) * height * sampleBytes;
-  if (const ResultCode code =
-          CheckPictureData(width, height, planeBytes * planes, f.Size() - dataStart, CutShortRatio);
+  if (const ResultCode code = CheckHeaderPicture(width, height, planeBytes * planes, f.Size() - dataStart);
       code != ResultOk)
     return code;
 

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "core/Common.h"
-#include "read/pnm/TextParsing.h"
+#include "read/shared/TextParsing.h"
 #include "read/text/TextFormats.h"
 #include "read/text/TextRaster.h"
+#include "read/shared/Checks.h"
 
 namespace lumeno {
 
@@ -91,7 +92,7 @@ ResultCode ReadCsv(const std::string&, TQFile& f, TQBitmap& bmp) {
   const std::vector<std::string_view> lines = SplitLines(rows, MaxReaderSide);
   if (lines.empty()) return ResultCantOpen;
   const int64_t width = std::count(lines[0].begin(), lines[0].end(), ',') + 1;
-  if (width > MaxReaderSide || int64_t(lines.size()) > MaxReaderSide) return ResultTooLarge;
+  if (BeyondReaderSide(width, int64_t(lines.size()))) return ResultTooLarge;
   const int height = int(lines.size());
 
   bmp.SetSize(int(width), height);
@@ -130,7 +131,7 @@ ResultCode ReadHtmlTable(const std::string&, TQFile& f, TQBitmap& bmp) {
     if (tagAt(i, 'r')) ++rows;
     else if (tagAt(i, 'd') && rows == 1) ++columns;
   }
-  if (columns > MaxReaderSide || rows > MaxReaderSide) return ResultTooLarge;
+  if (BeyondReaderSide(columns, rows)) return ResultTooLarge;
   if (columns < 1 || rows < 1) return ResultCantOpen;
 
   // The digits after each "#" up to the tag's ">", quotes left out.
@@ -188,7 +189,7 @@ ResultCode ReadGimpHeader(const std::string&, TQFile& f, TQBitmap& bmp) {
     if (!line.empty() && line.back() == '"') line.pop_back();
     data += UnescapeC(line);
   }
-  if (width > MaxReaderSide || height > MaxReaderSide) return ResultTooLarge;
+  if (BeyondReaderSide(width, height)) return ResultTooLarge;
   if (width < 1 || height < 1) return ResultCantOpen;
   if (int64_t(data.size()) < int64_t(width) * height * 4) return ResultCantOpen;
 

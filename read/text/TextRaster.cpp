@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/Common.h"
-#include "read/pnm/TextParsing.h"
+#include "read/shared/TextParsing.h"
 
 namespace lumeno {
 
@@ -45,11 +45,10 @@ int64_t RasterBytes(const TSampleRaster& r) {
   return (int64_t(r.Width) * SamplesPerPixel(r.Layout) * r.SampleBytes + r.RowGap) * r.Height;
 }
 
-ResultCode CheckRaster(const TSampleRaster& r, int64_t fileSize, int maxSide) {
+ResultCode CheckSampleRaster(const TSampleRaster& r, int64_t fileSize, int maxSide) {
   if (r.Width < 1 || r.Height < 1) return ResultCantOpen;
   if (r.Width > maxSide || r.Height > maxSide) return ResultTooLarge;
-  if (const ResultCode code = CheckPictureSize(r.Width, r.Height); code != ResultOk) return code;
-  return CheckPictureData(r.Width, r.Height, RasterBytes(r), fileSize - r.Start, CutShortRatio);
+  return CheckHeaderPicture(r.Width, r.Height, RasterBytes(r), fileSize - r.Start);
 }
 
 void DrawSampleRaster(TQFile& f, const TSampleRaster& r, TQBitmap& bmp) {

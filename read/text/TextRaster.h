@@ -47,9 +47,11 @@ struct TSampleRaster {
 int64_t RasterBytes(const TSampleRaster& r);
 
 
-// Refuses sides below 1 (2), beyond maxSide (4) and what the memory guard or
-// the file's bytes cannot hold; 0 when the raster may be drawn.
-ResultCode CheckRaster(const TSampleRaster& r, int64_t fileSize, int maxSide = MaxPictureSide);
+// Refuses sides below 1 (2) and beyond maxSide (4); then, as for any picture
+// whose size comes from a header (CheckHeaderPicture), what the memory guard
+// refuses (4) and a file holding less than an eighth of the raster (2).
+// 0 when the raster may be drawn.
+ResultCode CheckSampleRaster(const TSampleRaster& r, int64_t fileSize, int maxSide = MaxPictureSide);
 
 // Sizes bmp and fills it from the raster.
 void DrawSampleRaster(TQFile& f, const TSampleRaster& r, TQBitmap& bmp);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/ImageBuffer.h"
+#include "read/shared/PackedColours.h"
 #include "read/workstation/WorkstationFormats.h"
 
 namespace lumeno {

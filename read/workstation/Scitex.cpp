@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/ImageBuffer.h"
-#include "read/pnm/TextParsing.h"
+#include "read/shared/TextParsing.h"
 #include "read/workstation/WorkstationFormats.h"
 
 namespace lumeno {

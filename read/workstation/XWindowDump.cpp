@@ -7,8 +7,9 @@
 #include <cstdint>
 
 #include "core/ImageBuffer.h"
-#include "read/pc/ChannelMask.h"
+#include "read/shared/ChannelMask.h"
 #include "read/workstation/WorkstationFormats.h"
+#include "read/shared/Checks.h"
 
 namespace lumeno {
 
@@ -107,7 +108,7 @@ ResultCode ReadXWindowDump(const std::string& /*path*/, TQFile& f, TQBitmap& bmp
 
   const int bpp = h.BitsPerPixel;
   if (bpp == 1) return ResultSubformat;
-  if (h.Width > MaxReaderSide || h.Height > MaxReaderSide) return ResultTooLarge;
+  if (BeyondReaderSide(h.Width, h.Height)) return ResultTooLarge;
   // Bit planes one after another (the XY formats) and unusual pixel sizes
   // are not read.
   if (h.Format != ZPixmap || (bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32))

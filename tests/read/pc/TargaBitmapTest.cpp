@@ -9,7 +9,8 @@
 
 #include "../standard/MagickSupport.h"
 #include "read/ReadTable.h"
-#include "read/pc/TargaBitmap.h"
+#include "read/pc/Targa.h"
+#include "read/pc/WindowsBitmap.h"
 #include "write/standard/StandardEncoders.h"
 
 namespace lumeno::test {

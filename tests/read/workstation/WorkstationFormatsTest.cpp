@@ -9,17 +9,18 @@
 #include <vector>
 
 #include "../standard/MagickSupport.h"
+#include "read/raster/RasterFormats.h"
 #include "read/workstation/WorkstationFormats.h"
 
 namespace lumeno::test {
 namespace {
 
-constexpr ReaderFn AvsReader = ReadHeaderedRaster<HeaderedRaster::Avs>;
-constexpr ReaderFn PtxReader = ReadHeaderedRaster<HeaderedRaster::Ptx>;
-constexpr ReaderFn VolLabelReader = ReadHeaderedRaster<HeaderedRaster::VolLabel>;
-constexpr ReaderFn SkaReader = ReadHeaderedRaster<HeaderedRaster::Ska>;
-constexpr ReaderFn PntReader = ReadHeaderedRaster<HeaderedRaster::Pnt>;
-constexpr ReaderFn Bw256Reader = ReadHeaderedRaster<HeaderedRaster::Bw256>;
+constexpr ReaderFn AvsReader = ReadRaster<RasterFormat::AVS>;
+constexpr ReaderFn PtxReader = ReadRaster<RasterFormat::PTX>;
+constexpr ReaderFn VolLabelReader = ReadRaster<RasterFormat::VOLLABEL>;
+constexpr ReaderFn SkaReader = ReadRaster<RasterFormat::SKA>;
+constexpr ReaderFn PntReader = ReadRaster<RasterFormat::PNT>;
+constexpr ReaderFn Bw256Reader = ReadRaster<RasterFormat::Bw256>;
 
 struct Decoded {
   ResultCode Code = 99;

@@ -1,4 +1,4 @@
-#include "read/pnm/TextParsing.h"
+#include "read/shared/TextParsing.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,3 +1,9 @@
+// The formats whose binary samples follow a text header. Where the header,
+// once parsed, is a TSampleRaster (PAM, MTV, PGX, PCL), a format is one row
+// of a table: its signature, its header parser and the largest side it
+// takes; one decoder walks the table. The portable float map, whose samples
+// are floating-point numbers, keeps its own decoder beside it, as FITS does
+// in its own file.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -10,7 +16,8 @@
 #include <vector>
 
 #include "core/Common.h"
-#include "read/pnm/TextParsing.h"
+#include "read/shared/Checks.h"
+#include "read/shared/TextParsing.h"
 #include "read/text/TextFormats.h"
 #include "read/text/TextRaster.h"
 
@@ -45,15 +52,20 @@ constexpr std::array<TTupleType, 6> TupleTypes = {{
     {"RGB_ALPHA", SampleLayout::RgbAlpha},
 }};
 
-}  // namespace
-
 // PAM: "P7", then lines of a name and a value (WIDTH, HEIGHT, DEPTH, MAXVAL,
 // TUPLTYPE) up to "ENDHDR"; the samples of each pixel follow, most
 // significant byte first when the maximum needs two bytes.
-ResultCode ReadPam(const std::string&, TQFile& f, TQBitmap& bmp) {
+// The first line is read whole even when it is no PAM's: a file refused here
+// is offered to the JPEG fall-back from where this test leaves the stream.
+bool PamSignature(TQFile& f) {
   f.Seek(0);
   const std::string magic = ReadTextLine(f);
-  if (magic.size() < 2 || magic[0] != 'P' || magic[1] != '7') return ResultCantOpen;
+  return magic.size() >= 2 && magic[0] == 'P' && magic[1] == '7';
+}
+
+ResultCode PamHeader(TQFile& f, TSampleRaster& r) {
+  f.Seek(0);
+  ReadTextLine(f);  // "P7"
 
   std::vector<std::pair<std::string, std::string>> fields;
   bool ended = false;
@@ -81,7 +93,6 @@ ResultCode ReadPam(const std::string&, TQFile& f, TQBitmap& bmp) {
                                  [&](const TTupleType& t) { return t.Name == tupleType; });
   if (type == TupleTypes.end()) return ResultSubformat;
 
-  TSampleRaster r;
   r.Width = DecimalToInt(value("WIDTH"));
   r.Height = DecimalToInt(value("HEIGHT"));
   const std::string maxText = value("MAXVAL");
@@ -90,29 +101,118 @@ ResultCode ReadPam(const std::string&, TQFile& f, TQBitmap& bmp) {
   r.SampleBytes = r.MaxValue > 255 ? 2 : 1;
   r.Layout = type->Layout;
   r.Start = f.Position();
-  if (const ResultCode code = CheckRaster(r, f.Size()); code != ResultOk) return code;
-  DrawSampleRaster(f, r, bmp);
   return ResultOk;
 }
 
 // MTV: "W H" on the first line, then red, green, blue bytes row by row from
 // the top.
-ResultCode ReadMtv(const std::string&, TQFile& f, TQBitmap& bmp) {
+ResultCode MtvHeader(TQFile& f, TSampleRaster& r) {
   f.Seek(0);
   const auto [widthText, heightText] = SplitAtSpace(ReadTextLine(f));
-  TSampleRaster r;
   r.Width = NumberOrZero(widthText);
   r.Height = NumberOrZero(heightText);
   r.Layout = SampleLayout::Rgb;
   r.Start = f.Position();
-  if (const ResultCode code = CheckRaster(r, f.Size(), MaxReaderSide); code != ResultOk) return code;
+  return ResultOk;
+}
+
+// PGX: "PG ML " (samples most significant byte first) or "PG LM ", the sign
+// and bit depth ("+8", "+ 16", "8"), width and height on one line, then one
+// gray sample a pixel, two bytes when the depth is above 8.
+bool PgxSignature(TQFile& f) { return BytesAt(f, 0, "PG ML ") || BytesAt(f, 0, "PG LM "); }
+
+ResultCode PgxHeader(TQFile& f, TSampleRaster& r) {
+  f.Seek(0);
+  const std::string tag = f.ReadString(6);
+  const std::vector<std::string> items = SplitItems(ReadTextLine(f));
+  if (items.size() < 3) return ResultCantOpen;
+
+  r.Width = DecimalToInt(items[items.size() - 2]);
+  r.Height = DecimalToInt(items[items.size() - 1]);
+  std::string signAndDepth;
+  for (size_t i = 0; i + 2 < items.size(); ++i) signAndDepth += items[i];
+  signAndDepth = TrimChars(signAndDepth, "+-");
+  const int depth = signAndDepth.empty() ? 8 : NumberOrZero(signAndDepth);
+  if (depth < 1 || depth > 16) return ResultSubformat;
+  r.SampleBytes = depth > 8 ? 2 : 1;
+  r.MaxValue = (1 << depth) - 1;
+  r.LittleEndian = tag == "PG LM ";
+  r.Start = f.Position();
+  return ResultOk;
+}
+
+// PCL: the raster a printer driver writes: escape sequences set the width
+// ("r...s") and height ("...T"); after the transfer command ("W") the rows
+// follow from the bottom up, three bytes a pixel and seven bytes of the
+// next row's command between them.
+ResultCode PclHeader(TQFile& f, TSampleRaster& r) {
+  constexpr char Esc = 0x1B;
+  f.Seek(1);
+  for (int i = 0; i < 6; ++i) f.ReadUntil(Esc);
+  f.ReadUntil('r');
+  r.Width = DecimalToInt(f.ReadUntil('s'));
+  r.Height = DecimalToInt(f.ReadUntil('T'));
+  for (int i = 0; i < 5; ++i) f.ReadUntil(Esc);
+  f.ReadUntil('W');
+  r.Layout = SampleLayout::Rgb;
+  r.BottomUp = true;
+  r.RowGap = 7;
+  r.Start = f.Position();
+  return ResultOk;
+}
+
+// The formats of the table.
+enum class SampleRasterFormat : uint8_t { Pam, Mtv, Pgx, Pcl, Count };
+
+struct TSampleRasterRow {
+  SampleRasterFormat Format;
+  bool (*Signature)(TQFile& f);                     // nullptr: none
+  ResultCode (*Header)(TQFile& f, TSampleRaster& r);  // fills the raster from the header
+  // The largest side taken: the memory guard's for the formats that have
+  // always taken any size, the readers' 3000 for those that kept to it.
+  int MaxSide;
+};
+
+using R = SampleRasterFormat;
+constexpr std::array<TSampleRasterRow, size_t(R::Count)> SampleRasterRows = {{
+    {R::Pam, PamSignature, PamHeader, int(MaxPictureSide)},
+    {R::Mtv, nullptr, MtvHeader, MaxReaderSide},
+    {R::Pgx, PgxSignature, PgxHeader, int(MaxPictureSide)},
+    {R::Pcl, nullptr, PclHeader, MaxReaderSide},
+}};
+static_assert(RowsFollowTheEnum(SampleRasterRows, &TSampleRasterRow::Format),
+              "one row per SampleRasterFormat, in its order");
+
+ResultCode ReadSampleRasterFormat(SampleRasterFormat format, TQFile& f, TQBitmap& bmp) {
+  const TSampleRasterRow& row = SampleRasterRows[size_t(format)];
+  if (row.Signature && !row.Signature(f)) return ResultCantOpen;
+  TSampleRaster r;
+  if (const ResultCode code = row.Header(f, r); code != ResultOk) return code;
+  if (const ResultCode code = CheckSampleRaster(r, f.Size(), row.MaxSide); code != ResultOk) return code;
   DrawSampleRaster(f, r, bmp);
   return ResultOk;
+}
+
+}  // namespace
+
+ResultCode ReadPam(const std::string&, TQFile& f, TQBitmap& bmp) {
+  return ReadSampleRasterFormat(R::Pam, f, bmp);
+}
+ResultCode ReadMtv(const std::string&, TQFile& f, TQBitmap& bmp) {
+  return ReadSampleRasterFormat(R::Mtv, f, bmp);
+}
+ResultCode ReadPgx(const std::string&, TQFile& f, TQBitmap& bmp) {
+  return ReadSampleRasterFormat(R::Pgx, f, bmp);
+}
+ResultCode ReadPclRaster(const std::string&, TQFile& f, TQBitmap& bmp) {
+  return ReadSampleRasterFormat(R::Pcl, f, bmp);
 }
 
 // One field of a PFM header: whitespace, then the characters up to the next
 // whitespace, which is consumed with it (a CR LF line end as one). A field
 // longer than any number is no header: empty.
+namespace {
+
 std::string PfmField(TQFile& f) {
   while (!f.Eof() && IsBlank(f.Bytes()[size_t(f.Position())])) f.ReadByte();
   std::string field;
@@ -127,6 +227,8 @@ std::string PfmField(TQFile& f) {
   }
   return field;
 }
+
+}  // namespace
 
 // PFM: "PF" (colour) or "Pf" (gray), the width, the height and the scale,
 // whose sign gives the byte order of the 32-bit floating-point samples
@@ -144,11 +246,12 @@ ResultCode ReadPfm(const std::string&, TQFile& f, TQBitmap& bmp) {
   const bool littleEndian = std::signbit(DecimalToDouble(PfmField(f)));
   const int channels = kind == "PF" ? 3 : 1;
 
+  // The sides are checked before the byte count is formed from them, so that
+  // it cannot overflow.
   if (width < 1 || height < 1) return ResultCantOpen;
   if (const ResultCode code = CheckPictureSize(width, height); code != ResultOk) return code;
   const int64_t rowBytes = int64_t(width) * channels * 4;
-  if (const ResultCode code = CheckPictureData(width, height, rowBytes * height, f.Remaining(), CutShortRatio);
-      code != ResultOk)
+  if (const ResultCode code = CheckHeaderPicture(width, height, rowBytes * height, f.Remaining()); code != ResultOk)
     return code;
 
   auto level = [littleEndian](const uint8_t* at) {
@@ -176,56 +279,6 @@ ResultCode ReadPfm(const std::string&, TQFile& f, TQBitmap& bmp) {
       }
     }
   }
-  return ResultOk;
-}
-
-// PGX: "PG ML " (samples most significant byte first) or "PG LM ", the sign
-// and bit depth ("+8", "+ 16", "8"), width and height on one line, then one
-// gray sample a pixel, two bytes when the depth is above 8.
-ResultCode ReadPgx(const std::string&, TQFile& f, TQBitmap& bmp) {
-  f.Seek(0);
-  const std::string tag = f.ReadString(6);
-  if (tag != "PG ML " && tag != "PG LM ") return ResultCantOpen;
-  const std::vector<std::string> items = SplitItems(ReadTextLine(f));
-  if (items.size() < 3) return ResultCantOpen;
-
-  TSampleRaster r;
-  r.Width = DecimalToInt(items[items.size() - 2]);
-  r.Height = DecimalToInt(items[items.size() - 1]);
-  std::string signAndDepth;
-  for (size_t i = 0; i + 2 < items.size(); ++i) signAndDepth += items[i];
-  signAndDepth = TrimChars(signAndDepth, "+-");
-  const int depth = signAndDepth.empty() ? 8 : NumberOrZero(signAndDepth);
-  if (depth < 1 || depth > 16) return ResultSubformat;
-  r.SampleBytes = depth > 8 ? 2 : 1;
-  r.MaxValue = (1 << depth) - 1;
-  r.LittleEndian = tag == "PG LM ";
-  r.Start = f.Position();
-  if (const ResultCode code = CheckRaster(r, f.Size()); code != ResultOk) return code;
-  DrawSampleRaster(f, r, bmp);
-  return ResultOk;
-}
-
-// PCL: the raster a printer driver writes: escape sequences set the width
-// ("r...s") and height ("...T"); after the transfer command ("W") the rows
-// follow from the bottom up, three bytes a pixel and seven bytes of the
-// next row's command between them.
-ResultCode ReadPclRaster(const std::string&, TQFile& f, TQBitmap& bmp) {
-  constexpr char Esc = 0x1B;
-  f.Seek(1);
-  for (int i = 0; i < 6; ++i) f.ReadUntil(Esc);
-  f.ReadUntil('r');
-  TSampleRaster r;
-  r.Width = DecimalToInt(f.ReadUntil('s'));
-  r.Height = DecimalToInt(f.ReadUntil('T'));
-  for (int i = 0; i < 5; ++i) f.ReadUntil(Esc);
-  f.ReadUntil('W');
-  r.Layout = SampleLayout::Rgb;
-  r.BottomUp = true;
-  r.RowGap = 7;
-  r.Start = f.Position();
-  if (const ResultCode code = CheckRaster(r, f.Size(), MaxReaderSide); code != ResultOk) return code;
-  DrawSampleRaster(f, r, bmp);
   return ResultOk;
 }
 

@@ -1,12 +1,13 @@
-// One-bit pictures whose pixels follow an order or a size rule of their own:
-// character cells, interleaved lines, paired pixels, permuted bytes, sizes
-// taken from the file size, and two-plane gray.
+// Two-colour pictures whose pixels follow an order or a size rule of their
+// own: character cells, interleaved lines, paired pixels (two bits a pixel),
+// permuted bytes, a byte a pixel (IPLab, the Degas brush), and two-plane
+// gray (HR).
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "read/mono/MonoFormats.h"
 #include "read/mono/OneBitRows.h"
+#include "read/shared/Checks.h"
 
 namespace lumeno {
 
@@ -40,7 +41,7 @@ OneBitRows WhiteInk(int width, int height, int64_t bytesPerRow) {
 // bottom line, left and right column) at 4 to 7, "NEWSROOM" at 23, rows
 // from 39.
 ResultCode ReadNewsroomPhoto(const std::string&, TQFile& f, TQBitmap& bmp) {
-  if (!HasTagAt(f, 23, "NEWSROOM")) return ResultCantOpen;
+  if (!BytesAt(f, 23, "NEWSROOM")) return ResultCantOpen;
   f.Seek(4);
   const int top = f.ReadByte(), bottom = f.ReadByte();
   const int left = f.ReadByte(), right = f.ReadByte();
@@ -75,7 +76,7 @@ ResultCode ReadGephardHires(const std::string&, TQFile& f, TQBitmap& bmp) {
 // byte a pixel from 44, shown as white where it is 255 and black elsewhere.
 ResultCode ReadIpLab(const std::string&, TQFile& f, TQBitmap& bmp) {
   constexpr int Start = 44;
-  if (!HasTagAt(f, 0, "iiii") || !HasTagAt(f, 12, "data")) return ResultCantOpen;
+  if (!BytesAt(f, 0, "iiii") || !BytesAt(f, 12, "data")) return ResultCantOpen;
   f.Seek(20);
   const int64_t width = f.ReadDWord();
   const int64_t height = f.ReadDWord();
@@ -90,39 +91,6 @@ ResultCode ReadIpLab(const std::string&, TQFile& f, TQBitmap& bmp) {
     f.ReadBlock(row.data(), int(width));
     for (int x = 0; x < width; ++x) bmp.SetPixel(x, y, row[size_t(x)] == 255 ? MonoWhite : MonoBlack);
   }
-  return ResultOk;
-}
-
-// Raw one-bit screens, the leftmost pixel in bit 0, their size told by the
-// file size. Other sizes are taken as a picture twice as high as wide,
-// 4 b x 8 b with b the square root of the size; its rows past the end of the
-// file are white.
-ResultCode ReadRawMono(const std::string&, TQFile& f, TQBitmap& bmp) {
-  struct Screen {
-    int64_t Size;
-    int Width, Height;
-  };
-  static constexpr Screen Screens[] = {
-      {8000, 320, 200},     {9600, 320, 240},     {32000, 640, 400},    {38400, 640, 480},
-      {43200, 720, 480},    {60000, 800, 600},    {98304, 1024, 768},   {115200, 1280, 720},
-      {153600, 1280, 960},  {163840, 1280, 1024}, {240000, 1600, 1200}, {259200, 1920, 1080},
-      {288000, 1920, 1200},
-  };
-  int64_t width = 0, height = 0;
-  for (const Screen& s : Screens)
-    if (s.Size == f.Size()) width = s.Width, height = s.Height;
-  if (width == 0) {
-    const int64_t b = int64_t(std::floor(std::sqrt(double(f.Size()) + 1.1)));
-    width = 4 * b, height = 8 * b;
-  }
-  const ResultCode code = CheckPictureSize(width, height);
-  if (code != ResultOk) return code;
-  OneBitRows rows;
-  rows.Width = int(width);
-  rows.Height = int(height);
-  rows.BytesPerRow = WholeBytes(width);
-  rows.LeastSignificantFirst = true;
-  DrawOneBitRows(f, rows, bmp);
   return ResultOk;
 }
 

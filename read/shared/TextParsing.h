@@ -1,6 +1,7 @@
-// What the text-based picture formats of this folder share: the character
-// classes of their headers, decimal header values, splitting a line into
-// items, and the two colours of their bitmaps.
+// What the picture formats with text in their headers share (the anymaps,
+// the text family, Scitex and others): the character classes of their
+// headers, decimal header values, splitting a line into items, and the two
+// colours of their bitmaps.
 #pragma once
 
 #include <cstdint>

@@ -51,11 +51,19 @@ struct TSaneConfig {
   }
   // The same device scanned by scanimage, as a PNM file, reduced to 8 bits
   // a sample by ImageMagick when it has 16.
+  // scanimage itself now and then never ends a three-pass scan of the test
+  // backend (seen about once in fifteen runs, in a shell too); a scan takes
+  // milliseconds, so a stalled one is ended and tried again.
   QImage Scanimage() const {
-    QProcess process;
-    process.setStandardOutputFile(Dir.filePath("scan.pnm"));
-    process.start("scanimage", {"-d", "test", "--format=pnm"});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) return {};
+    bool scanned = false;
+    for (int attempt = 0; attempt < 4 && !scanned; ++attempt) {
+      QProcess process;
+      process.setStandardOutputFile(Dir.filePath("scan.pnm"));
+      process.start("scanimage", {"-d", "test", "--format=pnm"});
+      scanned = process.waitForFinished(15000) && process.exitCode() == 0;
+      if (process.state() != QProcess::NotRunning) process.kill(), process.waitForFinished();
+    }
+    if (!scanned) return {};
     QImage image(Dir.filePath("scan.pnm"));
     if (image.isNull() || image.depth() > 32) {
       QProcess::execute("convert", {Dir.filePath("scan.pnm"), "-depth", "8", Dir.filePath("scan.png")});
@@ -92,17 +100,23 @@ void WhenModalNamed(const QString& name, std::function<void(QWidget*)> act, int 
 // SANE's test backend a later scan in the same process may then wait
 // forever inside the library. Tests that cancel run in a process of their
 // own: this program again, with only that test function.
+// SANE's test backend itself now and then stalls a scan for good (scanimage
+// does too, about once in fifteen scans): a program that runs out of time is
+// run once more; one that fails fails.
 bool RunAlone(const char* function, QString* output) {
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("LUMENO_SCAN_TEST_ALONE", "1");
-  process.setProcessEnvironment(environment);
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(QCoreApplication::applicationFilePath(), {function});
-  const bool finished = process.waitForFinished(60000);
-  if (!finished) process.kill(), process.waitForFinished();
-  *output = QString::fromLocal8Bit(process.readAll());
-  return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LUMENO_SCAN_TEST_ALONE", "1");
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QCoreApplication::applicationFilePath(), {function});
+    const bool finished = process.waitForFinished(60000);
+    if (!finished) process.kill(), process.waitForFinished();
+    *output = QString::fromLocal8Bit(process.readAll());
+    if (finished) return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+  }
+  return false;
 }
 #define RUN_ALONE()                                                              \
   if (qEnvironmentVariableIsEmpty("LUMENO_SCAN_TEST_ALONE")) {                   \

@@ -24,8 +24,12 @@ int64_t FileSizeOf(const std::string& path) {
 ResultCode ReadNotYetSupported(const std::string&, TQFile&, TQBitmap&) { return ResultUnsupported; }
 
 ResultCode RunReader(ReaderFn reader, const std::string& path, TQFile& f, TQBitmap& bmp) {
+  return RunDecoder([&] { return reader(path, f, bmp); });
+}
+
+ResultCode RunDecoder(const std::function<ResultCode()>& decode) {
   try {
-    return reader(path, f, bmp);
+    return decode();
   } catch (const PictureTooLarge&) {
     return ResultTooLarge;
   } catch (const std::bad_alloc&) {
@@ -94,16 +98,18 @@ std::string ExtensionFor(const std::string& path, const std::string& extension) 
   return extension.empty() ? UpperExtension(path) : UpperAscii(extension);
 }
 
-}  // namespace
-
-ResultCode ReadImageStream(const std::string& path, const std::string& extension, TQFile& f,
-                           std::unique_ptr<TQBitmap>& out, const TReadOptions& options,
-                           TReadReport* report) {
+// The attempts of one open, in order: the extension's reader, its standard
+// decoder, the JFIF fall-back, the signature sniff. Each decoder among them
+// runs once; thumbnail, when given, is the box a JPEG is decoded for.
+ResultCode TryReaders(const std::string& path, const std::string& extension, TQFile& f,
+                      std::unique_ptr<TQBitmap>& out, const TReadOptions& options,
+                      const ThumbnailBox* thumbnail, TReadReport* report) {
   out.reset();
   const TReadOptionsScope scope(options);
   const std::string ext = ExtensionFor(path, extension);
   auto bmp = std::make_unique<TQBitmap>();
   FailureCode failure;
+  TDecoderRuns runs(thumbnail);
 
   // A file above the cap of the program's own readers reaches only a reader
   // of large files or the standard decoder of its extension (the caller let
@@ -111,21 +117,20 @@ ResultCode ReadImageStream(const std::string& path, const std::string& extension
   const ReadRow* row = FindReadRow(ext);
   ResultCode code = ResultUnsupported;
   if (row && row->HasOwnReader() && (f.Size() <= MaxFileSize || row->LargeFiles))
-    code = failure.Note(RunReader(row->Reader, path, f, *bmp));
+    code = failure.Note(runs.Run(row->Reader, path, f, *bmp));
   if (code != ResultOk) {
     *bmp = TQBitmap();
-    code = failure.Note(StandardFormatFallback(path, ext, f, *bmp));
+    code = failure.Note(StandardFormatFallback(path, ext, f, *bmp, &runs));
   }
   if (code != ResultOk && f.Size() <= MaxFileSize) {
     *bmp = TQBitmap();
-    code = JpegFallback(path, f, *bmp);
+    code = JpegFallback(path, f, *bmp, &runs);
     failure.Note(ResultOk);  // only the guard's count moves on here
   }
   if (code != ResultOk && f.Size() <= MaxFileSize) {
     if (const ReaderFn sniffed = SniffedDecoder(f)) {
       *bmp = TQBitmap();
-      f.Seek(0);
-      const ResultCode last = RunReader(sniffed, path, f, *bmp);
+      const ResultCode last = runs.Run(sniffed, path, f, *bmp);
       if (last == ResultOk || last == ResultTooLarge) code = failure.Note(last);
     }
   }
@@ -135,6 +140,14 @@ ResultCode ReadImageStream(const std::string& path, const std::string& extension
   }
   failure.Report(report);
   return failure.Final(code);
+}
+
+}  // namespace
+
+ResultCode ReadImageStream(const std::string& path, const std::string& extension, TQFile& f,
+                           std::unique_ptr<TQBitmap>& out, const TReadOptions& options,
+                           TReadReport* report) {
+  return TryReaders(path, extension, f, out, options, nullptr, report);
 }
 
 namespace {
@@ -198,23 +211,11 @@ ResultCode ReadImageForThumbnail(const std::string& path, const std::string& ext
   const std::string ext = ExtensionFor(path, extension);
   if (!IsJpegExtension(ext) || box.Width < 1 || box.Height < 1)
     return ReadImageFile(path, extension, out, options, report);
+  // The extension's decoder is the JPEG decoder, which decodes at the
+  // reduced size; should it fail, the fall-backs that come to the JPEG
+  // decoder again have its answer already.
   return ReadWholeFile(path, extension, out, [&](TQFile& f) -> ResultCode {
-    // A file the reduced decode cannot read takes the usual way, fall-backs
-    // and messages included.
-    auto bmp = std::make_unique<TQBitmap>();
-    const ByteSpan bytes(f.Bytes().data(), f.Bytes().size());
-    ResultCode code = ResultUnsupported;
-    try {
-      code = DecodeJpegForThumbnail(bytes, *bmp, box);
-    } catch (...) {
-    }
-    if (code == ResultOk) {
-      out = std::move(bmp);
-      return ResultOk;
-    }
-    bmp.reset();
-    f.Seek(0);
-    return ReadImageStream(path, extension, f, out, options, report);
+    return TryReaders(path, extension, f, out, options, &box, report);
   });
 }
 

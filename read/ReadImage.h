@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -94,5 +95,8 @@ ResultCode ReadNotYetSupported(const std::string& path, TQFile& f, TQBitmap& bmp
 // (4). Readers whose format allows short files catch the stream error of a
 // cut run themselves and return the picture decoded so far.
 ResultCode RunReader(ReaderFn reader, const std::string& path, TQFile& f, TQBitmap& bmp);
+// The same for a decoder called with choices of its own (a reduced size, an
+// offset into the file).
+ResultCode RunDecoder(const std::function<ResultCode()>& decode);
 
 }  // namespace lumeno

@@ -1,16 +1,23 @@
 #include "write/SaveImage.h"
 #include "write/standard/StandardEncoders.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <string_view>
 
 #include "core/FileNames.h"
 
@@ -38,6 +45,62 @@ std::string TempName(const fs::path& dir, const fs::path& target) {
   return (dir / ("." + base + ".lumeno-" + std::to_string(::getpid()) + "-" +
                  std::to_string(counter++)))
       .string();
+}
+
+// The process whose save made name, when name has the form TempName gives
+// (".NAME.lumeno-PID-N", NAME not empty, the numbers in decimal as written);
+// 0 for any other name.
+pid_t TempNameOwner(std::string_view name) {
+  static constexpr std::string_view Mark = ".lumeno-";
+  const size_t mark = name.rfind(Mark);
+  // NAME is the target's name cut to 100 bytes.
+  if (name.empty() || name[0] != '.' || mark == std::string_view::npos || mark < 2 || mark > 101) return 0;
+  const std::string_view numbers = name.substr(mark + Mark.size());
+  const size_t dash = numbers.find('-');
+  if (dash == std::string_view::npos) return 0;
+  const auto decimal = [](std::string_view digits) {
+    return !digits.empty() && digits.size() <= 10 && (digits == "0" || digits[0] != '0') &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const std::string_view pid = numbers.substr(0, dash), counter = numbers.substr(dash + 1);
+  if (!decimal(pid) || !decimal(counter)) return 0;
+  const long long value = std::stoll(std::string(pid));
+  return value > 0 && value <= INT_MAX ? pid_t(value) : 0;
+}
+
+bool ProcessRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// Where the file system has no unnamed files, a save killed before its end
+// (kill -9, a power cut) leaves its hidden file behind, and nothing else
+// would ever remove it. A save into a folder removes the hidden files of
+// saves whose process no longer runs: only regular files whose name has
+// exactly the form of TempName, never a file of the user's, nor the hidden
+// file of a save under way in this or another running process. A folder is
+// looked through at most once a minute, so that a batch into one folder does
+// not read the folder for every file.
+void RemoveLeftoverTempFiles(const fs::path& dir) {
+  struct stat folder {};
+  if (::stat(dir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return;
+  {
+    static std::mutex mutex;
+    static std::map<std::string, std::chrono::steady_clock::time_point> swept;
+    const auto now = std::chrono::steady_clock::now();
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto [at, fresh] = swept.try_emplace(dir.string(), now);
+    if (!fresh && now - at->second < std::chrono::minutes(1)) return;
+    at->second = now;
+  }
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  const int fd = ::dirfd(d);
+  while (const dirent* entry = ::readdir(d)) {
+    const pid_t owner = TempNameOwner(entry->d_name);
+    if (owner == 0 || ProcessRuns(owner)) continue;
+    struct stat st {};
+    if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    ::unlinkat(fd, entry->d_name, 0);
+  }
+  ::closedir(d);
 }
 
 std::atomic<bool> unnamedFilesWanted{true};
@@ -263,6 +326,7 @@ TSaveFile::TSaveFile(const std::string& path)
     // A file the user may not write is refused before anything is made.
     if (t.Exists && ::faccessat(AT_FDCWD, t.File.c_str(), W_OK, AT_EACCESS) != 0)
       throw SaveError(WriteFailure(path, errno));
+    RemoveLeftoverTempFiles(t.Folder);
     File->File.emplace(t.Folder, t.File);
     if (const int err = File->File->Open()) throw SaveError(WriteFailure(path, err));
   }

@@ -88,7 +88,9 @@ void SaveByExtension(const TDisplayBitmap& picture, const std::string& path);
 // file in the same folder, are flushed to the disk, and the new file takes
 // the target's place in one step. The new file has no name while it is
 // written where the file system allows it, so even a killed program leaves
-// nothing behind; elsewhere it is a hidden file, removed on every failure.
+// nothing behind; elsewhere it is a hidden file, removed on every failure,
+// and a save removes those that saves killed before their end left in the
+// folder (their process no longer runs).
 // A symbolic link is followed, so the file it points to is replaced; an
 // existing file's permissions are kept. A file the user may not write
 // ("Permission denied") is left alone, as cp leaves it. A device or pipe

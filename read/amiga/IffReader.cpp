@@ -282,6 +282,9 @@ ResultCode ReadIff(const std::string&, TQFile& f, TQBitmap& bmp) {
     } else if ((id == "BODY" && form != IffForm::Acbm) || id == "ABIT") {
       // Pixels need a header to give them a place; a body before it is skipped.
       if (header.Seen && header.Width > 0 && header.Height > 0) {
+        // A body of pixels without a single bit holds no picture. (A header
+        // of no planes without a body, as palette files have, still opens.)
+        if (header.Planes == 0) return ResultCantOpen;
         const PixelColors color(header, viewModes, cmap);
         if (id == "ABIT") {
           const int64_t need = int64_t(PlaneRowBytes(header.Width)) * header.Height * header.Planes;

@@ -13,10 +13,29 @@ namespace lumeno {
 
 namespace {
 
-// A progressive file may hold any number of scans, each a pass over the whole
-// picture; real encoders write a dozen or so. A file with hundreds is
-// malformed or hostile and would only burn time.
-constexpr int MaxScans = 500;
+// A progressive file (or a sequential one of several scans) may hold any
+// number of scans, and libjpeg visits every block of the components a scan
+// names, however little data the scan holds: a few bytes of scan header cost
+// a pass over the whole picture. Real encoders visit each block five to ten
+// times in all. The work is counted in block visits, a scan's header costing
+// as much as ScanHeaderVisits blocks for each component it names; a file
+// whose scans go beyond VisitsPerBlock visits of every block of the picture
+// is refused as malformed or hostile. However many scans a small picture has,
+// MinVisitBudget visits are allowed: they take no time to speak of.
+constexpr int64_t VisitsPerBlock = 16;
+constexpr int64_t ScanHeaderVisits = 64;
+constexpr int64_t MinVisitBudget = int64_t(1) << 22;
+
+thread_local JpegWork workOnThisThread;
+
+// The progress manager first, so that libjpeg's pointer to it is also a
+// pointer to the count beside it.
+struct JpegProgress {
+  jpeg_progress_mgr Pub{};
+  int64_t Budget = 0;
+  int64_t Spent = 0;
+  int Scan = 0;  // the scan whose visits are counted already
+};
 
 // The error manager first, so that libjpeg's pointer to it is also a pointer
 // to the jump buffer beside it.
@@ -28,7 +47,7 @@ struct JpegErr {
 struct JpegJob {
   jpeg_decompress_struct Info{};
   JpegErr Err{};
-  jpeg_progress_mgr Progress{};
+  JpegProgress Progress;
   bool Created = false;
   ResultCode Guard = ResultOk;
   ByteSpan Data;
@@ -44,9 +63,27 @@ struct JpegJob {
 void OnMessage(j_common_ptr) {}
 void OnEmit(j_common_ptr, int) {}
 
+// Called before each scan's data is decoded (and as rows are decoded): a new
+// scan is counted, and one beyond the budget ends the decode.
 void OnProgress(j_common_ptr info) {
   auto* d = reinterpret_cast<j_decompress_ptr>(info);
-  if (d->input_scan_number > MaxScans) OnError(info);
+  auto* progress = reinterpret_cast<JpegProgress*>(d->progress);
+  if (d->input_scan_number == progress->Scan) return;
+  progress->Scan = d->input_scan_number;
+  ++workOnThisThread.Scans;
+  for (int i = 0; i < d->comps_in_scan; ++i) {
+    const jpeg_component_info* c = d->cur_comp_info[i];
+    progress->Spent += int64_t(c->width_in_blocks) * int64_t(c->height_in_blocks) + ScanHeaderVisits;
+  }
+  if (progress->Spent > progress->Budget) OnError(info);
+}
+
+// The visits the scans of the picture may cost in all.
+int64_t VisitBudget(j_decompress_ptr d) {
+  int64_t blocks = 0;
+  for (int i = 0; i < d->num_components; ++i)
+    blocks += int64_t(d->comp_info[i].width_in_blocks) * int64_t(d->comp_info[i].height_in_blocks);
+  return std::max(MinVisitBudget, VisitsPerBlock * blocks);
 }
 
 int Mul255(int a, int b) { return (a * b + 127) / 255; }
@@ -117,10 +154,13 @@ bool RunJpeg(JpegJob* job) {
   job->Err.Pub.emit_message = OnEmit;
   jpeg_create_decompress(d);
   job->Created = true;
-  job->Progress.progress_monitor = OnProgress;
-  d->progress = &job->Progress;
   jpeg_mem_src(d, job->Data.data(), static_cast<unsigned long>(job->Data.size()));
   if (jpeg_read_header(d, TRUE) != JPEG_HEADER_OK) return false;
+  // The frame header gives the blocks of each component; the scans are
+  // counted from here on (the first one's header has been read).
+  job->Progress.Pub.progress_monitor = OnProgress;
+  job->Progress.Budget = VisitBudget(d);
+  d->progress = &job->Progress.Pub;
   // Scans may reach a ratio without useful bound (arithmetic coding, runs
   // of empty blocks in a progressive scan), and a cut stream is shown with
   // its missing part gray: only the size is checked.
@@ -159,6 +199,7 @@ namespace {
 
 ResultCode Decode(ByteSpan data, TQBitmap& bmp, const ThumbnailBox* box) {
   if (data.size() < 4) return ResultUnsupported;
+  ++workOnThisThread.Decodes;
   JpegJob job;
   job.Data = data;
   job.Bmp = &bmp;
@@ -174,6 +215,8 @@ ResultCode Decode(ByteSpan data, TQBitmap& bmp, const ThumbnailBox* box) {
 }
 
 }  // namespace
+
+JpegWork JpegWorkOnThisThread() { return workOnThisThread; }
 
 ResultCode DecodeJpeg(ByteSpan data, TQBitmap& bmp) { return Decode(data, bmp, nullptr); }
 

@@ -23,6 +23,15 @@ ResultCode DecodeJpeg(ByteSpan data, TQBitmap& bmp);
 ResultCode DecodeJpegForThumbnail(ByteSpan data, TQBitmap& bmp, const ThumbnailBox& box);
 ResultCode DecodePng(ByteSpan data, TQBitmap& bmp);
 
+// What the JPEG decoder has done on this thread so far: the files it was
+// given and the scans it read from them (the work one open costs, as tests
+// and benchmarks see it).
+struct JpegWork {
+  int64_t Decodes = 0;
+  int64_t Scans = 0;
+};
+JpegWork JpegWorkOnThisThread();
+
 // Decoders of the program's own: the whole file as a stream (they seek to 0).
 ResultCode DecodePcx(TQFile& f, TQBitmap& bmp);
 ResultCode DecodeSgi(TQFile& f, TQBitmap& bmp);

@@ -27,18 +27,37 @@ ResultCode ReadGif(const std::string&, TQFile& f, TQBitmap& bmp) {
   return AsDecoderCode(DecodeGif(From(f, f.Position()), bmp));
 }
 
+ResultCode TDecoderRuns::Run(ReaderFn decoder, const std::string& path, TQFile& f, TQBitmap& bmp,
+                             int64_t start) {
+  for (const Done& done : Runs)
+    if (done.Decoder == decoder && done.Start == start) return done.Code;
+  ResultCode code;
+  if (decoder == WholeBytes<DecodeJpeg>) {
+    code = RunDecoder([&] {
+      const ByteSpan bytes = From(f, start);  // a windowed file is read in here
+      return Thumbnail ? DecodeJpegForThumbnail(bytes, bmp, *Thumbnail) : DecodeJpeg(bytes, bmp);
+    });
+  } else {
+    f.Seek(0);
+    code = RunReader(decoder, path, f, bmp);
+  }
+  Runs.push_back({decoder, start, code});
+  return code;
+}
+
 ResultCode StandardFormatFallback(const std::string& path, const std::string& extension, TQFile& f,
-                                  TQBitmap& bmp) {
+                                  TQBitmap& bmp, TDecoderRuns* runs) {
   // The dispatcher has already read the whole file into f: the decoders take
   // those bytes rather than reading the file a second time.
   const std::string ext = extension.empty() ? UpperExtension(path) : UpperAscii(extension);
   const ReaderFn decoder = FindStandardDecoder(ext);
   if (!decoder) return ResultUnsupported;
   f.Seek(0);
-  return AsDecoderCode(RunReader(decoder, path, f, bmp));
+  TDecoderRuns once;
+  return AsDecoderCode((runs ? *runs : once).Run(decoder, path, f, bmp));
 }
 
-ResultCode JpegFallback(const std::string& path, TQFile& f, TQBitmap& bmp) {
+ResultCode JpegFallback(const std::string& path, TQFile& f, TQBitmap& bmp, TDecoderRuns* runs) {
   // Only the head is looked at before the file is taken for a JPEG: a
   // windowed stream is not copied whole for a file that is none.
   const int64_t at = f.Position();
@@ -46,10 +65,8 @@ ResultCode JpegFallback(const std::string& path, TQFile& f, TQBitmap& bmp) {
   f.Seek(at);
   static const char Marker[] = "JFIF";
   if (std::search(head.begin(), head.end(), Marker, Marker + 4) == head.end()) return ResultCantOpen;
-  const auto decode = [](const std::string&, TQFile& g, TQBitmap& b) {
-    return DecodeJpeg(From(g, g.Position()), b);
-  };
-  return AsDecoderCode(RunReader(decode, path, f, bmp));
+  TDecoderRuns once;
+  return AsDecoderCode((runs ? *runs : once).Run(WholeBytes<DecodeJpeg>, path, f, bmp, at));
 }
 
 }  // namespace lumeno

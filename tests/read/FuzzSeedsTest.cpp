@@ -1,10 +1,14 @@
 // Every input kept in fuzz/seeds/ (among them each one that ever crashed,
 // hung or over-allocated a reader) decodes through the dispatcher without
-// anything escaping, and what comes back is a whole picture or nothing.
+// anything escaping, to the result code fuzz/seeds/expected-codes.tsv gives
+// it, and what comes back is a whole picture or nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
 #include <memory>
 
 #include "TestSupport.h"
@@ -20,7 +24,22 @@ TEST(FuzzSeeds, EverySeedDecodesToAPictureOrACode) {
     if (entry.path().extension() == ".seed") seeds.push_back(entry.path());
   std::sort(seeds.begin(), seeds.end());
   ASSERT_FALSE(seeds.empty());
+  // Each seed's result code, kept beside the seeds: a fault that comes back
+  // changes the code of the input that once showed it.
+  std::map<std::string, int> expected;
+  {
+    std::ifstream table(dir / "expected-codes.tsv");
+    std::string line;
+    while (std::getline(table, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      const size_t tab = line.find('\t');
+      ASSERT_NE(tab, std::string::npos) << line;
+      expected[line.substr(0, tab)] = std::stoi(line.substr(tab + 1));
+    }
+  }
   for (const auto& seed : seeds) {
+    ASSERT_TRUE(expected.count(seed.filename().string()))
+        << seed.filename() << " has no line in fuzz/seeds/expected-codes.tsv";
     const ByteArr bytes = test::ReadFileBytes(seed.string());
     // A seed is the extension, a newline, then the file's bytes.
     const auto newline = std::find(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 9), '\n');
@@ -30,6 +49,7 @@ TEST(FuzzSeeds, EverySeedDecodesToAPictureOrACode) {
     std::unique_ptr<TQBitmap> bmp;
     ResultCode code = ResultOk;
     EXPECT_NO_THROW(code = ReadImageStream("/nonexistent/seed." + ext, "", f, bmp)) << seed.filename();
+    EXPECT_EQ(int(code), expected[seed.filename().string()]) << seed.filename();
     if (code == ResultOk) {
       ASSERT_NE(bmp, nullptr) << seed.filename();
       EXPECT_EQ(bmp->Pixels.size(), size_t(bmp->Width) * size_t(bmp->Height)) << seed.filename();

@@ -2,6 +2,7 @@
 // netpbm's ppmtoilbm writes and against hand-built FORMs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -401,8 +402,29 @@ TEST(IffReader, ResultCodes) {
       {"largest", Form("ILBM", {Bmhd(3000, 3000, 1)}), ResultOk},
       {"empty picture", Form("ILBM", {Bmhd(0, 5, 1), Chunk("BODY", body)}), ResultCantOpen},
       {"header only, cut short", Bytes{'F', 'O', 'R', 'M', 0, 0, 0, 0, 'I', 'L', 'B', 'M', 'B', 'M'}, ResultCantOpen},
+      // A body of no planes holds no picture; a header alone still opens.
+      {"no planes", Form("ILBM", {Bmhd(16, 2, 0), Chunk("BODY", body)}), ResultCantOpen},
+      {"no planes, a mask", Form("ILBM", {Bmhd(16, 2, 0, 1), Chunk("BODY", body)}), ResultCantOpen},
+      {"no planes, packed", Form("ILBM", {Bmhd(16, 2, 0, 0, 1), Chunk("BODY", {0x01, 0, 0})}), ResultCantOpen},
+      {"no planes, chunky", Form("PBM ", {Bmhd(16, 2, 0), Chunk("BODY", body)}), ResultCantOpen},
+      {"no planes, ACBM", Form("ACBM", {Bmhd(16, 2, 0), Chunk("ABIT", body)}), ResultCantOpen},
+      {"no planes, no body", Form("ILBM", {Bmhd(16, 2, 0), Cmap({0x000000, 0xFFFFFF})}), ResultOk},
   };
   for (const Case& c : cases) EXPECT_EQ(CodeOf(c.File), c.Code) << c.Name;
+}
+
+// The 49 bytes that once applied an offset to the empty row of a picture of
+// no planes, kept as a fuzz seed: refused through the dispatcher.
+TEST(IffReader, ZeroPlaneSeedIsRefused) {
+  const Bytes seed = test::ReadFileBytes(std::string(LUMENO_SOURCE_DIR) + "/fuzz/seeds/iff-ilbm-zero-planes.seed");
+  const Bytes head = {'I', 'F', 'F', '\n'};
+  ASSERT_EQ(seed.size(), head.size() + 49);
+  ASSERT_TRUE(std::equal(head.begin(), head.end(), seed.begin()));
+  const Bytes file(seed.begin() + 4, seed.end());
+  EXPECT_EQ(CodeOf(file), ResultCantOpen);
+  ResultCode code;
+  EXPECT_EQ(Decode(file, &code), nullptr);
+  EXPECT_EQ(code, ResultCantOpen);
 }
 
 // HAM: each modify sets the top bits of one channel of the left neighbour

@@ -1,16 +1,21 @@
 // PNG output. The file is written here chunk by chunk (signature, IHDR,
-// PLTE and tRNS for a palette, IDAT, IEND); zlib does the deflating.
+// PLTE and tRNS for a palette, IDAT, IEND); libdeflate does the deflating.
 //
 // Nearly all the time of a PNG save is deflate, and deflate is sequential by
-// nature. The filtered rows are therefore cut into pieces of a fixed size
-// that are deflated independently on several threads, the way parallel gzip
-// tools do: each piece is raw deflate primed with the 32 KiB of filtered
-// data before it (deflateSetDictionary), so matches may still reach back
-// across the cut, and ends on a byte boundary (Z_SYNC_FLUSH; the last piece
-// Z_FINISH). Put behind one zlib header and followed by the Adler-32 of the
-// whole filtered data, the pieces are one ordinary zlib stream. The cuts
-// depend only on the amount of data, never on the number of threads, so
-// the same picture gives the same bytes on any machine.
+// nature. The filtered rows of a picture of a megapixel or more are
+// therefore cut into pieces of a fixed size that are deflated independently
+// on several threads, the way parallel gzip tools do. libdeflate compresses
+// a whole buffer at a time, about three times as fast as zlib at the same
+// level, but it cannot be primed with the data before a piece and always
+// marks its last block final. So each piece is its own raw deflate stream;
+// a walk over its blocks (DeflateBlocks.h) finds the last one, whose final
+// flag is cleared, and an empty stored block after it brings the piece to a
+// byte boundary (the marker a zlib sync flush writes), so the next piece
+// simply follows. The last piece keeps its final block. Put behind one
+// zlib header and followed by the Adler-32 of the whole filtered data, the
+// pieces are one ordinary zlib stream. The cuts depend only on the amount
+// of data, never on the number of threads, so the same picture gives the
+// same bytes on any machine.
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -19,6 +24,7 @@
 #include <bit>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -28,6 +34,7 @@
 
 #include "core/Common.h"
 #include "core/ImageBuffer.h"
+#include "write/standard/DeflateBlocks.h"
 #include "write/standard/StandardEncoders.h"
 
 static_assert(std::endian::native == std::endian::little, "pixels are read as B, G, R, A bytes");
@@ -37,11 +44,15 @@ namespace lumeno {
 namespace {
 
 // Filtered bytes per independently deflated piece. Each cut costs the
-// match that would have crossed it, a flush marker and a fresh Huffman
-// block: at 256 KiB that is well under 0.1 % of the file, and a 4 Mpx photo
-// still gives some 40 pieces to share among the threads.
-constexpr size_t PieceBytes = 256 * 1024;
-constexpr size_t Window = 32 * 1024;  // deflate's reach, which primes every piece
+// matches that would have reached back across it (a piece starts with an
+// empty window), a flush marker and a fresh Huffman block. On a 4000 x 3000
+// photograph at level 6 the cuts cost 0.32 % of the file at 256 KiB, 0.08 %
+// at 1 MiB, 0.05 % at 2 MiB and 0.025 % at 4 MiB. libdeflate's own files
+// are up to about 1 % larger than zlib's on photographs at that level, so
+// the pieces are large enough to add next to nothing: 4 MiB, which still
+// gives such a picture 9 pieces to share among the threads and a 3 Mpx one
+// three.
+constexpr size_t PieceBytes = 4 * 1024 * 1024;
 // Most data bytes in one IDAT chunk; decoders take the chunks as one stream.
 constexpr size_t IdatBytes = 256 * 1024;
 // Below about a megapixel starting threads costs more than it gains.
@@ -152,14 +163,19 @@ uint64_t Spread(const uint8_t* d, size_t n) {
 
 // One thread's tools, kept from piece to piece.
 struct Worker {
-  z_stream Z{};
-  bool Ready = false;
-  std::vector<uint8_t> Prev, Cur, Filtered, Trial, Out;
+  libdeflate_compressor* Compressor = nullptr;
+  std::vector<uint8_t> Prev, Cur, Filtered, Trial;
+  // Room for libdeflate's worst case of a piece, left uninitialised: the
+  // pages it never writes to (most of them, as pieces compress) are never
+  // given memory.
+  std::unique_ptr<uint8_t[]> Out;
+  size_t OutSize = 0;
+  std::vector<DeflateBlock> Blocks;
   Worker() = default;
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
   ~Worker() {
-    if (Ready) deflateEnd(&Z);
+    if (Compressor) libdeflate_free_compressor(Compressor);
   }
 };
 
@@ -209,51 +225,52 @@ void FilterRows(const RowMaker& rows, Worker& w, int first, int last) {
   }
 }
 
-// Filters and deflates piece i: filtered bytes [i x PieceBytes, + PieceBytes)
-// of the whole picture, primed with the window before them. The rows are
-// filtered here, those the window reaches into included, so no thread waits
-// for another and no copy of the whole filtered picture is ever kept.
-void MakePiece(const Encoding& e, Worker& w, size_t i, Piece& piece) {
+// libdeflate's level for a level on zlib's scale. Up to 7 its files are
+// within 1 % of zlib's and mostly smaller; at 8 and 9 its searches fall
+// behind zlib's on photographs (1.2 and 1.3 % larger files), so those take
+// its next level: 9 is then its first near-optimal parse, smaller than
+// zlib's 9 by some 5 %, and on photographs still faster.
+int LibdeflateLevel(int level) { return level >= 8 ? level + 1 : level; }
+
+// Ends the raw deflate stream in bytes so that another can follow it: the
+// final flag of its last block is cleared, and an empty stored block (three
+// header bits, zeros to the byte boundary, then length 0 and its
+// complement) ends it on a byte boundary, as a zlib sync flush does.
+void MakeJoinable(std::vector<uint8_t>& bytes, std::vector<DeflateBlock>& blocks) {
+  if (!ScanDeflateBlocks(bytes.data(), bytes.size(), blocks) || blocks.empty() || !blocks.back().Final)
+    throw StreamError("PNG encoding failed");
+  const DeflateBlock& last = blocks.back();
+  bytes[size_t(last.Start >> 3)] &= uint8_t(~(1u << (last.Start & 7)));
+  const size_t at = size_t(last.End >> 3);
+  const unsigned used = unsigned(last.End & 7);
+  bytes.resize(size_t((last.End + 3 + 7) >> 3), 0);  // the stored block's header bits, padded
+  if (used) bytes[at] &= uint8_t((1u << used) - 1);
+  std::fill(bytes.begin() + std::ptrdiff_t(at + (used ? 1 : 0)), bytes.end(), uint8_t(0));
+  const uint8_t empty[4] = {0x00, 0x00, 0xFF, 0xFF};
+  bytes.insert(bytes.end(), empty, empty + 4);
+}
+
+// Filters and deflates piece i of count: filtered bytes
+// [i x size, + size) of the whole picture. The rows are filtered here, so no
+// thread waits for another and no copy of the whole filtered picture is
+// ever kept.
+void MakePiece(const Encoding& e, Worker& w, size_t i, size_t count, size_t size, Piece& piece) {
   const size_t stride = e.Rows.Stride();
-  const size_t start = i * PieceBytes, end = std::min(e.Total, start + PieceBytes);
-  const size_t primed = e.Level == 0 ? start : start - std::min(start, Window);
-  const int first = int(primed / stride), last = int((end - 1) / stride);
+  const size_t start = i * size, end = std::min(e.Total, start + size);
+  const int first = int(start / stride), last = int((end - 1) / stride);
   FilterRows(e.Rows, w, first, last);
-  const uint8_t* base = w.Filtered.data() - size_t(first) * stride;  // byte k of the picture at base[k]
-
-  if (!w.Ready) {
-    // Raw deflate (no header of its own) with the full 32 KiB window. The
-    // filtered data favours Z_FILTERED's longer matches, as libpng chooses
-    // for filtered rows.
-    if (deflateInit2(&w.Z, e.Level, Z_DEFLATED, -15, 8, e.Level == 0 ? Z_DEFAULT_STRATEGY : Z_FILTERED) != Z_OK)
-      throw StreamError("PNG encoding failed");
-    w.Ready = true;
-  } else if (deflateReset(&w.Z) != Z_OK) {
-    throw StreamError("PNG encoding failed");
-  }
-  if (primed < start && deflateSetDictionary(&w.Z, base + primed, uInt(start - primed)) != Z_OK)
-    throw StreamError("PNG encoding failed");
-
+  const uint8_t* data = w.Filtered.data() + (start - size_t(first) * stride);
   const size_t length = end - start;
-  const bool lastPiece = end == e.Total;
-  // Room for the worst case: deflateBound covers a finished stream; a sync
-  // flush adds an empty stored block of at most 5 more bytes.
-  w.Out.resize(deflateBound(&w.Z, uLong(length)) + 16);
-  w.Z.next_in = const_cast<Bytef*>(base + start);
-  w.Z.avail_in = uInt(length);
-  size_t produced = 0;
-  for (;;) {
-    w.Z.next_out = w.Out.data() + produced;
-    w.Z.avail_out = uInt(w.Out.size() - produced);
-    const int status = deflate(&w.Z, lastPiece ? Z_FINISH : Z_SYNC_FLUSH);
-    produced = w.Out.size() - w.Z.avail_out;
-    if (status == Z_STREAM_END) break;
-    if (status != Z_OK && status != Z_BUF_ERROR) throw StreamError("PNG encoding failed");
-    if (!lastPiece && w.Z.avail_out > 0 && w.Z.avail_in == 0) break;  // flushed completely
-    w.Out.resize(w.Out.size() * 2);
-  }
-  piece.Bytes.assign(w.Out.begin(), w.Out.begin() + std::ptrdiff_t(produced));
-  piece.Adler = adler32(adler32(0, nullptr, 0), base + start, uInt(length));
+
+  if (!w.Compressor && !(w.Compressor = libdeflate_alloc_compressor(LibdeflateLevel(e.Level)))) throw std::bad_alloc();
+  const size_t bound = libdeflate_deflate_compress_bound(w.Compressor, length);
+  if (w.OutSize < bound) w.Out.reset(new uint8_t[w.OutSize = bound]);
+  const size_t produced = libdeflate_deflate_compress(w.Compressor, data, length, w.Out.get(), w.OutSize);
+  if (produced == 0) throw StreamError("PNG encoding failed");
+  piece.Bytes.reserve(produced + 6);  // and the joining's end, at most 6 bytes
+  piece.Bytes.assign(w.Out.get(), w.Out.get() + produced);
+  if (i + 1 < count) MakeJoinable(piece.Bytes, w.Blocks);
+  piece.Adler = libdeflate_adler32(1, data, length);  // vectorised, unlike zlib's
   piece.Length = length;
 }
 
@@ -348,37 +365,6 @@ int ThreadsFor(const PngOptions& options, const TDisplayBitmap& p, size_t pieces
   return int(std::min<size_t>(size_t(wanted), pieces));
 }
 
-// A picture below the threaded size is deflated in one call by libdeflate,
-// which at the same level spends about half of zlib's time on the long
-// matches of flat-colour art (a 320 x 200 screen: 3.9 against 1.6 ms) and
-// writes files of about the same size. Its stream has no dictionary to be
-// primed with and always ends, so it serves only a picture that is one
-// piece: the choice follows the picture's size alone, never the threads,
-// and a picture gives the same bytes however it is converted. Level 0 is
-// zlib's stored blocks as before.
-bool WholeAtOnce(const TDisplayBitmap& p, int level) {
-  return level > 0 && int64_t(p.Width) * p.Height < ThreadedPixels;
-}
-
-void DeflateWhole(const Encoding& e, Worker& w, Piece& piece) {
-  FilterRows(e.Rows, w, 0, e.Rows.Picture->Height - 1);
-  struct Compressor {
-    libdeflate_compressor* C;
-    ~Compressor() {
-      if (C) libdeflate_free_compressor(C);
-    }
-  } compressor{libdeflate_alloc_compressor(e.Level)};
-  if (!compressor.C) throw std::bad_alloc();
-  const size_t length = w.Filtered.size();
-  piece.Bytes.resize(libdeflate_deflate_compress_bound(compressor.C, length));
-  const size_t produced =
-      libdeflate_deflate_compress(compressor.C, w.Filtered.data(), length, piece.Bytes.data(), piece.Bytes.size());
-  if (produced == 0) throw StreamError("PNG encoding failed");
-  piece.Bytes.resize(produced);
-  piece.Adler = adler32(adler32(0, nullptr, 0), w.Filtered.data(), uInt(length));
-  piece.Length = length;
-}
-
 void Encode(const TDisplayBitmap& p, const PngOptions& options, TQFile& out) {
   bool opaque = true;
   for (uint32_t v : p.Bits)
@@ -424,18 +410,16 @@ void Encode(const TDisplayBitmap& p, const PngOptions& options, TQFile& out) {
   }
   e.Total = rows.Stride() * size_t(p.Height);
 
-  std::vector<Piece> pieces;
-  if (WholeAtOnce(p, e.Level)) {
-    pieces.resize(1);
-    Worker w;
-    DeflateWhole(e, w, pieces[0]);
-  } else {
-    const size_t count = (e.Total + PieceBytes - 1) / PieceBytes;
-    const int threads = ThreadsFor(options, p, count);
-    pieces.resize(count);
-    std::vector<Worker> workers(static_cast<size_t>(threads));
-    ForEachPiece(count, threads, [&](int w, size_t i) { MakePiece(e, workers[size_t(w)], i, pieces[i]); });
-  }
+  // A picture below the threaded size is one piece: the cuts would only
+  // cost bytes. The choice follows the picture's size alone, never the
+  // threads, so a picture gives the same bytes however it is converted.
+  const bool whole = int64_t(p.Width) * p.Height < ThreadedPixels;
+  const size_t size = whole ? e.Total : PieceBytes;
+  const size_t count = (e.Total + size - 1) / size;
+  const int threads = whole ? 1 : ThreadsFor(options, p, count);
+  std::vector<Piece> pieces(count);
+  std::vector<Worker> workers(static_cast<size_t>(threads));
+  ForEachPiece(count, threads, [&](int w, size_t i) { MakePiece(e, workers[size_t(w)], i, count, size, pieces[i]); });
 
   size_t compressed = 6;
   for (const Piece& piece : pieces) compressed += piece.Bytes.size();

@@ -4,7 +4,7 @@
 //            uncompressed, 54-byte header; with a V5 header and channel
 //            masks (138 bytes) when some pixel is not opaque;
 //   SaveJPG  baseline JPEG, quality 95, alpha dropped;
-//   SavePNG  PNG at zlib level 9 (or the level of PngOptions) without
+//   SavePNG  PNG at deflate level 9 (or the level of PngOptions) without
 //            interlacing: RGBA, or RGB when every pixel is opaque; with
 //            PngOptions::Indexed a palette picture when it has at most 256
 //            colours;
@@ -31,7 +31,7 @@ void SavePNG(const TDisplayBitmap& picture, TQFile& out);
 
 // How SavePNG writes. The defaults are those of the viewer's Save As.
 struct PngOptions {
-  int Level = 9;         // zlib level, 0 (stored) to 9 (smallest); other values raise StreamError
+  int Level = 9;         // deflate level on zlib's scale, 0 (stored) to 9 (smallest); other values raise StreamError
   // A palette (colour type 3) with 1, 2, 4 or 8 bits per pixel by the
   // number of colours, in the order they first appear (row by row), and a
   // tRNS chunk up to the last colour that is not opaque. A picture of more

@@ -246,11 +246,21 @@ TDisplayBitmap Paletted(int w, int h, int colours) {
   return p;
 }
 
+// Pixels that do not compress: libdeflate stores them, so the pieces of
+// the large picture end in stored blocks, which must be joined as well as
+// Huffman-coded ones.
+TDisplayBitmap Noise(int w, int h) {
+  TDisplayBitmap p(w, h);
+  std::mt19937 rng(9);
+  for (uint32_t& v : p.Bits) v = rng() | 0xFF000000u;
+  return p;
+}
+
 // Every kind of PNG at the levels that differ in filtering and deflate, in
-// one piece and in many: 1000 x 1001 is over a megapixel, so it is deflated
-// on several threads, and its rows (3001 or 4001 bytes with the filter byte)
-// put the cuts between the pieces inside rows and leave the last piece
-// short. Each file must be sound, decode to exactly the pixels written in
+// one piece and in many: 1500 x 1501 is over a megapixel, so it is deflated
+// in pieces of 4 MiB on several threads, and its rows (4501 or 6001 bytes
+// with the filter byte) put the cuts between the pieces inside rows and
+// leave the last piece short. Each file must be sound, decode to exactly the pixels written in
 // the program's reader, ImageMagick and Pillow, and be the same bytes on any
 // number of threads.
 TEST(SavePNG, EveryKindLevelAndSizeDecodesToThePixelsWrittenOnAnyNumberOfThreads) {
@@ -266,7 +276,10 @@ TEST(SavePNG, EveryKindLevelAndSizeDecodesToThePixelsWrittenOnAnyNumberOfThreads
     bool Indexed;
     int ColourType, Depth;
   };
-  const TDisplayBitmap photo = PhotoLike(1000, 1001), alpha = Translucent(1000, 1001);
+  const TDisplayBitmap photo = PhotoLike(1500, 1501), alpha = Translucent(1500, 1501);
+  TDisplayBitmap noiseAbove = photo;
+  const TDisplayBitmap noise = Noise(1500, 700);
+  std::copy(noise.Bits.begin(), noise.Bits.end(), noiseAbove.Bits.begin());
   const std::vector<Case> cases = {
       {"small opaque, stored", PhotoLike(33, 21), 0, false, 2, 8},
       {"small opaque", PhotoLike(33, 21), 6, false, 2, 8},
@@ -281,7 +294,9 @@ TEST(SavePNG, EveryKindLevelAndSizeDecodesToThePixelsWrittenOnAnyNumberOfThreads
       {"large opaque, all filters", photo, 9, false, 2, 8},
       {"large translucent", alpha, 6, false, 6, 8},
       {"large translucent, all filters", alpha, 7, false, 6, 8},
-      {"large 200 colours", Paletted(1000, 1001, 200), 6, true, 3, 8},
+      {"large 200 colours", Paletted(1500, 1501, 200), 6, true, 3, 8},
+      {"large noise", Noise(1500, 1501), 6, false, 2, 8},
+      {"large noise above a photo", noiseAbove, 1, false, 2, 8},
   };
   TempDir dir;
   std::set<int> chosen;  // the filters of the files of levels 7 to 9

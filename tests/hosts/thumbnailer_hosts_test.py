@@ -148,11 +148,20 @@ def main():
                 # found on the PATH, so a bwrap first on it adds that.
                 bin_dir = os.path.join(desktop.root, "sandbox")
                 os.makedirs(bin_dir)
+                # The folder is shown just before the thumbnailer's command:
+                # the sandbox's own options put a new /tmp in place, which
+                # would hide a build folder below /tmp shown earlier.
                 bwrap = shutil.which("bwrap")
                 if bwrap:
                     with open(os.path.join(bin_dir, "bwrap"), "w") as f:
-                        f.write('#!/bin/sh\nexec %s --ro-bind %s %s "$@"\n'
-                                % (shlex.quote(bwrap), shlex.quote(build), shlex.quote(build)))
+                        f.write("#!%s\n"
+                                "import os, sys\n"
+                                "args = sys.argv[1:]\n"
+                                "at = next((i for i, a in enumerate(args)\n"
+                                "           if os.path.basename(a) == 'lumeno-cli'), len(args))\n"
+                                "args[at:at] = ['--ro-bind', %r, %r]\n"
+                                "os.execv(%r, [%r] + args)\n"
+                                % (sys.executable, build, build, bwrap, bwrap))
                     os.chmod(os.path.join(bin_dir, "bwrap"), 0o755)
                 bin_dir = bin_dir + os.pathsep + build
             desktop.env["PATH"] = bin_dir + os.pathsep + desktop.env.get("PATH", "")

@@ -49,7 +49,7 @@ void lumeno::cli::PrintUsage(std::FILE* to) {
       ".ppm .pgm  the binary colour and gray anymaps (P6 and P5 of netpbm)\n"
       "\n"
       "OPTIONS of convert:\n"
-      "--png-level N  zlib level of PNG output, 0 (fastest) to 9 (smallest);\n"
+      "--png-level N  deflate level of PNG output, 0 (fastest) to 9 (smallest);\n"
       "           default 6 (the viewer saves at 9)\n"
       "--indexed  PNG with a palette (and its transparency) when the picture\n"
       "           has at most 256 colours; else true colour, with a note\n"

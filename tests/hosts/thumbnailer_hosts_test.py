@@ -7,7 +7,6 @@ tumbler alike when the gdk-pixbuf loader is installed too.
     thumbnailer_hosts_test.py BUILD-DIR"""
 import hashlib
 import os
-import shlex
 import shutil
 import subprocess
 import sys

@@ -251,10 +251,10 @@ class TFitter {
       }
       return slot;
     }
-    const int n = dither == DitherChoice::Bayer2 ? 2 : dither == DitherChoice::Bayer4 ? 4 : 8;
+    const int n = BayerSide(dither);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
-        const float t = (float(BayerIndex(x % n, y % n, n)) + 0.5f) / float(n * n) - 0.5f;
+        const float t = BayerThreshold(x, y, n);
         const TRgbF& src = FGrid.At(x, y);
         // The spread is about the distance between neighbouring colours of
         // the palette.
@@ -298,15 +298,6 @@ class TFitter {
   }
   const TDistance* Column(int cell, int color) const {
     return &FDistance[(size_t(cell) * Colors + size_t(color)) * size_t(FCellPixels)];
-  }
-
-  // The threshold order of the recursive Bayer matrix of side n.
-  static int BayerIndex(int x, int y, int n) {
-    int v = 0;
-    for (int bit = n / 2; bit > 0; bit /= 2) {
-      v = v * 4 + ((x & bit) ? 2 : 0) + (((x ^ y) & bit) ? 1 : 0);
-    }
-    return v;
   }
 };
 

@@ -140,13 +140,6 @@ void Assign(const std::vector<TBin>& bins, const std::vector<TCentre>& centres, 
   }
 }
 
-// The threshold order of the recursive Bayer matrix of side n.
-int BayerIndex(int x, int y, int n) {
-  int v = 0;
-  for (int bit = n / 2; bit > 0; bit /= 2) v = v * 4 + ((x & bit) ? 2 : 0) + (((x ^ y) & bit) ? 1 : 0);
-  return v;
-}
-
 }  // namespace
 
 TColorGrid TColorGrid::Levels(std::vector<uint8_t> levels) {
@@ -367,13 +360,13 @@ std::vector<uint8_t> MapToPalette(std::span<const uint32_t> pixels, int width, i
     }
     return index;
   }
-  const int side = dither == DitherChoice::Bayer2 ? 2 : dither == DitherChoice::Bayer4 ? 4 : dither == DitherChoice::Bayer8 ? 8 : 0;
+  const int side = BayerSide(dither);
   // The threshold spread is about the step between neighbouring colours of
   // a small palette.
   constexpr float Spread = 48;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      const float v = side ? ((float(BayerIndex(x % side, y % side, side)) + 0.5f) / float(side * side) - 0.5f) * Spread : 0;
+      const float v = side ? BayerThreshold(x, y, side) * Spread : 0;
       const uint32_t p = at(x, y);
       index[size_t(y) * size_t(width) + size_t(x)] =
           nearest(float(RedOf(p)) + v, float(GreenOf(p)) + v, float(BlueOf(p)) + v, x, y);

@@ -39,6 +39,22 @@ std::optional<Choice> ChoiceOf(const std::array<std::pair<Choice, std::string_vi
 
 }  // namespace
 
+int BayerSide(DitherChoice choice) {
+  switch (choice) {
+    case DitherChoice::Bayer2: return 2;
+    case DitherChoice::Bayer4: return 4;
+    case DitherChoice::Bayer8: return 8;
+    default: return 0;
+  }
+}
+
+float BayerThreshold(int x, int y, int side) {
+  x %= side, y %= side;
+  int order = 0;
+  for (int bit = side / 2; bit > 0; bit /= 2) order = order * 4 + ((x & bit) ? 2 : 0) + (((x ^ y) & bit) ? 1 : 0);
+  return (float(order) + 0.5f) / float(side * side) - 0.5f;
+}
+
 std::string_view ColorChoiceName(ColorChoice choice) { return NameOf(ColorNames, choice); }
 std::optional<ColorChoice> ColorChoiceFromName(std::string_view name) { return ChoiceOf(ColorNames, name); }
 std::string_view DitherChoiceName(DitherChoice choice) { return NameOf(DitherNames, choice); }

@@ -31,6 +31,12 @@ enum class DitherChoice : uint8_t {
   Diffuse,   // error diffusion (Floyd and Steinberg's weights) within each cell's colours
 };
 
+// The side of an ordered dither's threshold matrix (2, 4 or 8; 0 for the
+// other choices), and the threshold of pixel (x, y) in the recursive Bayer
+// matrix of that side, from -0.5 to just below 0.5.
+int BayerSide(DitherChoice choice);
+float BayerThreshold(int x, int y, int side);
+
 std::string_view ColorChoiceName(ColorChoice choice);
 std::optional<ColorChoice> ColorChoiceFromName(std::string_view name);
 std::string_view DitherChoiceName(DitherChoice choice);

@@ -114,10 +114,18 @@ ResultCode TryReaders(const std::string& path, const std::string& extension, TQF
   // A file above the cap of the program's own readers reaches only a reader
   // of large files or the standard decoder of its extension (the caller let
   // it through for that).
-  const ReadRow* row = FindReadRow(ext);
+  // An extension that two machines' formats share (WIN: Targa's and the
+  // Amstrad's windows) has a row for each: the first row's reader is tried
+  // first, a later one's when it fails.
   ResultCode code = ResultUnsupported;
-  if (row && row->HasOwnReader() && (f.Size() <= MaxFileSize || row->LargeFiles))
-    code = failure.Note(runs.Run(row->Reader, path, f, *bmp));
+  for (const ReadRow& row : ReadTable()) {
+    if (code == ResultOk) break;
+    if (!ExtensionListHas(row.Extensions, ext) || !row.HasOwnReader()) continue;
+    if (f.Size() > MaxFileSize && !row.LargeFiles) continue;
+    *bmp = TQBitmap();
+    f.Seek(0);
+    code = failure.Note(runs.Run(row.Reader, path, f, *bmp));
+  }
   if (code != ResultOk) {
     *bmp = TQBitmap();
     code = failure.Note(StandardFormatFallback(path, ext, f, *bmp, &runs));

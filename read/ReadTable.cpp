@@ -14,7 +14,9 @@
 #include "read/atarist/AtariStFormats.h"
 #include "read/atarist/FalconFormats.h"
 #include "read/atarist/MultiVariantFormats.h"
+#include "read/bbc/BbcFormats.h"
 #include "read/c64/C64Formats.h"
+#include "read/cpc/CpcFormats.h"
 #include "read/dds/DdsReader.h"
 #include "read/eightbit/EightBitFormats.h"
 #include "read/mono/MonoFormats.h"
@@ -207,7 +209,7 @@ constexpr ReadRow Rows[] = {
     {161, "PA3", ReadMono<MonoLayout::PA3>, "Pablo Paint (Atari ST)"},
     {162, "PAC", ReadStadPacked, "STAD, packed (Atari ST)"},
     {163, "SS4 SCS4", ReadSamMode4, "Mode 4 screen (SAM Coupé)"},
-    {164, "BB4", ReadMode4Cells, "Mode 4 screen (BBC Micro)"},
+    {164, "BB4", ReadBbcScreen<BbcMode::Mode4>, "Mode 4 screen (BBC Micro)"},
     {165, "MAX", ReadMono<MonoLayout::MAX>, "XL-Paint MAX (Atari 8-bit)"},
     {166, "P41", ReadMono<MonoLayout::P41>, "P41 monochrome picture"},
     {167, "MSP", ReadMono<MonoLayout::MSP>, "Microsoft Paint (Windows 1)"},
@@ -262,6 +264,14 @@ constexpr ReadRow Rows[] = {
     {215, "SH6", ReadMsxScreen<MsxScreen::GL6>, "MSX 4-colour picture with size header"},
     {216, "SCB SRA", ReadMsxScreen10, "MSX screen 10/11"},
     {217, "YJK", ReadMsxScreen12, "MSX screen 12"},
+    {218, "BB0", ReadBbcScreen<BbcMode::Mode0>, "Mode 0 screen (BBC Micro)"},
+    {219, "BB1", ReadBbcScreen<BbcMode::Mode1>, "Mode 1 screen (BBC Micro)"},
+    {220, "BB2", ReadBbcScreen<BbcMode::Mode2>, "Mode 2 screen (BBC Micro)"},
+    {221, "BB5", ReadBbcScreen<BbcMode::Mode5>, "Mode 5 screen (BBC Micro)"},
+    // WIN is Targa's first: a file that is no Targa comes here.
+    {222, "WIN", ReadCpcWindow, "Art Studio window (Amstrad CPC)"},
+    // joined with the ZX sizes at merge
+    {223, "SCR", ReadCpcScreen, "Screen (Amstrad CPC)"},
     // Behind the dispatcher's list: extensions that only the standard
     // fall-back reads. Camera JPEGs carry an Exif header and no "JFIF" text,
     // which the marker test of the JPEG fall-back would turn away, so the
@@ -338,15 +348,20 @@ std::span<const std::string_view> RegisteredExtensions() {
   // doubles stay, and the extensions of rows added later follow the sorted
   // ones in the table's order instead of moving the old items.
   static const std::vector<std::string_view> list = [] {
+    // The old rows first (those behind the dispatcher's list among them), so
+    // that an extension an added row shares with one of them (SCR, WIN)
+    // keeps its old place.
     std::vector<std::string_view> all, added;
-    for (const ReadRow& row : Rows) {
-      std::vector<std::string_view>& into = row.Number >= FirstAddedRow ? added : all;
-      ForEachExtension(row.Extensions, [&](std::string_view e) {
-        if (!ExtensionListHas(NotRegistered, e) && std::find(all.begin(), all.end(), e) == all.end() &&
-            std::find(added.begin(), added.end(), e) == added.end())
-          into.push_back(e);
-      });
-    }
+    for (const bool addedRows : {false, true})
+      for (const ReadRow& row : Rows) {
+        if ((row.Number >= FirstAddedRow) != addedRows) continue;
+        std::vector<std::string_view>& into = addedRows ? added : all;
+        ForEachExtension(row.Extensions, [&](std::string_view e) {
+          if (!ExtensionListHas(NotRegistered, e) && std::find(all.begin(), all.end(), e) == all.end() &&
+              std::find(added.begin(), added.end(), e) == added.end())
+            into.push_back(e);
+        });
+      }
     all.push_back("BW");
     all.push_back("CUT");
     std::stable_sort(all.begin(), all.end(), ListOrder);

@@ -228,12 +228,14 @@ bool IsCpcScreen(TQFile& f) {
   const int64_t data = f.Size() - start;
   if (start && (data == ScreenBytes || data == ShortScreenBytes)) return true;
   f.Seek(start);
-  return StartsPacked(f.ReadBytes(3)) && f.Size() - start >= 3;
+  return StartsPacked(f.ReadBytes(3));
 }
 
 ResultCode ReadCpcScreen(const std::string& path, TQFile& f, TQBitmap& bmp) {
   if (!IsCpcScreen(f)) return ResultCantOpen;
-  ByteArr data = Payload(f);
+  // A file of a screen's size is the screen, whatever its first bytes.
+  const bool bare = f.Size() == ScreenBytes || f.Size() == ShortScreenBytes;
+  ByteArr data = bare ? Head(f, f.Size()) : Payload(f);
   if (StartsPacked(data) && data.size() != size_t(ScreenBytes) && data.size() != size_t(ShortScreenBytes)) {
     std::optional<ByteArr> unpacked = UnpackMjh(data, ScreenBytes);
     if (!unpacked || unpacked->size() != size_t(ScreenBytes)) return ResultCantOpen;

@@ -66,6 +66,13 @@ Bytes AmsdosHeader(int length, int checksumError = 0) {
   return h;
 }
 
+// Puts the sum of bytes 0..66 at 67 after a change to the header.
+void FixChecksum(Bytes& h) {
+  unsigned sum = 0;
+  for (int i = 0; i < 67; ++i) sum += h[size_t(i)];
+  h[67] = uint8_t(sum), h[68] = uint8_t(sum >> 8);
+}
+
 Bytes WithHeader(const Bytes& data, int checksumError = 0) {
   Bytes out = AmsdosHeader(int(data.size()), checksumError);
   out.insert(out.end(), data.begin(), data.end());
@@ -128,20 +135,20 @@ TEST(CpcScreen, AmsdosHeaderIsTakenOnlyWhenItsChecksumAndLengthHold) {
   EXPECT_EQ(Read(WithHeader(MarkedScreen(), 1), "SCR").Code, ResultCantOpen);
   Bytes wrongLength = WithHeader(MarkedScreen());
   wrongLength[24] ^= 1, wrongLength[64] ^= 1;
-  // The checksum is made right again: only the length is wrong.
-  unsigned sum = 0;
-  for (int i = 0; i < 67; ++i) sum += wrongLength[size_t(i)];
-  wrongLength[67] = uint8_t(sum), wrongLength[68] = uint8_t(sum >> 8);
+  FixChecksum(wrongLength);  // only the length is wrong
   EXPECT_EQ(Read(wrongLength, "SCR").Code, ResultCantOpen);
   Bytes unrepeated = WithHeader(MarkedScreen());
   unrepeated[66] = 1, unrepeated[67] = uint8_t(unrepeated[67] + 1);
   EXPECT_EQ(Read(unrepeated, "SCR").Code, ResultCantOpen);
 
-  // A bare screen whose first bytes look like a header is a screen: its
-  // first byte is a pixel.
+  // A bare screen whose first bytes are a header that holds (the length of
+  // the 16256 bytes after it) is a screen all the same: its first byte is a
+  // pixel.
   Bytes lookalike = AmsdosHeader(16256);
-  lookalike.resize(16384, 0);
   lookalike[0] = 0x88;
+  FixChecksum(lookalike);
+  lookalike.resize(16384, 0);
+  ASSERT_TRUE(SniffAmsdosHeader(lookalike));
   const Decoded d = Read(lookalike, "SCR");
   ASSERT_TRUE(d.Sized(320, 200));
   EXPECT_EQ(d.At(0, 0), Ink3);

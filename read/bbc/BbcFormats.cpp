@@ -29,16 +29,19 @@ struct Layout {
   int RowBytes;  // the bytes of one line: the byte columns of a character row
   const ScatteredBits* Bits;
   const Palette* Colours;
+  // The shape of a pixel on the monitor (width : height): every mode fills
+  // the same screen, so 640 pixels a line are tall and 160 wide.
+  int AspectX, AspectY;
 };
 
 constexpr int Lines = 256;
 
 constexpr std::array<Layout, size_t(BbcMode::Count)> Layouts = {{
-    {BbcMode::Mode0, 640, 80, &OneBitMsbFirst, &TwoColours},
-    {BbcMode::Mode1, 320, 80, &FourColourBits, &FourColours},
-    {BbcMode::Mode2, 160, 80, &SixteenColourBits, &SixteenColours},
-    {BbcMode::Mode4, 320, 40, &OneBitMsbFirst, &TwoColours},
-    {BbcMode::Mode5, 160, 40, &FourColourBits, &FourColours},
+    {BbcMode::Mode0, 640, 80, &OneBitMsbFirst, &TwoColours, 1, 2},
+    {BbcMode::Mode1, 320, 80, &FourColourBits, &FourColours, 1, 1},
+    {BbcMode::Mode2, 160, 80, &SixteenColourBits, &SixteenColours, 2, 1},
+    {BbcMode::Mode4, 320, 40, &OneBitMsbFirst, &TwoColours, 1, 1},
+    {BbcMode::Mode5, 160, 40, &FourColourBits, &FourColours, 2, 1},
 }};
 static_assert(RowsFollowTheEnum(Layouts, &Layout::Mode));
 
@@ -56,6 +59,8 @@ ResultCode ReadBbcScreenMode(BbcMode mode, TQFile& f, TQBitmap& bmp) {
   const ByteArr screen = f.ReadBytes(int(size));
   const ScatteredBits& bits = *layout.Bits;
   bmp.SetSize(layout.Width, Lines);
+  bmp.AspectX = layout.AspectX;
+  bmp.AspectY = layout.AspectY;
   for (int y = 0; y < Lines; ++y) {
     uint32_t* row = bmp.Row(y);
     const size_t line = size_t(y / 8) * size_t(layout.RowBytes) * 8 + size_t(y % 8);

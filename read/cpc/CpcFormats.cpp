@@ -171,6 +171,10 @@ ResultCode DrawCpcPicture(const ByteArr& data, const Geometry& g, const Inks& in
   const ResultCode code = CheckPictureSize(width, g.Lines);
   if (code != ResultOk) return code;
   bmp.SetSize(width, g.Lines);
+  // On the monitor a mode-0 pixel is twice as wide as tall, a mode-2 pixel
+  // twice as tall as wide.
+  bmp.AspectX = inks.Mode == 0 ? 2 : 1;
+  bmp.AspectY = inks.Mode == 2 ? 2 : 1;
   for (int y = 0; y < g.Lines; ++y) {
     const size_t line = g.LineBlock ? size_t(y % 8) * size_t(g.LineBlock) + size_t(y / 8) * size_t(g.RowBytes)
                                     : size_t(y) * size_t(g.RowBytes);

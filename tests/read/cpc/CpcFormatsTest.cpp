@@ -108,6 +108,7 @@ Bytes MarkedScreen() {
 
 void ExpectMarkedScreen(const Decoded& d) {
   ASSERT_TRUE(d.Sized(320, 200)) << int(d.Code);
+  EXPECT_EQ(d.Bmp->AspectX, d.Bmp->AspectY);
   EXPECT_EQ(d.At(0, 0), Ink3);
   EXPECT_EQ(d.At(1, 0), Ink0);
   EXPECT_EQ(d.At(7, 0), Ink3);
@@ -172,6 +173,8 @@ TEST(CpcScreen, PaletteBesideTheScreenGivesModeAndInks) {
   writePalette(ArtStudioPalette(0, HardwareOfFirmware));
   Decoded d = ReadFile(screen);
   ASSERT_TRUE(d.Sized(160, 200));
+  EXPECT_EQ(d.Bmp->AspectX, 2) << "a mode-0 pixel is twice as wide";
+  EXPECT_EQ(d.Bmp->AspectY, 1);
   const int expected[] = {1, 0, 8, 0, 0, 15, 4, 2};
   for (int x = 0; x < 8; ++x) EXPECT_EQ(d.At(x, 0), Firmware(expected[x])) << x;
   EXPECT_EQ(d.At(3, 9), Firmware(1));
@@ -189,6 +192,8 @@ TEST(CpcScreen, PaletteBesideTheScreenGivesModeAndInks) {
   writePalette(WithHeader(ArtStudioPalette(2, inks)), "pic.PAL");
   d = ReadFile(screen);
   ASSERT_TRUE(d.Sized(640, 200));
+  EXPECT_EQ(d.Bmp->AspectX, 1);
+  EXPECT_EQ(d.Bmp->AspectY, 2) << "a mode-2 pixel is twice as tall";
   EXPECT_EQ(d.At(0, 0), 0xFF000000u);
   EXPECT_EQ(d.At(1, 0), 0xFFFFFFFFu);
   EXPECT_EQ(d.At(7, 0), 0xFF000000u);

@@ -280,7 +280,11 @@ void TForm1::Resizer() {
   }
 
   for (TPanel* overlay : {RegisterPanel, AboutPanel, KeysPanel}) {
-    overlay->move((cw - overlay->width()) / 2, (viewHeight - overlay->height()) / 2);
+    int y = (viewHeight - overlay->height()) / 2;
+    // The shortcuts panel, taller by the added keys, stays below the title
+    // bar where the window leaves room for it.
+    if (overlay->height() > OverlayHeight) y = std::max(y, std::min(viewTop, ch - overlay->height()));
+    overlay->move((cw - overlay->width()) / 2, y);
     overlay->raise();
   }
 }

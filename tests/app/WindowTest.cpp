@@ -289,7 +289,12 @@ class WindowTest : public QObject {
     QCOMPARE(form->Image7->pos(), QPoint(cw - 32, ch - 32 - 48));
     QCOMPARE(form->Image8->x(), form->StatusPanel->width() - form->Image8->width());
     // The shortcuts panel is taller by the added rows.
-    QCOMPARE(form->KeysPanel->pos(), QPoint((cw - 585) / 2, (viewHeight - form->KeysPanel->height()) / 2));
+    // The shortcuts panel is taller by the added rows and stays below the
+    // title bar where the window has room for it.
+    const int keysHeight = form->KeysPanel->height();
+    QCOMPARE(form->KeysPanel->pos(),
+             QPoint((cw - 585) / 2, std::max((viewHeight - keysHeight) / 2, std::min(50, ch - keysHeight))));
+    QCOMPARE(form->AboutPanel->pos(), QPoint((cw - 585) / 2, (viewHeight - 369) / 2));
   }
 
   void gridTakesHalfTheWidth() {

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "read/ReadTable.h"
 #include "read/shared/Companion.h"
 #include "read/shared/ScatteredBits.h"
 
@@ -62,10 +63,11 @@ Inks PowerOnInks() {
 
 uint16_t Word(std::span<const uint8_t> b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
 
-// The fields of an AMSDOS header that do not depend on the file: the length
-// repeated at 64 (as 24 bits), the checksum of bytes 0..66 at 67.
+// The fields of an AMSDOS header that do not depend on the file: a length
+// repeated at 64 (as 24 bits), the checksum of bytes 0..66 at 67. A length of
+// 0 is no file's: 128 zero bytes, which sum right, are no header.
 bool HeaderFieldsAgree(std::span<const uint8_t> h) {
-  if (h.size() < size_t(HeaderSize)) return false;
+  if (h.size() < size_t(HeaderSize) || Word(h, 24) == 0) return false;
   unsigned sum = 0;
   for (size_t i = 0; i < 67; ++i) sum += h[i];
   return Word(h, 67) == (sum & 0xFFFF) && h[64] == h[24] && h[65] == h[25] && h[66] == 0;
@@ -220,10 +222,18 @@ std::optional<std::pair<ByteArr, Geometry>> WindowData(const ByteArr& data) {
 
 }  // namespace
 
-bool SniffAmsdosHeader(std::span<const uint8_t> head) { return HeaderFieldsAgree(head); }
+bool SniffCpcScreen(std::span<const uint8_t> head) {
+  if (StartsPacked(head)) return true;
+  if (!HeaderFieldsAgree(head)) return false;
+  const int length = Word(head, 24);
+  return length == ScreenBytes || length == ShortScreenBytes || StartsPacked(head.subspan(HeaderSize));
+}
 
-bool SniffCpcPacked(std::span<const uint8_t> head) {
-  return StartsPacked(head) || (HeaderFieldsAgree(head) && StartsPacked(head.subspan(HeaderSize)));
+bool SniffCpcWindow(std::span<const uint8_t> head) {
+  if (StartsPacked(head) || HeaderFieldsAgree(head)) return true;
+  if (head.size() >= SniffBytes) return false;
+  const std::optional<Geometry> g = WindowTrailerOf(head);
+  return g && WindowBytes(*g) + WindowTrailer == head.size();
 }
 
 bool IsCpcScreen(TQFile& f) {

@@ -33,11 +33,12 @@ ResultCode ReadCpcWindow(const std::string& path, TQFile& f, TQBitmap& bmp);  //
 // share.
 bool IsCpcScreen(TQFile& f);
 
-// Signatures, head = up to the first 4 KiB of the file. An AMSDOS header:
-// the sum of its first 67 bytes at 67, the length at 24 repeated at 64 (the
-// file's size is not checked here). Packed: "MJH" at 0, or behind such a
-// header.
-bool SniffAmsdosHeader(std::span<const uint8_t> head);
-bool SniffCpcPacked(std::span<const uint8_t> head);
+// Signatures, head = up to the first 4 KiB of the file (all of it when it is
+// shorter). A screen: "MJH" packing at 0, or an AMSDOS header (the sum of its
+// first 67 bytes at 67, the length at 24 repeated at 64) for 16384 or 16336
+// bytes or for packed data. A window: "MJH" packing, any AMSDOS header, or a
+// file within the head whose trailer gives its size.
+bool SniffCpcScreen(std::span<const uint8_t> head);
+bool SniffCpcWindow(std::span<const uint8_t> head);
 
 }  // namespace lumeno

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "TestSupport.h"
@@ -149,7 +150,7 @@ TEST(CpcScreen, AmsdosHeaderIsTakenOnlyWhenItsChecksumAndLengthHold) {
   lookalike[0] = 0x88;
   FixChecksum(lookalike);
   lookalike.resize(16384, 0);
-  ASSERT_TRUE(SniffAmsdosHeader(lookalike));
+  ASSERT_TRUE(SniffCpcWindow(std::span<const uint8_t>(lookalike).first(4096))) << "the header holds";
   const Decoded d = Read(lookalike, "SCR");
   ASSERT_TRUE(d.Sized(320, 200));
   EXPECT_EQ(d.At(0, 0), Ink3);
@@ -264,13 +265,14 @@ TEST(CpcScreen, SizeAndSignatureTests) {
   TQFile badHeader = TQFile::FromBytes(WithHeader(MarkedScreen(), 1));
   EXPECT_FALSE(IsCpcScreen(badHeader));
 
-  const Bytes header = WithHeader(PackedScreen());
-  EXPECT_TRUE(SniffAmsdosHeader(header));
-  EXPECT_TRUE(SniffCpcPacked(header));
-  EXPECT_TRUE(SniffCpcPacked(PackedScreen()));
-  EXPECT_FALSE(SniffCpcPacked(MarkedScreen()));
-  EXPECT_FALSE(SniffAmsdosHeader(WithHeader(PackedScreen(), 1)));
-  EXPECT_FALSE(SniffAmsdosHeader(Bytes(100, 0)));
+  // Signatures: packing, or a header that holds for a screen's length.
+  EXPECT_TRUE(SniffCpcScreen(WithHeader(PackedScreen())));
+  EXPECT_TRUE(SniffCpcScreen(PackedScreen()));
+  EXPECT_TRUE(SniffCpcScreen(WithHeader(MarkedScreen())));
+  EXPECT_FALSE(SniffCpcScreen(WithHeader(MarkedScreen(), 1)));
+  EXPECT_FALSE(SniffCpcScreen(WithHeader(Bytes(4000, 0))));
+  EXPECT_FALSE(SniffCpcScreen(MarkedScreen()));
+  EXPECT_FALSE(SniffCpcScreen(Bytes(100, 0)));
 }
 
 // A window of 20 mode-2 pixels (3 bytes a row) by 2 lines, then its trailer.
@@ -313,13 +315,14 @@ TEST(CpcWindow, RowsFollowOneAnotherAndTheTrailerGivesTheSize) {
   // window reader alone (the Targa reader, asked first, has its own word for
   // these): too wide, no size, rows that do not fill the size, and a packed
   // window that lies.
-  EXPECT_TRUE(Read(Window(Bytes(96 * 255, 0), 768, 255), "WIN").Sized(384, 255));
+  EXPECT_TRUE(Read(WithHeader(Window(Bytes(96 * 255, 0), 768, 255)), "WIN").Sized(384, 255));
   auto windowCode = [](const Bytes& file) {
     TQFile f = TQFile::FromBytes(file);
     TQBitmap bmp;
     return RunReader(ReadCpcWindow, "/nonexistent/x.win", f, bmp);
   };
   EXPECT_EQ(windowCode(Window(rows, 20, 2)), ResultOk);
+  EXPECT_EQ(windowCode(Window(Bytes(96 * 255, 0), 768, 255)), ResultOk);
   EXPECT_EQ(windowCode(Window(Bytes(97 * 10, 0), 769, 10)), ResultCantOpen);
   EXPECT_EQ(windowCode(Window(Bytes(0), 0, 0)), ResultCantOpen);
   EXPECT_EQ(windowCode(Window(Bytes(5, 0), 20, 2)), ResultCantOpen);
@@ -327,6 +330,20 @@ TEST(CpcWindow, RowsFollowOneAnotherAndTheTrailerGivesTheSize) {
   lying[3] = 200;
   EXPECT_EQ(windowCode(lying), ResultCantOpen);
   EXPECT_NE(Read(lying, "WIN").Code, ResultOk);
+}
+
+TEST(CpcWindow, SignatureFindsWindowsBehindTheTargaRow) {
+  // The dispatcher offers a WIN that is no Targa to the window reader by its
+  // signature: packing, an AMSDOS header, or a short file's trailer (the
+  // head then holds the whole file). A longer bare window has nothing in its
+  // head to tell it by.
+  const Bytes rows = {0x88, 0x00, 0x11, 0x80, 0x08, 0x00};
+  EXPECT_TRUE(SniffCpcWindow(Window(rows, 20, 2)));
+  EXPECT_TRUE(SniffCpcWindow(std::span<const uint8_t>(WithHeader(Window(Bytes(96 * 255, 0), 768, 255))).first(4096)));
+  EXPECT_TRUE(SniffCpcWindow(Bytes{'M', 'J', 'H', 6, 0}));
+  EXPECT_FALSE(SniffCpcWindow(Window(Bytes(5, 0), 20, 2)));
+  EXPECT_FALSE(SniffCpcWindow(Bytes(4096, 0)));
+  EXPECT_FALSE(SniffCpcWindow(Window(Bytes(96 * 255, 0), 768, 255)));
 }
 
 TEST(CpcWindow, TargaUnderTheSameNameStaysTarga) {

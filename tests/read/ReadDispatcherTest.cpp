@@ -219,12 +219,12 @@ TEST(ReadTableLookup, RegistrationListComesFromTheTable) {
       "MSP MTV NEO NGF NGG NLM NOL NPM NSR OCP OTB OZB OZT P41 P64 PA3 PAC PAM PAT PBM PC1 PC2 "
       "PC3 PCC PCD PCL PCX PDB PFM PG PGC PGF PGM PGX PI PI1 PI2 PI3 PIC PIX PL5 PLA PMG PNG PNM "
       "PNT PPM PS1 PSA PSB PSC PSD PSP PTX PZ1 QRT RAD RAW RGB RGBA RKA RP RPBM RPGM RPM RPPM "
-      "RWH RWL SAR SC2 SC3 SC5 SC6 SC7 SC8 SCA SCC SCS4 SCT SD2 SGI SGX SHC SHP SKA SKP SR5 "
+      "RWH RWL SAR SC2 SC3 SC5 SC6 SC7 SC8 SCA SCC SCR SCS4 SCT SD2 SGI SGX SHC SHP SKA SKP SR5 "
       "SR8 SRS SS4 SUH SXG SXS SYS TARGA TGA TIF TIFF TIM TPIC V2I VBM VDA VIFF VOLLABEL VST WIN "
       "WND WRL WZL X XBM XGA XWD YUV "
       // Added later, after the sorted items, in the read table's order.
       "BED VID FCP AAS HRE DDP HET RPH RPO FLY BPL MPI MPIC WIG LRE DRP GE5 GE7 GRP SH5 SH6 SCB "
-      "SRA YJK BB0 BB1 BB2 BB5 SCR ";
+      "SRA YJK BB0 BB1 BB2 BB5 ";
   std::string got;
   for (std::string_view e : RegisteredExtensions()) got += std::string(e) + " ";
   EXPECT_EQ(got, expected);
@@ -326,11 +326,12 @@ TEST(ReadTableLookup, EachExtensionStandsInOneRow) {
   // The dispatcher takes the extension's standard decoder and file cap from
   // the row it found: a second row of the same extension would never be
   // reached, except by its signature when the first row's reader fails (WIN:
-  // Targa's, then the Amstrad's windows).
+  // Targa's, then the Amstrad's windows). A row that reads nothing only
+  // offers its extensions for registration (SCR) and needs no reaching.
   std::vector<std::string_view> seen;
   for (const ReadRow& row : ReadTable())
     ForEachExtension(row.Extensions, [&](std::string_view e) {
-      if (!row.Sniff || !row.HasOwnReader())
+      if (row.Reads() && !(row.Sniff && row.HasOwnReader()))
         EXPECT_EQ(std::find(seen.begin(), seen.end(), e), seen.end()) << e << " stands in two rows";
       seen.push_back(e);
     });

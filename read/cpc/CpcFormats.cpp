@@ -101,9 +101,10 @@ bool StartsPacked(std::span<const uint8_t> b) {
 // Art Studio's packing: blocks of "MJH", the count of bytes the block
 // unpacks to (a word), then the block's data, in which 0x01, count, value is
 // a run (count 0 standing for 256) and any other byte stands for itself.
-// Blocks are read until limit bytes are out or the data end between two
-// blocks; a block that does not start with "MJH", or data that end inside
-// a block, are a damaged file (nullopt). *end is where the blocks stopped.
+// Blocks are read until limit bytes are out, the data end, or no "MJH"
+// stands where a block should start (*end is that place); the caller tells
+// whether what came out is enough. Data that end inside a block are a
+// damaged file (nullopt).
 std::optional<ByteArr> UnpackMjh(std::span<const uint8_t> in, size_t limit, size_t* end = nullptr) {
   ByteArr out;
   size_t at = 0;

@@ -262,6 +262,17 @@ constexpr ReadRow Rows[] = {
     {215, "SH6", ReadMsxScreen<MsxScreen::GL6>, "MSX 4-colour picture with size header"},
     {216, "SCB SRA", ReadMsxScreen10, "MSX screen 10/11"},
     {217, "YJK", ReadMsxScreen12, "MSX screen 12"},
+    // The C64 FLI pictures and the remaining C64 editors.
+    {218, "BML FLG", ReadC64<C64Format::BML>, "FLI Graph (C64)"},
+    {219, "FLI", ReadC64Fli, "FLI Designer, Flimatic or FLI Graph (C64)"},
+    {220, "FD2", ReadC64<C64Format::FD2>, "FLI Designer 2 (C64)"},
+    {221, "FLM", ReadC64<C64Format::FLM>, "Flimatic (C64)"},
+    {222, "FED", ReadC64<C64Format::FED>, "FLI Editor (C64)"},
+    {223, "AFL", ReadC64<C64Format::AFL>, "AFLI-Editor (C64)"},
+    {224, "HFC HFD", ReadC64<C64Format::HFC>, "Hires FLI Designer (C64)"},
+    {225, "BFL BFLI", ReadC64<C64Format::BFL>, "Big FLI (C64)"},
+    {226, "ZOM", ReadC64<C64Format::ZOM>, "Zoomatic (C64)"},
+    {227, "SHS", ReadC64<C64Format::SHS>, "Super Hires Studio (C64)"},
     // Behind the dispatcher's list: extensions that only the standard
     // fall-back reads. Camera JPEGs carry an Exif header and no "JFIF" text,
     // which the marker test of the JPEG fall-back would turn away, so the

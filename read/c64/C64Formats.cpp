@@ -216,8 +216,10 @@ constexpr std::array<Layout, size_t(C64Format::Count)> Layouts = {{
   {F::FLM, M::Fli,           P::None,     17410, 17410,         CantOpen,  {At(0x2402), At(0x402), At(2), EveryCellFrom(0x4381)}, None},
   // FLI Editor: FLI Graph's pieces, its background table six bytes later.
   {F::FED, M::Fli,           P::None,     17665, 17665,         CantOpen,  {At(0x2502), At(0x502), At(0x102), At(8)}, None},
+  // FLI Designer's layout with the background byte some converters write
+  // after the bitmap.
   {F::FLIBG, M::Fli,         P::None,     17219, 17219,         CantOpen,  {At(0x2402), At(0x402), At(2), EveryCellFrom(17218)}, None},
-  // Big FLI: two FLI pictures stacked, 320 x 400 (ReadBigFli).
+  // Big FLI: two FLI pictures stacked, 320 x 400 (DrawBigFli).
   {F::BFL, M::BigFli,        P::None,     33795, 33795,         CantOpen,  None, None},
 
   // AFLI: eight screen banks, then the bitmap.

@@ -285,11 +285,20 @@ TQFile Unpack(PackScheme packing, TQFile& f, int32_t unpackedSize) {
   return out;
 }
 
+// The program's name after the load address, and at least the escape byte
+// and one byte of data after it.
+bool PackedSignatureIn(std::span<const uint8_t> head, std::string_view sign) {
+  return !sign.empty() && head.size() > sign.size() + 3 &&
+         std::equal(sign.begin(), sign.end(), head.begin() + 2,
+                    [](char a, uint8_t b) { return uint8_t(a) == b; });
+}
+
 bool HasPackedSignature(const Layout& layout, TQFile& f) {
   const std::string_view sign = layout.PackedSignature;
-  if (sign.empty() || f.Size() <= int64_t(sign.size()) + 3) return false;
-  f.Seek(2);
-  return f.ReadString(int(sign.size())) == sign;
+  if (sign.empty()) return false;
+  f.Seek(0);
+  const ByteArr head = f.ReadBytes(int(std::min<int64_t>(f.Size(), int64_t(sign.size()) + 4)));
+  return PackedSignatureIn(head, sign);
 }
 
 // The file's bytes behind two zero bytes where the load address stood.
@@ -416,6 +425,8 @@ void MixPictures(const TC64Picture& first, const TC64Picture& second, C64Palette
 }  // namespace
 
 bool SniffBigFli(std::span<const uint8_t> head) { return head.size() > 2 && head[2] == 'b'; }
+bool SniffDrazlace(std::span<const uint8_t> head) { return PackedSignatureIn(head, DrazlaceSignature); }
+bool SniffDrazpaint(std::span<const uint8_t> head) { return PackedSignatureIn(head, DrazpaintSignature); }
 
 ResultCode ReadC64Fli(const std::string& /*path*/, TQFile& f, TQBitmap& bmp) {
   const TReadOptions& options = CurrentReadOptions();

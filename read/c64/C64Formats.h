@@ -48,8 +48,14 @@ enum class C64Format : uint8_t {
 ResultCode ReadC64Format(C64Format format, TQFile& f, TQBitmap& bmp,
                          const TReadOptions& options = {});
 
-// Big FLI files say so with a 'b' after the load address.
+// Big FLI files say so with a 'b' after the load address. One letter is
+// too weak a signature to pick the format of a misnamed file: the reader
+// checks it beside the file's exact size.
 bool SniffBigFli(std::span<const uint8_t> head);
+// Packed Drazlace and Drazpaint files carry their program's name after the
+// load address ("DRAZLACE! 1.0", "DRAZPAINT 1.4").
+bool SniffDrazlace(std::span<const uint8_t> head);
+bool SniffDrazpaint(std::span<const uint8_t> head);
 
 // The .FLI extension, which several FLI programs use: the file's size picks
 // the layout (FLI Designer, Flimatic, FLI Graph raw or packed).

@@ -936,3 +936,22 @@ TEST(C64Formats, DrazlaceShiftBytePlacesTheSecondPicture) {
     EXPECT_EQ(ReadAs("DLP", DrazlaceFile(file)).Code, ResultSubformat) << int(shift);
   }
 }
+
+// Packed Drazlace and Drazpaint files name their program: under another
+// extension they still open by that name.
+TEST(C64Formats, PackedDrazlaceAndDrazpaintOpenUnderAnotherName) {
+  ByteArr drl = Noise(18242, 47);
+  drl[0] = drl[1] = 0x20;
+  drl[DrazlaceShift] = 1;
+  ByteArr drz = Noise(10051, 48);
+  drz[0] = drz[1] = 0x20;
+  for (const auto& [file, ext] : {std::pair{DrazlaceFile(drl), "DLP"}, std::pair{DrazlaceFile(drz, "DRAZPAINT 1.4"), "DRZ"}}) {
+    SCOPED_TRACE(ext);
+    const Decoded named = ReadAs(ext, file);
+    ASSERT_EQ(named.Code, ResultOk);
+    TQFile f = TQFile::FromBytes(file);
+    std::unique_ptr<TQBitmap> out;
+    ASSERT_EQ(ReadImageStream("/pictures/misnamed.dat", "", f, out), ResultOk);
+    EXPECT_TRUE(SamePicture(*out, *named.Picture));
+  }
+}

@@ -18,6 +18,7 @@
 #include "read/dds/DdsReader.h"
 #include "read/eightbit/EightBitFormats.h"
 #include "read/mono/MonoFormats.h"
+#include "read/msx/MagReader.h"
 #include "read/msx/MsxFormats.h"
 #include "read/pc/Targa.h"
 #include "read/pc/WindowsBitmap.h"
@@ -208,7 +209,7 @@ constexpr ReadRow Rows[] = {
     {162, "PAC", ReadStadPacked, "STAD, packed (Atari ST)"},
     {163, "SS4 SCS4", ReadSamMode4, "Mode 4 screen (SAM Coupé)"},
     {164, "BB4", ReadMode4Cells, "Mode 4 screen (BBC Micro)"},
-    {165, "MAX", ReadMono<MonoLayout::MAX>, "XL-Paint MAX (Atari 8-bit)"},
+    {165, "MAX", ReadMaxPicture, "XL-Paint MAX (Atari 8-bit), Maki-chan graphics"},
     {166, "P41", ReadMono<MonoLayout::P41>, "P41 monochrome picture"},
     {167, "MSP", ReadMono<MonoLayout::MSP>, "Microsoft Paint (Windows 1)"},
     {168, "PSC", ReadMono<MonoLayout::PSC>, "PaintShop (Atari ST)"},
@@ -262,6 +263,10 @@ constexpr ReadRow Rows[] = {
     {215, "SH6", ReadMsxScreen<MsxScreen::GL6>, "MSX 4-colour picture with size header"},
     {216, "SCB SRA", ReadMsxScreen10, "MSX screen 10/11"},
     {217, "YJK", ReadMsxScreen12, "MSX screen 12"},
+    {218, "SC4", ReadMsxScreen4, "MSX screen 4"},
+    {219, "GL7 SH7", ReadMsxScreen<MsxScreen::GL7>, "MSX 16-colour 512-wide picture with size header"},
+    {220, "GL8 SH8", ReadMsxGl8, "MSX 256-colour picture with size header"},
+    {221, "MAG MKI", ReadMag, "Maki-chan graphics"},
     // Behind the dispatcher's list: extensions that only the standard
     // fall-back reads. Camera JPEGs carry an Exif header and no "JFIF" text,
     // which the marker test of the JPEG fall-back would turn away, so the

@@ -264,8 +264,8 @@ constexpr ReadRow Rows[] = {
     {216, "SCB SRA", ReadMsxScreen10, "MSX screen 10/11"},
     {217, "YJK", ReadMsxScreen12, "MSX screen 12"},
     {218, "SC4", ReadMsxScreen4, "MSX screen 4"},
-    {219, "GL7 SH7", ReadMsxScreen<MsxScreen::GL7>, "MSX 16-colour 512-wide picture with size header"},
-    {220, "GL8 SH8", ReadMsxGl8, "MSX 256-colour picture with size header"},
+    {219, "GL7 SH7", ReadMsxScreen<MsxScreen::GL7>, "MSX screen 7 picture with size header"},
+    {220, "GL8 SH8", ReadMsxGl8, "MSX screen 8 picture with size header"},
     {221, "MAG MKI", ReadMag, "Maki-chan graphics"},
     // Behind the dispatcher's list: extensions that only the standard
     // fall-back reads. Camera JPEGs carry an Exif header and no "JFIF" text,

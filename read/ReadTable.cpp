@@ -268,7 +268,7 @@ constexpr ReadRow Rows[] = {
     {218, "SC4", ReadMsxScreen4, "MSX screen 4"},
     {219, "GL7 SH7", ReadMsxScreen<MsxScreen::GL7>, "MSX screen 7 picture with size header"},
     {220, "GL8 SH8", ReadMsxGl8, "MSX screen 8 picture with size header"},
-    {221, "MAG MKI", ReadMag, "Maki-chan graphics"},
+    {221, "MAG MKI", ReadMag, "Maki-chan graphics", SniffMag},
     // Behind the dispatcher's list: extensions that only the standard
     // fall-back reads. Camera JPEGs carry an Exif header and no "JFIF" text,
     // which the marker test of the JPEG fall-back would turn away, so the

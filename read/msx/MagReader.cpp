@@ -80,7 +80,7 @@ void SetDotShape(const MagHeader& h, TQBitmap& bmp) {
 }  // namespace
 
 bool SniffMag(std::span<const uint8_t> head) {
-  return head.size() >= Signature.size() && std::equal(Signature.begin(), Signature.end(), head.begin());
+  return BytesAt(head, 0, Signature);
 }
 
 ResultCode ReadMag(const std::string&, TQFile& f, TQBitmap& bmp) {

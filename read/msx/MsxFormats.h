@@ -46,7 +46,9 @@ ResultCode ReadMsxScreen10(const std::string& path, TQFile& f, TQBitmap& bmp);  
 ResultCode ReadMsxPaletteSwatches(const std::string& path, TQFile& f, TQBitmap& bmp);  // PL5 PL7 PL8
 
 // A screen 4 save: the binary-save identifier and an end address that
-// reaches the end of the colour table.
+// reaches the end of the colour table. Every MSX screen saves with that
+// header, so it tells a screen 4 file from no other screen: the reader's own
+// check, not a signature to know a misnamed file by.
 bool SniffMsxScreen4(std::span<const uint8_t> head);
 
 }  // namespace lumeno

@@ -99,6 +99,10 @@ TEST(MagReader, UnitsFlagsAndPaletteOrder) {
   auto max = DecodeAs(HandMade(), "MAX", &code);
   ASSERT_EQ(code, ResultOk);
   EXPECT_EQ(max->Pixels, bmp->Pixels);
+  // Under a name that says nothing, the signature finds the reader.
+  auto misnamed = DecodeAs(HandMade(), "DAT", &code);
+  ASSERT_EQ(code, ResultOk);
+  EXPECT_EQ(misnamed->Pixels, bmp->Pixels);
   EXPECT_TRUE(SniffMag(HandMade()));
   EXPECT_FALSE(SniffMag(Bytes{'M', 'A', 'K', 'I', '0', '1', 'A', ' '}));
 }

@@ -20,6 +20,7 @@
 #include "read/dds/DdsReader.h"
 #include "read/eightbit/EightBitFormats.h"
 #include "read/mono/MonoFormats.h"
+#include "read/msx/MagReader.h"
 #include "read/msx/MsxFormats.h"
 #include "read/pc/Targa.h"
 #include "read/pc/WindowsBitmap.h"
@@ -210,7 +211,7 @@ constexpr ReadRow Rows[] = {
     {162, "PAC", ReadStadPacked, "STAD, packed (Atari ST)"},
     {163, "SS4 SCS4", ReadSamMode4, "Mode 4 screen (SAM Coupé)"},
     {164, "BB4", ReadMode4Cells, "Mode 4 screen (BBC Micro)"},
-    {165, "MAX", ReadMono<MonoLayout::MAX>, "XL-Paint MAX (Atari 8-bit)"},
+    {165, "MAX", ReadMaxPicture, "XL-Paint MAX (Atari 8-bit), Maki-chan graphics"},
     {166, "P41", ReadMono<MonoLayout::P41>, "P41 monochrome picture"},
     {167, "MSP", ReadMono<MonoLayout::MSP>, "Microsoft Paint (Windows 1)"},
     {168, "PSC", ReadMono<MonoLayout::PSC>, "PaintShop (Atari ST)"},
@@ -275,6 +276,11 @@ constexpr ReadRow Rows[] = {
     {225, "BFL BFLI", ReadC64<C64Format::BFL>, "Big FLI (C64)"},
     {226, "ZOM", ReadC64<C64Format::ZOM>, "Zoomatic (C64)"},
     {227, "SHS", ReadC64<C64Format::SHS>, "Super Hires Studio (C64)"},
+    // MSX screen 4, the size-headed screens 7 and 8, and Maki-chan graphics.
+    {228, "SC4", ReadMsxScreen4, "MSX screen 4"},
+    {229, "GL7 SH7", ReadMsxScreen<MsxScreen::GL7>, "MSX screen 7 picture with size header"},
+    {230, "GL8 SH8", ReadMsxGl8, "MSX screen 8 picture with size header"},
+    {231, "MAG MKI", ReadMag, "Maki-chan graphics", SniffMag},
     // Behind the dispatcher's list: extensions that only the standard
     // fall-back reads. Camera JPEGs carry an Exif header and no "JFIF" text,
     // which the marker test of the JPEG fall-back would turn away, so the

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "read/amiga/IffReader.h"
+#include "read/apple/AppleFormats.h"
 #include "read/atari8/Atari8Formats.h"
 #include "read/atarist/AtariStFormats.h"
 #include "read/atarist/FalconFormats.h"
@@ -162,7 +163,7 @@ constexpr ReadRow Rows[] = {
     {116, "PLA", ReadAtari8Shape<Atari8Shape::Player>, "Player shape (Atari 8-bit)"},
     {117, "PMG", ReadC64<C64Format::PMG>, "Paint Magic (C64)"},
     {118, "RPPM RPGM RPBM PPM PBM PGM PNM", ReadAnymap, "Portable anymap (bitmap, graymap, pixmap)"},
-    {119, "PNT", ReadRaster<RasterFormat::PNT>, "8-bit indexed picture, built-in palette"},
+    {119, "PNT", ReadPntPicture, "8-bit indexed picture, built-in palette; Apple IIgs packed picture"},
     {120, "PS1", ReadPs1, "Indexed low-resolution picture (Atari ST)"},
     {121, "PSA PSB", ReadMono<MonoLayout::PSAB>, "Print Shop graphic"},
     {122, "PSD PDD", StandardOnly, "Photoshop document", WholeStream<DecodePsd>},
@@ -262,6 +263,11 @@ constexpr ReadRow Rows[] = {
     {215, "SH6", ReadMsxScreen<MsxScreen::GL6>, "MSX 4-colour picture with size header"},
     {216, "SCB SRA", ReadMsxScreen10, "MSX screen 10/11"},
     {217, "YJK", ReadMsxScreen12, "MSX screen 12"},
+    {218, "DHR DHGR A2FC", ReadDoubleHires, "Double high-resolution screen (Apple IIe)"},
+    {219, "SHR A2GS", ReadAppleScreen<AppleScreen::SuperHires>, "Super high-resolution screen (Apple IIgs)"},
+    {220, "3200 SH3", ReadAppleScreen<AppleScreen::Brooks>, "3200-colour screen (Apple IIgs)"},
+    {221, "3201", ReadAppleScreen<AppleScreen::Packed3201>, "3200-colour screen, packed (Apple IIgs)"},
+    {222, "APF GS IIGS", ReadAppleScreen<AppleScreen::Preferred>, "Apple Preferred Format (Apple IIgs)"},
     // Behind the dispatcher's list: extensions that only the standard
     // fall-back reads. Camera JPEGs carry an Exif header and no "JFIF" text,
     // which the marker test of the JPEG fall-back would turn away, so the

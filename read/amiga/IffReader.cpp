@@ -319,18 +319,13 @@ ResultCode PchgRowPalettes(const ByteArr& b, int height, const std::vector<uint3
 
 // ---- RGBN and RGB8 ----------------------------------------------------------
 
-// Run records in reading order, rows not padded: RGBN a word (red, green,
-// blue in four bits each, a genlock bit, a 3-bit count), RGB8 four bytes
-// (red, green, blue, genlock bit and a 7-bit count). A count of 0 is in the
-// next byte, and when that is 0 too in the next word. Pixels the body does
-// not reach stay black.
-void DecodeRunRecords(const ByteArr& b, bool rgb8, TQBitmap& bmp) {
-  const int64_t total = int64_t(bmp.Width) * bmp.Height;
-  for (int64_t i = 0; i < total; ++i) bmp.Pixels[size_t(i)] = 0xFF000000u;
+// Reads the run records of a body, handing each colour and count to emit
+// until it returns false.
+template <typename Emit>
+void WalkRunRecords(const ByteArr& b, bool rgb8, Emit&& emit) {
   size_t at = 0;
-  int64_t pixel = 0;
   const size_t record = rgb8 ? 4 : 2;
-  while (pixel < total && at + record <= b.size()) {
+  while (at + record <= b.size()) {
     uint32_t colour;
     int64_t count;
     if (rgb8) {
@@ -349,8 +344,33 @@ void DecodeRunRecords(const ByteArr& b, bool rgb8, TQBitmap& bmp) {
         at += 2;
       }
     }
-    for (const int64_t end = std::min(total, pixel + count); pixel < end; ++pixel) bmp.Pixels[size_t(pixel)] = colour;
+    if (!emit(colour, count)) return;
   }
+}
+
+// Pixels the run records of a body give (at most limit).
+int64_t RunRecordPixels(const ByteArr& b, bool rgb8, int64_t limit) {
+  int64_t pixels = 0;
+  WalkRunRecords(b, rgb8, [&](uint32_t, int64_t count) {
+    pixels += count;
+    return pixels < limit;
+  });
+  return std::min(pixels, limit);
+}
+
+// Run records in reading order, rows not padded: RGBN a word (red, green,
+// blue in four bits each, a genlock bit, a 3-bit count), RGB8 four bytes
+// (red, green, blue, genlock bit and a 7-bit count). A count of 0 is in the
+// next byte, and when that is 0 too in the next word. Pixels the body does
+// not reach stay black.
+void DecodeRunRecords(const ByteArr& b, bool rgb8, TQBitmap& bmp) {
+  const int64_t total = int64_t(bmp.Width) * bmp.Height;
+  for (int64_t i = 0; i < total; ++i) bmp.Pixels[size_t(i)] = 0xFF000000u;
+  int64_t pixel = 0;
+  WalkRunRecords(b, rgb8, [&](uint32_t colour, int64_t count) {
+    for (const int64_t end = std::min(total, pixel + count); pixel < end; ++pixel) bmp.Pixels[size_t(pixel)] = colour;
+    return pixel < total;
+  });
 }
 
 // ---- DEEP -------------------------------------------------------------------
@@ -411,6 +431,7 @@ ResultCode ReadIff(const std::string&, TQFile& f, TQBitmap& bmp) {
   ByteArr sham, ctbl, pchg;    // palettes per row
   std::vector<TDeepElement> deepElements;
   int deepAspectX = 0, deepAspectY = 0;
+  bool runBodyRead = false;
   while (f.Remaining() >= 8) {
     const std::string id = f.ReadString(4);
     const int64_t length = f.ReadDWordBE();
@@ -430,7 +451,8 @@ ResultCode ReadIff(const std::string&, TQFile& f, TQBitmap& bmp) {
       header.Compression = ByteAt(b, 10);
       header.PageWidth = ByteAt(b, 16) << 8 | ByteAt(b, 17);
       header.PageHeight = ByteAt(b, 18) << 8 | ByteAt(b, 19);
-      bmp.SetSize(w, h);
+      // Run-record bodies are measured before their picture is allocated.
+      if (form != IffForm::Rgbn && form != IffForm::Rgb8) bmp.SetSize(w, h);
     } else if (form == IffForm::Deep && (id == "DGBL" || id == "DLOC")) {
       // DGBL: the display's width and height, the compression, the pixel's
       // aspect; DLOC: the picture's own width and height (and place).
@@ -504,7 +526,17 @@ ResultCode ReadIff(const std::string&, TQFile& f, TQBitmap& bmp) {
     } else if (id == "BODY" && (form == IffForm::Rgbn || form == IffForm::Rgb8)) {
       if (header.Seen && header.Width > 0 && header.Height > 0) {
         if (header.Compression != CompressionRunRecords) return ResultSubformat;
-        DecodeRunRecords(ReadChunkBytes(f, length), form == IffForm::Rgb8, bmp);
+        const ByteArr records = ReadChunkBytes(f, length);
+        const bool rgb8 = form == IffForm::Rgb8;
+        // A body that covers less than an eighth of the picture is taken for
+        // a damaged header, before the picture is allocated.
+        const int64_t pixels = int64_t(header.Width) * header.Height;
+        if (const ResultCode code = CheckHeaderPicture(header.Width, header.Height, pixels,
+                                                       RunRecordPixels(records, rgb8, pixels)))
+          return code;
+        bmp.SetSize(header.Width, header.Height);
+        DecodeRunRecords(records, rgb8, bmp);
+        runBodyRead = true;
       }
     } else if ((id == "BODY" && form != IffForm::Acbm && form != IffForm::Deep) || id == "ABIT") {
       // Pixels need a header to give them a place; a body before it is skipped.
@@ -556,6 +588,11 @@ ResultCode ReadIff(const std::string&, TQFile& f, TQBitmap& bmp) {
   }
   // A FORM without a bitmap header, or with an empty one, holds no picture.
   if (!header.Seen || header.Width == 0 || header.Height == 0) return ResultCantOpen;
+  // A run-record header without a body: its size, all black.
+  if ((form == IffForm::Rgbn || form == IffForm::Rgb8) && !runBodyRead) {
+    bmp.SetSize(header.Width, header.Height);
+    std::fill(bmp.Pixels.begin(), bmp.Pixels.end(), 0xFF000000u);
+  }
   if (form == IffForm::Deep) {
     if (deepAspectX > 0 && deepAspectY > 0) {
       const int common = std::gcd(deepAspectX, deepAspectY);

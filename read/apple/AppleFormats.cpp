@@ -261,6 +261,12 @@ ResultCode ReadPreferred(std::span<const uint8_t> file, TQBitmap& bmp) {
   if (width < 1 || height < 1 || at > m.size()) return ResultCantOpen;
   if (width > PreferredMaxWidth || height > PreferredMaxHeight) return ResultTooLarge;
   if (at + 4 * size_t(height) > m.size()) return ResultCantOpen;
+  // Lines packed with PackBytes hold at most 128 bytes a packed byte: a
+  // directory that asks for more than the block could hold is a lie.
+  int64_t lineBytes = 0;
+  for (int y = 0; y < height; ++y)
+    lineBytes += (WordAt(m, at + 4 * size_t(y) + 2) & Scb640) ? (width + 3) / 4 : (width + 1) / 2;
+  if (const ResultCode code = CheckPictureData(width, height, lineBytes, int64_t(m.size()), 128)) return code;
   std::vector<Palette16> palettes;
   for (size_t t = 0; t < tables; ++t) palettes.push_back(GsPalette(m, 6 + 32 * t));
 

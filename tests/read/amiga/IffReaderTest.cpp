@@ -534,6 +534,9 @@ TEST(IffReader, RunRecordCountsAndAShortBody) {
   ASSERT_EQ(code, ResultOk);
   EXPECT_EQ(bmp->GetPixel(0, 0), 0xFF102030u);
   EXPECT_EQ(bmp->GetPixel(2, 1), 0xFF405060u);
+  // A header far larger than its runs cover is refused before allocating.
+  EXPECT_EQ(CodeOf(Form("RGBN", {RunBmhd(2000, 2000, 13), Chunk("BODY", {0x12, 0x30, 0x00, 0xFF, 0xFF})})),
+            ResultCantOpen);
   // Only the run records are a body of these forms.
   EXPECT_EQ(CodeOf(Form("RGBN", {Bmhd(3, 3, 13, 0, 1), Chunk("BODY", body)})), ResultSubformat);
 }

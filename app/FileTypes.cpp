@@ -103,10 +103,12 @@ struct TMagic {
   std::string_view Bytes;
 };
 
-// Signatures of the own types whose glob is absent: the bytes the reader
-// checks before it decodes.
+// Signatures of the own types whose glob is absent, and of those whose
+// reader checks bytes of its own: the bytes the reader checks before it
+// decodes.
 constexpr TMagic Magics[] = {
     {"ESM", 0, "TMS"},
+    {"3201", 0, "\xC1\xD0\xD0"},  // "APP" in high ASCII
 };
 
 std::string Lower(std::string_view s) {

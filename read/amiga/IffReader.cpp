@@ -410,6 +410,12 @@ void DecodeDeepBody(TQFile& body, const std::vector<TDeepElement>& elements, TQB
 
 }  // namespace
 
+bool SniffIff(std::span<const uint8_t> head) {
+  if (head.size() < 12 || !std::equal(head.begin(), head.begin() + 4, "FORM")) return false;
+  const std::string type(head.begin() + 8, head.begin() + 12);
+  return type == "ILBM" || type == "PBM " || type == "ACBM" || type == "RGBN" || type == "RGB8" || type == "DEEP";
+}
+
 ResultCode ReadIff(const std::string&, TQFile& f, TQBitmap& bmp) {
   f.Seek(0);
   if (f.ReadString(4) != "FORM") return ResultCantOpen;

@@ -358,8 +358,6 @@ ByteArr UnpackPackBytes(std::span<const uint8_t> in, size_t maxOutput, size_t* c
   return out;
 }
 
-bool SniffDoubleHires(std::span<const uint8_t>, int64_t fileSize) { return fileSize == DoubleHiresBytes; }
-
 bool SniffPacked3201(std::span<const uint8_t> head) { return SignatureAt(head, App3201); }
 
 // The first block: a length that covers at least its name, and a name of

@@ -48,7 +48,6 @@ ResultCode ReadAppleGsPic(const std::string& path, TQFile& f, TQBitmap& bmp);
 ResultCode ReadPntPicture(const std::string& path, TQFile& f, TQBitmap& bmp);
 
 // The signatures that can be checked in the first bytes of a file.
-bool SniffDoubleHires(std::span<const uint8_t> head, int64_t fileSize);
 bool SniffPacked3201(std::span<const uint8_t> head);
 bool SniffPreferred(std::span<const uint8_t> head);
 

@@ -648,6 +648,12 @@ Bytes Deep(int compression, const Bytes& body, int w = 3, int h = 2) {
   return Form("DEEP", {Chunk("DGBL", dgbl), Chunk("DPEL", dpel), Chunk("DBOD", body)});
 }
 
+TEST(IffReader, SniffKnowsTheFormTypesRead) {
+  for (const char* type : {"ILBM", "PBM ", "ACBM", "RGBN", "RGB8", "DEEP"}) EXPECT_TRUE(SniffIff(Form(type, {}))) << type;
+  EXPECT_FALSE(SniffIff(Form("8SVX", {})));
+  EXPECT_FALSE(SniffIff(Bytes{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'I', 'L', 'B'}));
+}
+
 TEST(IffReader, DeepElementsInTheirOrderPlainAndPacked) {
   Bytes body;
   for (int i = 0; i < 6; ++i) body.insert(body.end(), {uint8_t(0x10 + i), uint8_t(0x80 + i), uint8_t(0x20 + i), uint8_t(0x30 + i)});

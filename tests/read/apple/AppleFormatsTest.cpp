@@ -332,5 +332,13 @@ TEST(Preferred, RefusesLiesCheaply) {
   EXPECT_EQ(code, ResultOk);  // the lines the file holds; the rest black
 }
 
+TEST(AppleSignatures, HighAsciiAppAndAPreferredBlock) {
+  EXPECT_TRUE(SniffPacked3201(Bytes{0xC1, 0xD0, 0xD0, 0x00, 1}));
+  EXPECT_FALSE(SniffPacked3201(Bytes{'A', 'P', 'P', 0x00}));
+  EXPECT_TRUE(SniffPreferred(Preferred(8, {0}, false)));
+  EXPECT_FALSE(SniffPreferred(Bytes{4, 0, 0, 0, 4, 'M', 'A', 'I', 'N'}));  // a length shorter than its name
+  EXPECT_FALSE(SniffPreferred(Bytes{20, 0, 0, 0, 4, 'M', 0x01, 'I', 'N'}));
+}
+
 }  // namespace
 }  // namespace lumeno

@@ -69,6 +69,7 @@ constexpr std::string_view SharedExtensions[] = {
     "GED",  // GEDCOM
     "GG",   // Game Gear ROM
     "GP",   // gnuplot
+    "GS",   // Genie source
     "H",    // C header
     "HTM",  // HTML
     "HTML",

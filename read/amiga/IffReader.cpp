@@ -400,7 +400,8 @@ void DecodeDeepBody(TQFile& body, const std::vector<TDeepElement>& elements, TQB
       for (const TDeepElement& e : elements) {
         uint32_t v = 0;
         for (int k = 0; k < e.Depth; ++k, ++bit) v = v << 1 | ((row[size_t(bit >> 3)] >> (7 - (bit & 7))) & 1);
-        if (e.Type >= 1 && e.Type <= 4)
+        // An element of no bits stores nothing and leaves its channel as it is.
+        if (e.Type >= 1 && e.Type <= 4 && e.Depth > 0)
           channel[e.Type] = e.Depth >= 8 ? int(v >> (e.Depth - 8)) : int(v * 255 / ((1u << e.Depth) - 1));
       }
       bmp.SetColor(x, y, channel[1], channel[2], channel[3], channel[4]);

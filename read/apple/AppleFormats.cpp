@@ -374,6 +374,8 @@ bool SniffPreferred(std::span<const uint8_t> head) {
 template <AppleScreen Screen>
 ResultCode ReadAppleScreen(const std::string&, TQFile& f, TQBitmap& bmp) {
   const ByteArr file = WholeFile(f);
+  // The 3201 files of another packing: "NRL" in high ASCII.
+  if (Screen == S::Packed3201 && SignatureAt(file, std::string_view("\xCE\xD2\xCC\x00", 4))) return ResultSubformat;
   if constexpr (Screen == S::Preferred) {
     if (!SniffPreferred(file)) return ResultCantOpen;
     return ReadPreferred(file, bmp);

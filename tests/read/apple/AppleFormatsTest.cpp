@@ -224,6 +224,10 @@ TEST(Packed3201, ReversedPalettesThenPackedPixels) {
   EXPECT_EQ(bmp->GetPixel(5, 5), Argb(0));
   b[1] = 0xD1;
   EXPECT_NE(test::CodeAs(b, "3201"), ResultOk);
+  // "NRL" files pack their pixels another way.
+  b[0] = 0xCE, b[1] = 0xD2, b[2] = 0xCC;
+  Read(ReadAppleScreen<AppleScreen::Packed3201>, b, &code);
+  EXPECT_EQ(code, ResultSubformat);
 }
 
 TEST(PntPictures, PackedScreenAndPaintworksBesideTheIndexedPicture) {

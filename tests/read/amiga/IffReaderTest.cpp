@@ -541,6 +541,8 @@ TEST(IffReader, RunRecordCountsAndAShortBody) {
   EXPECT_EQ(CodeOf(Form("RGBN", {Bmhd(3, 3, 13, 0, 1), Chunk("BODY", body)})), ResultSubformat);
 }
 
+uint32_t Amiga12(int c) { return PackARGB((c >> 8 & 15) * 17, (c >> 4 & 15) * 17, (c & 15) * 17, 255); }
+
 // 16 colour words 0x0RGB a row.
 Bytes RowPalettes(const std::vector<std::vector<int>>& rows, bool versionWord) {
   Bytes b;
@@ -611,6 +613,14 @@ TEST(IffReader, RowPalettesOverTheColourMap) {
   EXPECT_EQ(bmp->GetPixel(1, 1), 0xFF667788u);
   EXPECT_EQ(bmp->GetPixel(0, 1), 0xFF334415u);  // from row 1's entry 0 (0x345)
   EXPECT_EQ(bmp->GetPixel(0, 2), 0xFF667788u);  // past the table: row 1's palette
+  // Over 200 rows (interlaced) a SHAM palette holds for two rows.
+  std::vector<std::vector<int>> pairs(101, std::vector<int>(2));
+  for (int k = 0; k < 101; ++k) pairs[size_t(k)][1] = 0x100 + k;
+  bmp = Decode(Form("ILBM", {Bmhd(1, 202, 6), Camg(Ham), Chunk("SHAM", RowPalettes(pairs, true)),
+                             Chunk("BODY", PlanarBody(std::vector<std::vector<int>>(202, {1}), 6))}),
+               &code);
+  ASSERT_EQ(code, ResultOk);
+  for (int y : {0, 1, 3, 200, 201}) EXPECT_EQ(bmp->GetPixel(0, y), Amiga12(0x100 + y / 2)) << y;
   // 32-bit PCHG changes: register word, alpha, red, blue, green; a line above
   // the picture sets row 0's palette. Huffman-packed changes give 3.
   Bytes pchg;

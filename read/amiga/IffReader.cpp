@@ -253,10 +253,12 @@ uint32_t Amiga12Bit(int word) {
 }
 
 // SHAM (a version word first) and CTBL: 16 colour words 0x0RGB a row, the
-// rest of the row's palette that of the colour map.
-std::vector<std::vector<uint32_t>> RowPalettesOf(const ByteArr& b, size_t skip, const std::vector<uint32_t>& base) {
+// rest of the row's palette that of the colour map. At most count palettes
+// are taken: those the picture's rows use.
+std::vector<std::vector<uint32_t>> RowPalettesOf(const ByteArr& b, size_t skip, const std::vector<uint32_t>& base,
+                                                 size_t count) {
   std::vector<std::vector<uint32_t>> rows;
-  for (size_t at = skip; at + 32 <= b.size(); at += 32) {
+  for (size_t at = skip; at + 32 <= b.size() && rows.size() < count; at += 32) {
     std::vector<uint32_t> row = base;
     for (size_t e = 0; e < 16; ++e) row[e] = Amiga12Bit(ByteAt(b, at + 2 * e) << 8 | ByteAt(b, at + 2 * e + 1));
     rows.push_back(std::move(row));
@@ -558,9 +560,10 @@ ResultCode ReadIff(const std::string&, TQFile& f, TQBitmap& bmp) {
           color.SetRowPalettes(std::move(rows), 1);
         } else if (!sham.empty()) {
           // Interlaced pictures (over 200 rows) change the palette every other row.
-          color.SetRowPalettes(RowPalettesOf(sham, 2, color.BasePalette()), header.Height > 200 ? 2 : 1);
+          const int rowsPerPalette = header.Height > 200 ? 2 : 1;
+          color.SetRowPalettes(RowPalettesOf(sham, 2, color.BasePalette(), size_t(header.Height)), rowsPerPalette);
         } else if (!ctbl.empty()) {
-          color.SetRowPalettes(RowPalettesOf(ctbl, 0, color.BasePalette()), 1);
+          color.SetRowPalettes(RowPalettesOf(ctbl, 0, color.BasePalette(), size_t(header.Height)), 1);
         }
         if (id == "ABIT") {
           const int64_t need = int64_t(PlaneRowBytes(header.Width)) * header.Height * header.Planes;

@@ -218,11 +218,14 @@ struct TBlock {
 
 // The blocks up to the end of the file, or nullopt when the first one is
 // not a block. A block whose length passes the end is cut there; one too
-// short for its own name ends the list.
+// short for its own name ends the list, and so does the 1024th (real files
+// hold a handful).
+constexpr size_t MaxBlocks = 1024;
+
 std::optional<std::vector<TBlock>> Blocks(std::span<const uint8_t> file) {
   std::vector<TBlock> blocks;
   size_t at = 0;
-  while (file.size() - at >= 5) {
+  while (file.size() - at >= 5 && blocks.size() < MaxBlocks) {
     const uint32_t length = LongAt(file, at);
     const size_t nameLength = file[at + 4];
     if (length < 5 + nameLength || nameLength == 0) break;

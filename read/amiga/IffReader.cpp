@@ -413,12 +413,6 @@ void DecodeDeepBody(TQFile& body, const std::vector<TDeepElement>& elements, TQB
 
 }  // namespace
 
-bool SniffIff(std::span<const uint8_t> head) {
-  if (head.size() < 12 || !std::equal(head.begin(), head.begin() + 4, "FORM")) return false;
-  const std::string type(head.begin() + 8, head.begin() + 12);
-  return type == "ILBM" || type == "PBM " || type == "ACBM" || type == "RGBN" || type == "RGB8" || type == "DEEP";
-}
-
 ResultCode ReadIff(const std::string&, TQFile& f, TQBitmap& bmp) {
   f.Seek(0);
   if (f.ReadString(4) != "FORM") return ResultCantOpen;
@@ -613,6 +607,12 @@ ResultCode ReadIff(const std::string&, TQFile& f, TQBitmap& bmp) {
     SetPixelAspect(form, header, camgSeen, viewModes, bmp);
   }
   return ResultOk;
+}
+
+bool SniffIff(std::span<const uint8_t> head) {
+  if (!BytesAt(head, 0, "FORM")) return false;
+  return BytesAt(head, 8, "ILBM") || BytesAt(head, 8, "PBM ") || BytesAt(head, 8, "ACBM") ||
+         BytesAt(head, 8, "RGBN") || BytesAt(head, 8, "RGB8") || BytesAt(head, 8, "DEEP");
 }
 
 }  // namespace lumeno

@@ -24,12 +24,13 @@ namespace lumeno {
 // Reads the FORM at the start of the stream (the stream is sought to 0).
 // 2 when it is not a FORM or its picture header is missing or of size 0,
 // 3 for a FORM of another type or a packing not read (PCHG's Huffman codes,
-// DEEP's compressions past PackBits, RGBN and RGB8 bodies not of run records), 4 for a picture wider or taller than 3000
-// pixels.
+// DEEP's compressions past PackBits, RGBN and RGB8 bodies not of run
+// records), 4 for a picture wider or taller than 3000 pixels.
 ResultCode ReadIff(const std::string& path, TQFile& f, TQBitmap& bmp);
 
-// A FORM of one of the types above ("ILBM", "PBM ", "ACBM", "RGBN", "RGB8",
-// "DEEP").
+// A FORM of one of the types ReadIff decodes (ILBM, "PBM ", ACBM, RGBN,
+// RGB8, DEEP). IFF is a container: other FORM types (sound, text) are not
+// pictures of this reader.
 bool SniffIff(std::span<const uint8_t> head);
 
 }  // namespace lumeno

@@ -363,15 +363,23 @@ ByteArr UnpackPackBytes(std::span<const uint8_t> in, size_t maxOutput, size_t* c
 
 bool SniffPacked3201(std::span<const uint8_t> head) { return SignatureAt(head, App3201); }
 
-// The first block: a length that covers at least its name, and a name of
-// printable letters.
+// Blocks from the start, each a length that covers at least its name and a
+// name of printable letters, up to a MAIN block among those whose head the
+// bytes hold.
 bool SniffPreferred(std::span<const uint8_t> head) {
-  if (head.size() < 6) return false;
-  const uint32_t length = LongAt(head, 0);
-  const size_t nameLength = head[4];
-  if (nameLength == 0 || nameLength > 15 || length < 5 + nameLength || head.size() < 5 + nameLength) return false;
-  return std::all_of(head.begin() + 5, head.begin() + 5 + ptrdiff_t(nameLength),
-                     [](uint8_t ch) { return ch > 32 && ch < 127; });
+  size_t at = 0;
+  while (head.size() - at >= 5) {
+    const uint32_t length = LongAt(head, at);
+    const size_t nameLength = head[at + 4];
+    if (nameLength == 0 || nameLength > 15 || length < 5 + nameLength || head.size() - at < 5 + nameLength)
+      return false;
+    const auto name = head.subspan(at + 5, nameLength);
+    if (!std::all_of(name.begin(), name.end(), [](uint8_t ch) { return ch > 32 && ch < 127; })) return false;
+    if (SignatureAt(name, "MAIN") && nameLength == 4) return true;
+    if (length > head.size() - at) return false;
+    at += length;
+  }
+  return false;
 }
 
 template <AppleScreen Screen>

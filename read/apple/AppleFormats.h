@@ -47,7 +47,8 @@ ResultCode ReadAppleGsPic(const std::string& path, TQFile& f, TQBitmap& bmp);
 // IIgs's Apple Preferred, packed screen and Paintworks files.
 ResultCode ReadPntPicture(const std::string& path, TQFile& f, TQBitmap& bmp);
 
-// The signatures that can be checked in the first bytes of a file.
+// The signatures that can be checked in the first bytes of a file: "APP"
+// in high ASCII; blocks up to one named MAIN.
 bool SniffPacked3201(std::span<const uint8_t> head);
 bool SniffPreferred(std::span<const uint8_t> head);
 

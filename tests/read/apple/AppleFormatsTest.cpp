@@ -342,6 +342,13 @@ TEST(AppleSignatures, HighAsciiAppAndAPreferredBlock) {
   EXPECT_TRUE(SniffPreferred(Preferred(8, {0}, false)));
   EXPECT_FALSE(SniffPreferred(Bytes{4, 0, 0, 0, 4, 'M', 'A', 'I', 'N'}));  // a length shorter than its name
   EXPECT_FALSE(SniffPreferred(Bytes{20, 0, 0, 0, 4, 'M', 0x01, 'I', 'N'}));
+  Bytes note;
+  Block(note, "NOTE", {'x'});
+  EXPECT_FALSE(SniffPreferred(note));  // blocks, but no MAIN among them
+  // A misnamed Apple Preferred file opens by its signature.
+  ResultCode code;
+  auto bmp = test::DecodeAs(Preferred(8, {0}, false), "bin", &code);
+  EXPECT_EQ(code, ResultOk);
 }
 
 }  // namespace

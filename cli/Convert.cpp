@@ -49,7 +49,7 @@ int CheckOutputType(const std::string& ext, const std::string& what) {
     std::fprintf(stderr, "lumeno-cli: no output format: %s has no extension\n", what.c_str());
     return ExitUsage;
   }
-  if (!CanWriteKey(OutputKey(ext))) {
+  if (!CanSaveExtension(OutputKey(ext))) {
     std::fprintf(stderr, "lumeno-cli: cannot write .%s files\n", ext.c_str());
     return ExitUsage;
   }
@@ -111,41 +111,12 @@ bool Decode(const std::string& path, const std::string& format, TDisplayBitmap& 
   return true;
 }
 
-// Where a picture's file goes: a path ("-": standard output), and whether
-// its folder is made when missing (a batch's folders below -o DIR are made
-// for the pictures that reach them).
-struct Target {
-  std::string Path;
-  bool MakeFolder = false;
-  // An empty file at Path is filled in place rather than replaced (a
-  // thumbnail host's file, which it reads through its own descriptor).
-  bool FillEmptyFile = false;
-};
-
-// Writes the file into a new file made for the target (or straight into
-// standard output) as the encoder goes; a failure keeps its reason and
-// leaves nothing behind.
+// Writes the file for the target as the encoder goes (WriteOutput); a
+// failure keeps its reason and leaves nothing behind.
 void EncodeInto(const TDisplayBitmap& picture, const std::string& key, const EncodeOptions& options,
                 const Target& to, Outcome& outcome) {
-  const std::string& target = to.Path;
   try {
-    if (to.MakeFolder) {
-      std::error_code ec;
-      std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
-    }
-    struct stat given {};
-    if (to.FillEmptyFile && !IsStandardStream(target) && ::stat(target.c_str(), &given) == 0 &&
-        S_ISREG(given.st_mode) && given.st_size == 0) {
-      WriteFileInPlace(target, EncodeForKey(key, picture, options));
-      return;
-    }
-    if (IsStandardStream(target)) {
-      TQFile out = TQFile::ToDescriptor(STDOUT_FILENO, "standard output");
-      EncodeForKey(key, picture, options, out);
-    } else {
-      outcome.File = std::make_unique<TSaveFile>(target);
-      EncodeForKey(key, picture, options, outcome.File->Stream());
-    }
+    outcome.File = WriteOutput(picture, key, options, to);
   } catch (const std::exception& e) {
     outcome.File.reset();
     outcome.Status = ExitWriteFailed;
@@ -178,7 +149,7 @@ struct ConvertOptions {
   std::string Key;  // the save key of the output
   // Pictures converted to a format with colour rules get fitted colours
   // unless --colors fixed asks for the fixed ones.
-  EncodeOptions Encode{DefaultPngLevel, false, 0, {ColorChoice::Fit}};
+  EncodeOptions Encode{.Colors = ColorChoice::Fit, .PngLevel = DefaultPngLevel};
   // --c64-palette: the palette C64 pictures are shown in and fitted to.
   TReadOptions Read;
   int Scale = 1;        // --scale: each pixel becomes Scale x Scale pixels
@@ -574,14 +545,14 @@ int CmdConvert(const Args& args) {
     } else if (a[i] == "--aspect") {
       conv.Aspect = true;
     } else if (a[i] == "--colors") {
-      return TakeChoice(a, i, "fit or fixed", ColorChoiceFromName, conv.Encode.Write.Colors);
+      return TakeChoice(a, i, "fit or fixed", ColorChoiceFromName, conv.Encode.Colors);
     } else if (a[i] == "--dither") {
       return TakeChoice(a, i, "none, bayer2, bayer4, bayer8 or diffuse", DitherChoiceFromName,
-                        conv.Encode.Write.Dither);
+                        conv.Encode.Dither);
     } else if (a[i] == "--c64-palette") {
       const OwnOption taken = TakeChoice(a, i, "Default, Pepto, Colodore or Frodo", C64PaletteByName,
                                          conv.Read.C64Palette);
-      conv.Encode.Write.C64Palette = conv.Read.C64Palette;
+      conv.Encode.C64Palette = conv.Read.C64Palette;
       return taken;
     } else if (a[i] == "--scale") {
       return TakeNumber(a, i, 1, 16, conv.Scale) ? OwnOption::Taken : OwnOption::Bad;
@@ -645,7 +616,7 @@ int CmdThumbnail(const Args& args) {
       return UsageError("standard input cannot be part of a batch; make its thumbnail on its own");
     opt.Ext = "png";
     opt.ReplaceOwnInput = false;  // a thumbnail never takes its picture's place
-    const EncodeOptions png{pngLevel, false, BatchWorkers(opt) > 1 ? 1 : 0};  // the workers keep the cores busy
+    const EncodeOptions png{.PngLevel = pngLevel, .PngThreads = BatchWorkers(opt) > 1 ? 1 : 0};  // the workers keep the cores busy
     return RunBatch(opt, files, [&](const std::string& in, const Target& target) {
       return ThumbnailPicture(PathFromArgument(in), target, opt.Format, size, png);
     });
@@ -655,7 +626,7 @@ int CmdThumbnail(const Args& args) {
   const std::string outExt = UpperExtension(out);
   if (!IsStandardStream(out) && !outExt.empty() && outExt != "PNG") {
     const std::string hint =
-        CanWriteKey(OutputKey(outExt)) ? " (convert writes ." + Lower(outExt) + " files)" : "";
+        CanSaveExtension(OutputKey(outExt)) ? " (convert writes ." + Lower(outExt) + " files)" : "";
     return UsageError("thumbnail writes PNG: " + out + " must end in .png, or be - for standard output" + hint);
   }
   // A thumbnail host (tumbler, the file managers' runners of .thumbnailer
@@ -665,7 +636,7 @@ int CmdThumbnail(const Args& args) {
   // therefore filled in place; it holds nothing to lose. A file with content
   // is replaced in one step as every other output is.
   Outcome outcome = ThumbnailPicture(PathFromArgument(files[0]), Target{out, false, true}, opt.Format, size,
-                                     EncodeOptions{pngLevel, false});
+                                     EncodeOptions{.PngLevel = pngLevel});
   return Deliver(outcome, out);
 }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/FileTypes.h"
+#include "desktop/FileTypes.h"
 #include "plugin/PluginFormats.h"
-#include "read/RegisteredExtensions.h"
+#include "desktop/RegisteredExtensions.h"
 
 namespace lumeno {
 

@@ -34,7 +34,7 @@ TEST(CliConvert, WritesEverySaveTableKey) {
     // makes the same bytes for both.
     EncodeOptions cli;
     cli.PngLevel = 6;
-    cli.Write.Colors = ColorChoice::Fit;
+    cli.Colors = ColorChoice::Fit;
     EXPECT_EQ(ReadFileBytes(out), EncodeByExtension(std::string(row.Key), picture, cli)) << row.Key;
   }
 }

@@ -149,7 +149,12 @@ struct ConvertOptions {
   std::string Key;  // the save key of the output
   // Pictures converted to a format with colour rules get fitted colours
   // unless --colors fixed asks for the fixed ones.
-  EncodeOptions Encode{.Colors = ColorChoice::Fit, .PngLevel = DefaultPngLevel};
+  // A PNG gets a palette when that keeps every pixel (at most 256 colours:
+  // GIF, 8-bit PCX, mapped BMP and Targa, the retro formats), unless
+  // --truecolor asks for true colour.
+  EncodeOptions Encode{.Colors = ColorChoice::Fit, .PngLevel = DefaultPngLevel, .PngIndexed = true};
+  // --indexed given: a picture that needs true colour is noted on stderr.
+  bool IndexedAsked = false;
   // --c64-palette: the palette C64 pictures are shown in and fitted to.
   TReadOptions Read;
   int Scale = 1;        // --scale: each pixel becomes Scale x Scale pixels
@@ -175,7 +180,7 @@ Outcome ConvertPicture(const std::string& in, const Target& target, const std::s
     }
     picture = EnlargeWhole(picture, fx, fy);
   }
-  if (opt.Encode.PngIndexed && opt.Key == "PNG" && PictureColours(picture, 256).empty())
+  if (opt.IndexedAsked && opt.Key == "PNG" && PictureColours(picture, 256).empty())
     outcome.Message += in + ": more than 256 colours, written as a true-colour PNG\n";
   EncodeInto(picture, opt.Key, opt.Encode, target, outcome);
   return outcome;
@@ -532,6 +537,7 @@ OwnOption TakeSharedOption(const Args& a, size_t& i, int& jobs, int& pngLevel) {
 int CmdConvert(const Args& args) {
   BatchOptions opt;
   ConvertOptions conv;
+  std::string pngChoice;  // --indexed or --truecolor, when given
   std::string type;
   Args files;
   const int split = SplitArguments(args, opt.Format, files, [&](const Args& a, size_t& i) {
@@ -540,8 +546,10 @@ int CmdConvert(const Args& args) {
         return OwnOption::Bad;
     } else if (a[i] == "-r" || a[i] == "--recursive") {
       opt.Recursive = true;
-    } else if (a[i] == "--indexed") {
-      conv.Encode.PngIndexed = true;
+    } else if (a[i] == "--indexed" || a[i] == "--truecolor") {
+      // The last of the two wins.
+      conv.Encode.PngIndexed = conv.IndexedAsked = a[i] == "--indexed";
+      pngChoice = a[i];
     } else if (a[i] == "--aspect") {
       conv.Aspect = true;
     } else if (a[i] == "--colors") {
@@ -572,7 +580,7 @@ int CmdConvert(const Args& args) {
     if (const int bad = CheckOutputType(ext, "-t " + type); bad != ExitOk) return bad;
     opt.Ext = ext;
     conv.Key = OutputKey(ext);
-    if (conv.Encode.PngIndexed && conv.Key != "PNG") return UsageError("--indexed writes PNG: give -t png");
+    if (!pngChoice.empty() && conv.Key != "PNG") return UsageError(pngChoice + " writes PNG: give -t png");
     if (BatchWorkers(opt) > 1) conv.Encode.PngThreads = 1;  // the workers keep the cores busy
     return RunBatch(opt, files, [&](const std::string& in, const Target& target) {
       return ConvertPicture(in, target, opt.Format, conv);
@@ -590,7 +598,7 @@ int CmdConvert(const Args& args) {
   // Nothing is read before the output's format is known.
   if (const int bad = CheckOutputType(ext, type.empty() ? out : "-t " + type); bad != ExitOk) return bad;
   conv.Key = OutputKey(ext);
-  if (conv.Encode.PngIndexed && conv.Key != "PNG") return UsageError("--indexed writes PNG: " + out + " is not a PNG");
+  if (!pngChoice.empty() && conv.Key != "PNG") return UsageError(pngChoice + " writes PNG: " + out + " is not a PNG");
   Outcome outcome = ConvertPicture(files[0], Target{out}, opt.Format, conv);
   return Deliver(outcome, out);
 }

@@ -364,8 +364,10 @@ void Convert(const py::object& srcObject, const py::object& dstObject, const std
       try {
         const TDisplayBitmap picture = BufferToBitmap(std::move(*bmp));
         bmp.reset();
-        // lumeno-cli's defaults: zlib level 6, fitted colours.
-        const EncodeOptions options{.Colors = ColorChoice::Fit, .PngLevel = cli::DefaultPngLevel, .PngThreads = threads};
+        // lumeno-cli's defaults: zlib level 6, fitted colours, a palette PNG
+        // for a picture of at most 256 colours.
+        const EncodeOptions options{.Colors = ColorChoice::Fit, .PngLevel = cli::DefaultPngLevel,
+                                    .PngIndexed = true, .PngThreads = threads};
         const ByteArr bytes = EncodeByExtension(key, picture, options);
         // The output's folder is made only for a picture that is stored,
         // as lumeno-cli makes it: a refused file leaves no empty folder.

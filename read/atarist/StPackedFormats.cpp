@@ -600,8 +600,9 @@ ResultCode UnpackImagic(Span d, TStPicture& pic) {
     pic.Frames.push_back(ModeFrame(m, d, 6, BytesFrom(d, 65, ScreenBytes)));
     return ResultOk;
   }
+  if (d.size() < 68) return ResultCantOpen;
   // A frame that holds only the changes to another picture.
-  if (d.size() < 68 || d[65] != 0xFF) return ResultSubformat;
+  if (d[65] != 0xFF) return ResultSubformat;
   const uint8_t esc = d[67];
   TByteCursor c(d, 68);
   TOutput out(ScreenBytes);

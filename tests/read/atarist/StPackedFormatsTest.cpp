@@ -448,6 +448,23 @@ TEST(CrackArt, EscapeCommandsAndSteps) {
   want8[1] = 0x77;
   want8[9] = 0x12;
   expectScreen(*bmp, want8);
+  // Step 0: the whole screen is the fill byte; a stream that ends early
+  // leaves the rest filled.
+  auto filled = [&](uint16_t step, const Bytes& commands, uint8_t fill) {
+    Bytes ca = make(step, commands);
+    ca[4 + 32 + 1] = fill;
+    return ca;
+  };
+  bmp = Decode(filled(0, {0x11, 0x22}, 0x5A), "ca1", &code);
+  ASSERT_EQ(code, ResultOk);
+  expectScreen(*bmp, Bytes(32000, 0x5A));
+  bmp = Decode(filled(160, {0x11, 0xAA, 0x00, 0xFF, 0x22}, 0x5A), "ca1", &code);
+  ASSERT_EQ(code, ResultOk);
+  Bytes want160(32000, 0x5A);
+  want160[0] = 0x11;
+  for (size_t i = 1; i <= 199; ++i) want160[160 * i] = 0x22;  // rows 1..199 of column 0
+  for (size_t i = 0; i < 57; ++i) want160[1 + 160 * i] = 0x22;  // 256 copies in all
+  expectScreen(*bmp, want160);
 }
 
 TEST(CrackArt, PlainScreensAndResolutions) {

@@ -79,10 +79,26 @@ bool SniffGemImage(std::span<const uint8_t> head) {
          h.Height <= 32767;
 }
 
+namespace {
+
+// The true-colour pictures of later GEM versions: a GEM header with 15,
+// 16, 24 or 32 planes.
+bool TrueColourGem(std::span<const uint8_t> d) {
+  if (d.size() < 16) return false;
+  ByteArr copy(d.begin(), d.begin() + 16);
+  const unsigned planes = WordAt(d, 4);
+  if (planes != 15 && planes != 16 && planes != 24 && planes != 32) return false;
+  copy[4] = 0, copy[5] = 1;
+  return SniffGemImage(copy);
+}
+
+}  // namespace
+
 ResultCode ReadGemImage(const std::string&, TQFile& f, TQBitmap& bmp) {
   f.Seek(0);
   const ByteArr data = f.ReadBytes(int(f.Size()));
   const std::span<const uint8_t> d(data);
+  if (TrueColourGem(d)) return ResultSubformat;
   if (!SniffGemImage(d) || int64_t(HeaderOf(d).HeaderBytes) >= f.Size()) {
     if (f.Size() == ZxGigascreenSize) {
       // ZX Spectrum gigascreen: the ZX family's reader takes these files

@@ -851,6 +851,7 @@ TEST(GemImage, RefusedHeaders) {
   EXPECT_EQ(test::CodeAs(with(1, 7), "img"), ResultCantOpen);   // header too short
   EXPECT_EQ(test::CodeAs(with(1, 9000), "img"), ResultCantOpen);  // header past the end
   EXPECT_EQ(test::CodeAs(with(2, 9), "img"), ResultCantOpen);   // planes
+  EXPECT_EQ(test::CodeAs(with(2, 24), "img"), ResultSubformat);  // true colour
   EXPECT_EQ(test::CodeAs(with(3, 0), "img"), ResultCantOpen);   // pattern length
   EXPECT_EQ(test::CodeAs(with(6, 0), "img"), ResultCantOpen);   // width
   EXPECT_EQ(test::CodeAs(with(6, 20000), "img"), ResultTooLarge);

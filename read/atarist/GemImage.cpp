@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "read/atarist/AtariStColor.h"
+#include "read/atarist/BigEndianBytes.h"
 #include "read/atarist/Bitplanes.h"
 #include "read/shared/Checks.h"
 
@@ -17,10 +18,6 @@ constexpr uint32_t White = 0xFFFFFFFFu;
 // A file of two ZX Spectrum screens (a "gigascreen") has this size and no
 // GEM header.
 constexpr int64_t ZxGigascreenSize = 13824;
-
-uint16_t WordAt(std::span<const uint8_t> d, size_t at) {
-  return at + 1 < d.size() ? uint16_t(d[at] << 8 | d[at + 1]) : 0;
-}
 
 struct TGemHeader {
   int HeaderBytes, Planes, PatternBytes, Width, Height;

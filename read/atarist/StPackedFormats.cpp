@@ -7,6 +7,7 @@
 
 #include "read/atarist/AtariStColor.h"
 #include "read/atarist/Bitplanes.h"
+#include "read/atarist/BigEndianBytes.h"
 #include "read/msx/MsxFormats.h"
 #include "read/shared/Checks.h"
 
@@ -27,51 +28,6 @@ struct StMode {
   int Width, Height, Planes, Colours, AspectY;
 };
 constexpr StMode Modes[3] = {{320, 200, 4, 16, 1}, {640, 200, 2, 4, 1 + 1}, {640, 400, 1, 2, 1}};
-
-// ---- reading the file's bytes -------------------------------------------
-
-// Bytes from pos up to end (clamped to the data); reads past the end give 0
-// and leave the position there.
-class TByteCursor {
- public:
-  TByteCursor(Span data, uint64_t pos, uint64_t end = UINT64_MAX)
-      : Data(data), End(size_t(std::min<uint64_t>(end, data.size()))),
-        Pos(size_t(std::min<uint64_t>(pos, End))) {}
-  bool AtEnd() const { return Pos >= End; }
-  size_t Position() const { return Pos; }
-  size_t Left() const { return End - Pos; }
-  uint8_t Byte() { return Pos < End ? Data[Pos++] : 0; }
-  uint16_t Word() {
-    const unsigned hi = Byte();
-    return uint16_t(hi << 8 | Byte());
-  }
-  void Skip(uint64_t n) { Pos += size_t(std::min<uint64_t>(n, Left())); }
-
- private:
-  Span Data;
-  size_t End, Pos;
-};
-
-// A big-endian bit stream, most significant bit first; bits past the end
-// are 0.
-class TBitCursor {
- public:
-  TBitCursor(Span data, size_t pos, size_t end) : Data(data), End(std::min(end, data.size()) * 8), Bit(pos * 8) {}
-  bool AtEnd() const { return Bit >= End; }
-  unsigned Bits(int n) {
-    unsigned v = 0;
-    for (int i = 0; i < n; ++i, ++Bit)
-      v = v << 1 | (Bit < End ? (Data[Bit / 8] >> (7 - Bit % 8)) & 1u : 0u);
-    return v;
-  }
-
- private:
-  Span Data;
-  size_t End, Bit;
-};
-
-uint16_t WordAt(Span d, size_t at) { return at + 1 < d.size() ? uint16_t(d[at] << 8 | d[at + 1]) : 0; }
-uint32_t LongAt(Span d, size_t at) { return uint32_t(WordAt(d, at)) << 16 | WordAt(d, at + 2); }
 
 // count ST colour words from at, converted by the rule of these readers.
 std::vector<uint32_t> WordsPalette(Span d, size_t at, int count, StColorRule rule = StColorRule::St7) {

@@ -109,9 +109,12 @@ struct TMagic {
 // Signatures of the own types whose glob is absent or shared: the bytes the
 // reader checks before it decodes.
 constexpr std::string_view SpectrumTag("SP\0\0", 4);
+// GEM Bit Image version 1 with the plain 8-word header: what tells these
+// pictures from the disk images that share their name.
+constexpr std::string_view GemTag("\0\x01\0\x08", 4);
 constexpr TMagic Magics[] = {
     {"ESM", 0, "TMS"},
-    {"SPC", 0, SpectrumTag}, {"SPS", 0, SpectrumTag},
+    {"SPC", 0, SpectrumTag}, {"SPS", 0, SpectrumTag}, {"IMG", 0, GemTag},
     {"IC1", 0, "IMDC"}, {"IC2", 0, "IMDC"}, {"IC3", 0, "IMDC"},
     {"CE1", 0, "EYES"}, {"CE2", 0, "EYES"}, {"CE3", 0, "EYES"},
     {"SC0", 54, "ANvisionA"}, {"SC1", 54, "ANvisionA"},

@@ -36,7 +36,10 @@ ResultCode ReadStPacked(const std::string& /*path*/, TQFile& f, TQBitmap& bmp) {
 // SC2: a Paintworks screen when it carries its signature, else MSX screen 2.
 ResultCode ReadSc2Picture(const std::string& path, TQFile& f, TQBitmap& bmp);
 
-// Tests of a file's first bytes (head: up to its first 4 KiB).
+// Tests of a file's first bytes (head: up to its first 4 KiB). Tiny's test
+// (a resolution byte) is too weak to name a misnamed file and stays out of
+// the read table's signature column; the smooshed Spectrum 512 form shares
+// the compressed form's signature, which the SPC row carries.
 bool SniffSpectrumPacked(std::span<const uint8_t> head);  // SPC, SPS: "SP", 0
 bool SniffTiny(std::span<const uint8_t> head);             // resolution byte 0..5
 bool SniffCrackArt(std::span<const uint8_t> head);         // "CA", flag, resolution

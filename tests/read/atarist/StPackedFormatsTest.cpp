@@ -917,3 +917,35 @@ TEST(ArtVariants, GfaArtistAndPaletteMaster) {
 
 }  // namespace
 }  // namespace lumeno
+
+namespace lumeno {
+namespace {
+
+TEST(StSignatures, MisnamedFilesOpenByTheirSignature) {
+  // Under the name of a Koala picture (whose reader refuses their sizes),
+  // the formats with a signature are known by it.
+  Bytes imagic = ImagicHeader(0, 0);
+  imagic.resize(65 + 32000, 0x0F);
+  Bytes paintworks = PaintworksHeader(0x10);  // medium resolution, plain
+  paintworks.resize(128 + 32000, 0x33);
+  const struct { const char* Name; Bytes File; int Width, Height; } cases[] = {
+      {"GEM", GemEveryOpcode(2), 75, 9},
+      {"Imagic", imagic, 320, 200},
+      {"Paintworks", paintworks, 640, 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ResultCode code;
+    auto bmp = Decode(c.File, "koa", &code);
+    ASSERT_EQ(code, ResultOk);
+    EXPECT_EQ(bmp->Width, c.Width);
+    EXPECT_EQ(bmp->Height, c.Height);
+  }
+  // A Tiny file has no signature to speak of: under another name it is not
+  // taken for a picture.
+  Bytes tiny = MakeTiny(0, {0xFF}, {0x8000});
+  EXPECT_NE(test::CodeAs(tiny, "koa"), ResultOk);
+}
+
+}  // namespace
+}  // namespace lumeno

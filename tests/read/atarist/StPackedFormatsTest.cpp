@@ -926,7 +926,7 @@ TEST(StSignatures, MisnamedFilesOpenByTheirSignature) {
   // the formats with a signature are known by it.
   Bytes imagic = ImagicHeader(0, 0);
   imagic.resize(65 + 32000, 0x0F);
-  Bytes paintworks = PaintworksHeader(0x10);  // medium resolution, plain
+  Bytes paintworks = PaintworksHeader(0x11);  // a medium-resolution screen, plain
   paintworks.resize(128 + 32000, 0x33);
   const struct { const char* Name; Bytes File; int Width, Height; } cases[] = {
       {"GEM", GemEveryOpcode(2), 75, 9},

@@ -74,14 +74,17 @@ constexpr std::string_view SharedExtensions[] = {
     "H",    // C header
     "HTM",  // HTML
     "HTML",
+    "IMG",  // raw disk images
     "KFX",  // e-book
     "MGP",  // MagicPoint
+    "MPP",  // Musepack audio
     "PCL",  // printer language
     "PDB",  // Palm database, Protein Data Bank
     "PIC",  // Softimage and Radiance pictures
     "PLA",  // playlist
     "RAW",  // camera raw (Panasonic), raw disk and sound dumps
     "RPM",  // package
+    "SPC",  // PKCS #7 certificates
     "SXG",  // office document
     "WRL",  // VRML world
 };
@@ -105,12 +108,22 @@ struct TMagic {
   std::string_view Bytes;
 };
 
-// Signatures of the own types whose glob is absent, and of those whose
-// reader checks bytes of its own: the bytes the reader checks before it
-// decodes.
+// Signatures of the own types whose glob is absent or shared, and of those
+// whose reader checks bytes of its own: the bytes the reader checks before
+// it decodes.
+constexpr std::string_view SpectrumTag("SP\0\0", 4);
+// GEM Bit Image version 1 with the plain 8-word header: what tells these
+// pictures from the disk images that share their name.
+constexpr std::string_view GemTag("\0\x01\0\x08", 4);
 constexpr TMagic Magics[] = {
     {"ESM", 0, "TMS"},
     {"3201", 0, "\xC1\xD0\xD0"},  // "APP" in high ASCII
+    {"SPC", 0, SpectrumTag}, {"SPS", 0, SpectrumTag}, {"IMG", 0, GemTag},
+    {"IC1", 0, "IMDC"}, {"IC2", 0, "IMDC"}, {"IC3", 0, "IMDC"},
+    {"CE1", 0, "EYES"}, {"CE2", 0, "EYES"}, {"CE3", 0, "EYES"},
+    {"SC0", 54, "ANvisionA"}, {"SC1", 54, "ANvisionA"},
+    {"CL0", 54, "ANvisionA"}, {"CL1", 54, "ANvisionA"}, {"CL2", 54, "ANvisionA"},
+    {"PG0", 54, "ANvisionA"}, {"PG1", 54, "ANvisionA"}, {"PG2", 54, "ANvisionA"},
 };
 
 std::string Lower(std::string_view s) {

@@ -15,8 +15,10 @@
 #include "read/atari8/Atari8Formats.h"
 #include "read/atarist/AtariStFormats.h"
 #include "read/atarist/FalconFormats.h"
+#include "read/atarist/GemImage.h"
 #include "read/atarist/MultiVariantFormats.h"
 #include "read/bbc/BbcFormats.h"
+#include "read/atarist/StPackedFormats.h"
 #include "read/c64/C64Formats.h"
 #include "read/cpc/CpcFormats.h"
 #include "read/dds/DdsReader.h"
@@ -227,7 +229,7 @@ constexpr ReadRow Rows[] = {
     {176, "SC6", ReadMsxScreen<MsxScreen::SC6>, "MSX screen 6"},
     {177, "GL6", ReadMsxScreen<MsxScreen::GL6>, "MSX 4-colour picture with size header"},
     {178, "SC7", ReadMsxScreen<MsxScreen::SC7>, "MSX screen 7"},
-    {179, "SC2", ReadMsxScreen2, "MSX screen 2"},
+    {179, "SC2", ReadSc2Picture, "MSX screen 2 or Paintworks screen (Atari ST)"},
     {180, "SC3", ReadMsxScreen3, "MSX screen 3"},
     {181, "PL5 PL7 PL8", ReadMsxPaletteSwatches, "MSX palette"},
     {182, "PI1", ReadDegasLow, "Degas, low resolution (Atari ST)"},
@@ -298,6 +300,19 @@ constexpr ReadRow Rows[] = {
     {241, "WIN", ReadCpcWindow, "Art Studio window (Amstrad CPC)", SniffCpcWindow},
     // joined with the ZX sizes at merge
     {242, "SCR", ReadCpcScreen, "Screen (Amstrad CPC)", SniffCpcScreen},
+    // Atari ST pictures with packed screens or a palette per row.
+    {243, "SPU", ReadStPacked<StPacked::SPU>, "Spectrum 512 (Atari ST)"},
+    {244, "SPC", ReadStPacked<StPacked::SPC>, "Spectrum 512 compressed (Atari ST)", SniffSpectrumPacked},
+    {245, "SPS", ReadStPacked<StPacked::SPS>, "Spectrum 512 smooshed (Atari ST)"},
+    {246, "TNY TN1 TN2 TN3", ReadStPacked<StPacked::TNY>, "Tiny (Atari ST)"},
+    {247, "CA1 CA2 CA3", ReadStPacked<StPacked::CA>, "CrackArt (Atari ST)", SniffCrackArt},
+    {248, "IMG", ReadGemImage, "GEM Bit Image and XIMG", SniffGemImage},
+    {249, "PCS", ReadStPacked<StPacked::PCS>, "PhotoChrome (Atari ST)", SniffPhotoChrome},
+    {250, "MPP", ReadStPacked<StPacked::MPP>, "Multi Palette Picture (Atari ST)", SniffMultiPalette},
+    {251, "IC1 IC2 IC3", ReadStPacked<StPacked::IC>, "Imagic (Atari ST)", SniffImagic},
+    {252, "CE1 CE2 CE3", ReadStPacked<StPacked::CE>, "ComputerEyes (Atari ST)", SniffComputerEyes},
+    {253, "SC0 SC1 CL0 CL1 CL2 PG0 PG1 PG2", ReadStPacked<StPacked::PWK>, "Paintworks (Atari ST)",
+     SniffPaintworks},
     // Behind the dispatcher's list: extensions that only the standard
     // fall-back reads. Camera JPEGs carry an Exif header and no "JFIF" text,
     // which the marker test of the JPEG fall-back would turn away, so the

@@ -8,6 +8,8 @@ namespace {
 
 // v * 36.25 rounded to nearest with halves to even: 72.5 -> 72, 217.5 -> 218.
 constexpr uint8_t St36_25Levels[8] = {0, 36, 72, 109, 145, 181, 218, 254};
+// v * 255 / 7 rounded to nearest: the full 0..255 range in eight steps.
+constexpr uint8_t St7Levels[8] = {0, 36, 73, 109, 146, 182, 219, 255};
 
 }  // namespace
 
@@ -19,6 +21,8 @@ uint8_t StChannel(unsigned nibble, StColorRule rule) {
       return uint8_t(low3 * 36);
     case StColorRule::St36_25:
       return St36_25Levels[low3];
+    case StColorRule::St7:
+      return St7Levels[low3];
     // The STE's fourth bit is the least significant of its 4-bit level:
     // level = b2 b1 b0 b3. The two rules differ only in how they scale it.
     case StColorRule::Ste16:

@@ -18,6 +18,7 @@ enum class StColorRule : uint8_t {
   St36_25,  // 3 bits, level * 36.25 rounded half to even (0..254)
   Ste16,    // 4 STE bits, level * 16 (0..240)
   Ste17,    // 4 STE bits, level * 17 (0..255)
+  St7,      // 3 bits, round(level * 255 / 7): 0, 36, 73, ... 219, 255
 };
 
 // One 8-bit channel from the 4-bit nibble of a colour word (bit 3 is the STE

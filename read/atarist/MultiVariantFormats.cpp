@@ -100,6 +100,63 @@ ResultCode ReadArtMono(TQFile& f, TQBitmap& bmp) {
   return ResultOk;
 }
 
+// GFA Artist with its colour cycling off: 16 colour words, then the
+// low-resolution screen.
+ResultCode ReadArtGfaPlain(TQFile& f, TQBitmap& bmp) {
+  f.Seek(0);
+  const std::vector<uint32_t> palette = ReadStPalette(f, 16, StColorRule::St7);
+  bmp.SetSize(320, 200);
+  DecodeInterleaved(f, bmp, 320, 200, 4, palette);
+  return ResultOk;
+}
+
+// GFA Artist with its colour cycling on: a plane count (4), a zero word,
+// the screen, then the base palette and the cycling palettes and settings.
+// How the cycling palettes meet the pixels is not known; the picture shows
+// with its base palette.
+ResultCode ReadArtGfaCycling(TQFile& f, TQBitmap& bmp) {
+  constexpr int64_t Screen = 4, Palette = Screen + 32000;
+  f.Seek(0);
+  if (f.ReadWordBE() != 4 || f.ReadWordBE() != 0) return ResultCantOpen;
+  f.Seek(Palette);
+  const std::vector<uint32_t> palette = ReadStPalette(f, 16, StColorRule::St7);
+  bmp.SetSize(320, 200);
+  f.Seek(Screen);
+  DecodeInterleaved(f, bmp, 320, 200, 4, palette);
+  return ResultOk;
+}
+
+// Palette Master: a 32768-byte screen block (the first 32000 bytes shown),
+// then the palettes: a full one of 16 words, and records of 16 words, a
+// first row and the colours 1-15 from that row down, until the row number
+// 0xFFFF.
+ResultCode ReadArtPaletteMaster(TQFile& f, TQBitmap& bmp) {
+  constexpr int64_t Palettes = 32768, End = 36864;
+  constexpr int Rows = 200;
+  f.Seek(Palettes);
+  std::vector<uint32_t> current = ReadStPalette(f, 16, StColorRule::St7);
+  // The rows' palettes, one after the other.
+  std::vector<uint32_t> rows;
+  rows.reserve(size_t(Rows) * 16);
+  int row = 0;
+  for (int64_t at = Palettes + 32; at + 32 <= End; at += 32) {
+    f.Seek(at);
+    const unsigned first = f.ReadWordBE();
+    if (first == 0xFFFF) break;
+    for (; row < std::min<int>(int(first), Rows); ++row) rows.insert(rows.end(), current.begin(), current.end());
+    for (size_t c = 1; c < 16; ++c) current[c] = StColor(f.ReadWordBE(), StColorRule::St7);
+  }
+  for (; row < Rows; ++row) rows.insert(rows.end(), current.begin(), current.end());
+  bmp.SetSize(320, Rows);
+  f.Seek(0);
+  std::vector<uint8_t> indices(320, 0);
+  for (int y = 0; y < Rows; ++y) {
+    ReadInterleavedRow(f, 4, 20, 320, indices.data());
+    for (int x = 0; x < 320; ++x) bmp.SetPixel(x, y, rows[size_t(y) * 16 + indices[size_t(x)]]);
+  }
+  return ResultOk;
+}
+
 struct ArtVariant {
   int64_t FileSize;
   ResultCode (*Decode)(TQFile&, TQBitmap&);
@@ -108,6 +165,9 @@ constexpr ArtVariant ArtVariants[] = {
     {9009, ReadArtC64Hires},
     {32512, ReadArtStLow},
     {3206, ReadArtFourColour},
+    {32032, ReadArtGfaPlain},
+    {34360, ReadArtGfaCycling},
+    {36864, ReadArtPaletteMaster},
 };
 
 // ---- PIC and ICN --------------------------------------------------------

@@ -3,8 +3,10 @@
 //
 // ART: the file size picks the layout: a C64 hires picture (9009 bytes), an
 // ST low-resolution screen with its palette behind it (32512), a four-colour
-// Atari 8-bit picture (3206), otherwise a monochrome picture with its size in
-// a header.
+// Atari 8-bit picture (3206), GFA Artist screens with colour cycling off
+// (32032) and on (34360), a Palette Master screen with palettes changing
+// down the rows (36864), otherwise a monochrome picture with its size in a
+// header.
 // PIC: the 640 x 400 monochrome ST screen (32000 bytes), a tagged monochrome
 // picture, an 8-bit gray picture with a check word, or an IFF file, tried in
 // that order. ICN files hold only the tagged picture.

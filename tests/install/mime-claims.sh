@@ -59,6 +59,17 @@ mv sunset.bmp PICTURE.SYS
 import struct
 head = b"TMS" + b"\0" * 3 + struct.pack(">HH", 2, 2)
 open("raster.esm", "wb").write(head + b"\0" * (812 - len(head)) + bytes(range(12)))'
+# Disk images and certificates under the names of GEM and Spectrum 512
+# pictures, and such pictures, told apart by their signatures.
+{ printf '\xeb\x3c\x90MSDOS5.0\x00\x02\x01'; head -c 4000 /dev/zero; } > floppy.img
+{ printf '\x30\x82\x01\x00\x06\x09\x2a\x86\x48\x86\xf7\x0d\x01\x07\x02'; head -c 240 /dev/zero; } > signer.spc
+/usr/bin/python3 -c '
+import struct
+gem = struct.pack(">8H", 1, 8, 1, 2, 85, 85, 16, 4) + bytes([0x80, 2, 0xF0, 0x0F, 0x02, 0x82]) * 4
+open("drawing.img", "wb").write(gem)
+spc = b"SP\0\0" + struct.pack(">II", 2, 2) + bytes([0x80, 0x00, 0x00, 0x00])
+open("screen.spc", "wb").write(spc)'
+for f in drawing.img screen.spc; do "$cli" info "$f" >/dev/null || fail "$f is no picture"; done
 # A Doodle picture under the name of disk dumps: no signature tells it from
 # one, so it is not claimed either.
 "$cli" convert sunset.koa sunset.dd >/dev/null
@@ -75,6 +86,18 @@ type_of() {  # finder file
 failures=0
 expect() {  # file type
   for finder in "${finders[@]}"; do
+    got=$(type_of "$finder" "$1")
+    if [ "$got" != "$2" ]; then
+      echo "$finder: $1 is $got, expected $2" >&2
+      failures=$((failures + 1))
+    fi
+  done
+}
+# For the finders that look at a file's signature when its name is shared
+# (File::MimeInfo behind xdg-mime takes the name's heaviest type as it is).
+expect_sniffed() {  # file type
+  for finder in "${finders[@]}"; do
+    [ "$finder" = xdg-mime ] && continue
     got=$(type_of "$finder" "$1")
     if [ "$got" != "$2" ]; then
       echo "$finder: $1 is $got, expected $2" >&2
@@ -106,5 +129,9 @@ expect sunset.pi1 image/x-lumeno-pi1
 expect PICTURE.SYS image/bmp
 expect raster.esm image/x-lumeno-esm
 expect sunset.dd application/octet-stream
+expect floppy.img application/x-raw-disk-image
+expect signer.spc application/x-pkcs7-certificates
+expect_sniffed drawing.img image/x-lumeno-img
+expect_sniffed screen.spc image/x-lumeno-spc
 [ "$failures" -eq 0 ] || fail "$failures wrong types"
 echo "MIME claims test passed (${finders[*]})"

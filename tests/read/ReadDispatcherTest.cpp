@@ -226,7 +226,9 @@ TEST(ReadTableLookup, RegistrationListComesFromTheTable) {
       "BED VID FCP AAS HRE DDP HET RPH RPO FLY BPL MPI MPIC WIG LRE DRP GE5 GE7 GRP SH5 SH6 SCB "
       "SRA YJK BML FLG FLI FD2 FLM FED AFL HFC HFD BFL BFLI ZOM SHS "
       "SC4 GL7 SH7 GL8 SH8 MAG MKI "
-      "DHR DHGR A2FC SHR A2GS 3200 SH3 3201 APF GS IIGS BB0 BB1 BB2 BB5 ";
+      "DHR DHGR A2FC SHR A2GS 3200 SH3 3201 APF GS IIGS BB0 BB1 BB2 BB5 "
+      "SPU SPC SPS TNY TN1 TN2 TN3 CA1 CA2 CA3 IMG PCS MPP IC1 IC2 IC3 CE1 CE2 CE3 SC0 SC1 CL0 "
+      "CL1 CL2 PG0 PG1 PG2 ";
   std::string got;
   for (std::string_view e : RegisteredExtensions()) got += std::string(e) + " ";
   EXPECT_EQ(got, expected);

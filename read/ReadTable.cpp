@@ -31,6 +31,7 @@
 #include "read/standard/StandardFormats.h"
 #include "read/text/TextFormats.h"
 #include "read/workstation/WorkstationFormats.h"
+#include "read/zx/ZxFormats.h"
 
 namespace lumeno {
 
@@ -262,6 +263,16 @@ constexpr ReadRow Rows[] = {
     {215, "SH6", ReadMsxScreen<MsxScreen::GL6>, "MSX 4-colour picture with size header"},
     {216, "SCB SRA", ReadMsxScreen10, "MSX screen 10/11"},
     {217, "YJK", ReadMsxScreen12, "MSX screen 12"},
+    // ZX Spectrum and Timex screens. SCR is also the Amstrad CPC's: the
+    // reader tells the machines apart by the file's size.
+    {218, "SCR", ReadScrBySize, "Screen by size (ZX Spectrum, Timex)"},
+    {219, "IMG", ReadZxGigascreen, "Gigascreen, two screens shown in turn (ZX Spectrum)"},
+    {220, "MLT", ReadZx<ZxFormat::Multicolour>, "Multicolour 8 x 1 screen (ZX Spectrum)"},
+    {221, "MC", ReadZx<ZxFormat::LinearMulticolour>, "Multicolour 8 x 1 screen, linear (ZX Spectrum)"},
+    {222, "IFL", ReadZx<ZxFormat::Ifl>, "Multicolour 8 x 2 screen (ZX Spectrum)"},
+    {223, "BSC", ReadZx<ZxFormat::BorderScreen>, "Screen with its border (ZX Spectrum)"},
+    {224, "ATR", ReadZx<ZxFormat::Attributes>, "Attributes only (ZX Spectrum)"},
+    {225, "CH$", ReadZx<ZxFormat::CharacterCells>, "Character cells (ZX Spectrum)"},
     // Behind the dispatcher's list: extensions that only the standard
     // fall-back reads. Camera JPEGs carry an Exif header and no "JFIF" text,
     // which the marker test of the JPEG fall-back would turn away, so the
@@ -338,14 +349,19 @@ std::span<const std::string_view> RegisteredExtensions() {
   // doubles stay, and the extensions of rows added later follow the sorted
   // ones in the table's order instead of moving the old items.
   static const std::vector<std::string_view> list = [] {
+    // An extension the list already offered (SCR) keeps its item when a
+    // later row comes to read it.
     std::vector<std::string_view> all, added;
-    for (const ReadRow& row : Rows) {
-      std::vector<std::string_view>& into = row.Number >= FirstAddedRow ? added : all;
-      ForEachExtension(row.Extensions, [&](std::string_view e) {
-        if (!ExtensionListHas(NotRegistered, e) && std::find(all.begin(), all.end(), e) == all.end() &&
-            std::find(added.begin(), added.end(), e) == added.end())
-          into.push_back(e);
-      });
+    for (const bool laterRows : {false, true}) {
+      for (const ReadRow& row : Rows) {
+        if ((row.Number >= FirstAddedRow) != laterRows) continue;
+        std::vector<std::string_view>& into = laterRows ? added : all;
+        ForEachExtension(row.Extensions, [&](std::string_view e) {
+          if (!ExtensionListHas(NotRegistered, e) && std::find(all.begin(), all.end(), e) == all.end() &&
+              std::find(added.begin(), added.end(), e) == added.end())
+            into.push_back(e);
+        });
+      }
     }
     all.push_back("BW");
     all.push_back("CUT");

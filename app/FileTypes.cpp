@@ -64,6 +64,7 @@ constexpr TKnownType KnownTypes[] = {
 // weight, so that the database's types or another package's win.
 constexpr std::string_view SharedExtensions[] = {
     "ART",  // AOL and other ART pictures
+    "ATR",  // Atari 8-bit disk images
     "CSV",  // text/csv
     "GB",   // Game Boy ROM
     "GED",  // GEDCOM
@@ -72,6 +73,7 @@ constexpr std::string_view SharedExtensions[] = {
     "H",    // C header
     "HTM",  // HTML
     "HTML",
+    "IMG",  // raw disk images, GEM pictures
     "KFX",  // e-book
     "MGP",  // MagicPoint
     "PCL",  // printer language

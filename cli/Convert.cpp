@@ -359,7 +359,7 @@ class FolderWalk {
  private:
   static bool IsPictureName(const std::string& name) {
     const std::string ext = UpperExtension(name);
-    return !ext.empty() && (FindReadRow(ext) || FindStandardDecoder(ext));
+    return CanReadExtension(ext);
   }
 
   std::filesystem::path OutDir;

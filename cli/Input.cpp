@@ -54,12 +54,6 @@ ResultCode ReadStandardInputPicture(const std::string& format, std::unique_ptr<T
   return ReadImageStream("-", format, f, bmp, options, report);
 }
 
-// True when some reader takes the extension.
-bool CanReadFormat(const std::string& upperExt) {
-  const ReadRow* row = FindReadRow(upperExt);
-  return (row && row->Reads()) || FindStandardDecoder(upperExt);
-}
-
 }  // namespace
 
 int SplitArguments(const Args& args, std::string& format, Args& files, const OwnOptionReader& own) {
@@ -103,7 +97,7 @@ bool TakeFormatOption(const Args& args, size_t& i, std::string& format, bool& ba
   if (format.empty()) {
     std::fprintf(stderr, "lumeno-cli: %s needs a format, for example -f KOA\n", a.c_str());
     bad = true;
-  } else if (!CanReadFormat(format)) {
+  } else if (!CanReadExtension(format)) {
     std::fprintf(stderr, "lumeno-cli: cannot read .%s files\n", value.c_str());
     bad = true;
   }

@@ -4,6 +4,7 @@
 
 #include "app/FileTypes.h"
 #include "plugin/PluginFormats.h"
+#include "read/ReadTable.h"
 #include "read/RegisteredExtensions.h"
 
 namespace lumeno {
@@ -38,7 +39,7 @@ const std::vector<TPixbufType>& PixbufTypes() {
   static const std::vector<TPixbufType> types = [] {
     std::vector<TPixbufType> list;
     for (std::string_view ext : RegisteredExtensions()) {
-      if (!PluginReads(ext)) continue;
+      if (!CanReadExtension(ext)) continue;
       const TFileType type = FileTypeOf(ext);
       if (type.MimeType.empty() || ReadByOtherLoaders(type.MimeType) || NamesAnotherFormat(type.MimeType))
         continue;

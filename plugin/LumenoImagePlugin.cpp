@@ -45,16 +45,18 @@ bool ReadElsewhere(const QByteArray& format) {
 }
 
 bool Reads(const QByteArray& format) {
-  return PluginReads(std::string_view(format.constData(), size_t(format.size())));
+  return CanReadExtension(std::string_view(format.constData(), size_t(format.size())));
 }
 
 }  // namespace
 
 QByteArray LumenoImageHandler::FormatBySignature(QIODevice* device) {
   if (!device || !device->isReadable()) return {};
-  const QByteArray head = device->peek(qint64(SignatureBytes));
-  const std::string_view ext = ExtensionBySignature(
-      reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size()));
+  const QByteArray head = device->peek(qint64(SniffBytes));
+  const ReadRow* row = FindRowBySignature(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size())));
+  if (!row) return {};
+  const std::string_view ext = FirstExtension(*row);
   return QByteArray(ext.data(), qsizetype(ext.size())).toLower();
 }
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <initializer_list>
 #include <new>
 #include <optional>
 
+#include "read/ReadDispatcher.h"
 #include "read/ReadImage.h"
 #include "read/ReadTable.h"
 #include "read/pc/TargaBitmap.h"
@@ -19,27 +19,6 @@ int64_t FileSizeOf(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return -1;
   return int64_t(st.st_size);
-}
-
-ResultCode ReadNotYetSupported(const std::string&, TQFile&, TQBitmap&) { return ResultUnsupported; }
-
-ResultCode RunReader(ReaderFn reader, const std::string& path, TQFile& f, TQBitmap& bmp) {
-  return RunDecoder([&] { return reader(path, f, bmp); });
-}
-
-ResultCode RunDecoder(const std::function<ResultCode()>& decode) {
-  try {
-    return decode();
-  } catch (const PictureTooLarge&) {
-    return ResultTooLarge;
-  } catch (const std::bad_alloc&) {
-    NoteGuardRefusal();
-    return ResultTooLarge;
-  } catch (...) {
-    // A run past the end of the file, a number that does not parse, or
-    // anything else a malformed file provokes.
-    return ResultCantOpen;
-  }
 }
 
 namespace {
@@ -75,38 +54,47 @@ class FailureCode {
   bool ByGuard = false;
 };
 
-// The last resort when the extension's reader and both fall-backs failed:
-// the common formats recognised by their signatures, so a picture saved
-// under a wrong extension still opens. Nothing that any reader accepts is
-// looked at here.
-ReaderFn SniffedDecoder(TQFile& f) {
-  f.Seek(0);
-  const ByteArr b = f.ReadBytes(int(std::min<int64_t>(f.Size(), 8)));
-  auto starts = [&](std::initializer_list<uint8_t> sig) {
-    return b.size() >= sig.size() && std::equal(sig.begin(), sig.end(), b.begin());
-  };
-  if (starts({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return WholeBytes<DecodePng>;
-  if (starts({'G', 'I', 'F', '8', '7', 'a'}) || starts({'G', 'I', 'F', '8', '9', 'a'}))
-    return WholeBytes<DecodeGif>;
-  if (starts({0xFF, 0xD8, 0xFF})) return WholeBytes<DecodeJpeg>;
-  if (starts({'I', 'I', 42, 0}) || starts({'M', 'M', 0, 42})) return WholeStream<DecodeTiff>;
-  if (starts({'B', 'M'})) return ReadWindowsBitmap;
-  return nullptr;
-}
-
 std::string ExtensionFor(const std::string& path, const std::string& extension) {
   return extension.empty() ? UpperExtension(path) : UpperAscii(extension);
 }
 
+// The file's first bytes for the signature tests.
+ByteArr HeadOf(TQFile& f) {
+  f.Seek(0);
+  ByteArr head = f.ReadBytes(int(std::min<int64_t>(f.Size(), int64_t(SniffBytes))));
+  f.Seek(0);
+  return head;
+}
+
+// The last resort when the extension's reader and both fall-backs failed:
+// the rows whose signature test accepts the file's first bytes, in table
+// order, so that a picture saved under a wrong extension still opens. Each
+// such row's own reader, then its standard decoder. Only a success or a
+// "too big" counts; 1 when no row took it.
+ResultCode TrySignatures(const ReadRow* tried, const std::string& path, TQFile& f, TQBitmap& bmp,
+                         TDecoderRuns& runs, FailureCode& failure) {
+  const ByteArr head = HeadOf(f);
+  for (const ReadRow* row : SignatureRows()) {
+    if (row == tried || !row->Sniffs(head)) continue;
+    for (ReaderFn reader : {row->HasOwnReader() ? row->Reader : nullptr, row->Standard}) {
+      if (!reader) continue;
+      bmp = TQBitmap();
+      const ResultCode code = runs.Run(reader, path, f, bmp);
+      if (code == ResultOk || code == ResultTooLarge) return failure.Note(code);
+    }
+  }
+  return ResultUnsupported;
+}
+
 // The attempts of one open, in order: the extension's reader, its standard
-// decoder, the JFIF fall-back, the signature sniff. Each decoder among them
-// runs once; thumbnail, when given, is the box a JPEG is decoded for.
-ResultCode TryReaders(const std::string& path, const std::string& extension, TQFile& f,
-                      std::unique_ptr<TQBitmap>& out, const TReadOptions& options,
-                      const ThumbnailBox* thumbnail, TReadReport* report) {
+// decoder, the JFIF fall-back, the signature rows. row is the extension's
+// row, found once by the caller (nullptr for an extension without one).
+// Each decoder among them runs once; thumbnail, when given, is the box a
+// JPEG is decoded for.
+ResultCode TryReaders(const ReadRow* row, const std::string& path, TQFile& f, std::unique_ptr<TQBitmap>& out,
+                      const TReadOptions& options, const ThumbnailBox* thumbnail, TReadReport* report) {
   out.reset();
   const TReadOptionsScope scope(options);
-  const std::string ext = ExtensionFor(path, extension);
   auto bmp = std::make_unique<TQBitmap>();
   FailureCode failure;
   TDecoderRuns runs(thumbnail);
@@ -114,25 +102,24 @@ ResultCode TryReaders(const std::string& path, const std::string& extension, TQF
   // A file above the cap of the program's own readers reaches only a reader
   // of large files or the standard decoder of its extension (the caller let
   // it through for that).
-  const ReadRow* row = FindReadRow(ext);
   ResultCode code = ResultUnsupported;
   if (row && row->HasOwnReader() && (f.Size() <= MaxFileSize || row->LargeFiles))
     code = failure.Note(runs.Run(row->Reader, path, f, *bmp));
   if (code != ResultOk) {
     *bmp = TQBitmap();
-    code = failure.Note(StandardFormatFallback(path, ext, f, *bmp, &runs));
+    code = failure.Note(StandardFormatFallback(row, path, f, *bmp, &runs));
   }
   if (code != ResultOk && f.Size() <= MaxFileSize) {
     *bmp = TQBitmap();
+    // From the file's start: where a failed reader left the stream says
+    // nothing about where a JPEG would begin.
+    f.Seek(0);
     code = JpegFallback(path, f, *bmp, &runs);
     failure.Note(ResultOk);  // only the guard's count moves on here
   }
   if (code != ResultOk && f.Size() <= MaxFileSize) {
-    if (const ReaderFn sniffed = SniffedDecoder(f)) {
-      *bmp = TQBitmap();
-      const ResultCode last = runs.Run(sniffed, path, f, *bmp);
-      if (last == ResultOk || last == ResultTooLarge) code = failure.Note(last);
-    }
+    const ResultCode last = TrySignatures(row, path, f, *bmp, runs, failure);
+    if (last == ResultOk || last == ResultTooLarge) code = last;
   }
   if (code == ResultOk) {
     out = std::move(bmp);
@@ -142,12 +129,57 @@ ResultCode TryReaders(const std::string& path, const std::string& extension, TQF
   return failure.Final(code);
 }
 
+ResultCode ReadRowStream(const ReadRow* row, const std::string& path, TQFile& f,
+                         std::unique_ptr<TQBitmap>& out, const TReadOptions& options, TReadReport* report) {
+  return TryReaders(row, path, f, out, options, nullptr, report);
+}
+
 }  // namespace
+
+ResultCode TDecoderRuns::Run(ReaderFn decoder, const std::string& path, TQFile& f, TQBitmap& bmp,
+                             int64_t start) {
+  for (const Done& done : Runs)
+    if (done.Decoder == decoder && done.Start == start) return done.Code;
+  ResultCode code;
+  if (decoder == WholeBytes<DecodeJpeg>) {
+    code = RunDecoder([&] {
+      const ByteSpan bytes = BytesFrom(f, start);  // a windowed file is read in here
+      return Thumbnail ? DecodeJpegForThumbnail(bytes, bmp, *Thumbnail) : DecodeJpeg(bytes, bmp);
+    });
+  } else {
+    f.Seek(0);
+    code = RunReader(decoder, path, f, bmp);
+  }
+  Runs.push_back({decoder, start, code});
+  return code;
+}
+
+ResultCode StandardFormatFallback(const ReadRow* row, const std::string& path, TQFile& f, TQBitmap& bmp,
+                                  TDecoderRuns* runs) {
+  // The dispatcher has already read the whole file into f: the decoders take
+  // those bytes rather than reading the file a second time.
+  if (!row || !row->Standard) return ResultUnsupported;
+  f.Seek(0);
+  TDecoderRuns once;
+  return AsDecoderCode((runs ? *runs : once).Run(row->Standard, path, f, bmp));
+}
+
+ResultCode JpegFallback(const std::string& path, TQFile& f, TQBitmap& bmp, TDecoderRuns* runs) {
+  // Only the head is looked at before the file is taken for a JPEG: a
+  // windowed stream is not copied whole for a file that is none.
+  const int64_t at = f.Position();
+  const ByteArr head = f.ReadBytes(int(std::clamp<int64_t>(f.Size() - at, 0, 1024)));
+  f.Seek(at);
+  static const char Marker[] = "JFIF";
+  if (std::search(head.begin(), head.end(), Marker, Marker + 4) == head.end()) return ResultCantOpen;
+  TDecoderRuns once;
+  return AsDecoderCode((runs ? *runs : once).Run(WholeBytes<DecodeJpeg>, path, f, bmp, at));
+}
 
 ResultCode ReadImageStream(const std::string& path, const std::string& extension, TQFile& f,
                            std::unique_ptr<TQBitmap>& out, const TReadOptions& options,
                            TReadReport* report) {
-  return TryReaders(path, extension, f, out, options, nullptr, report);
+  return ReadRowStream(FindReadRow(ExtensionFor(path, extension)), path, f, out, options, report);
 }
 
 namespace {
@@ -157,13 +189,13 @@ namespace {
 // window: readers that go row by row never hold all of it, and those that
 // need every byte at once get them copied in when they ask (Bytes).
 template <typename ReadStream>
-ResultCode ReadWholeFile(const std::string& path, const std::string& extension,
-                         std::unique_ptr<TQBitmap>& out, ReadStream readStream) {
+ResultCode ReadWholeFile(const std::string& path, const ReadRow* row, std::unique_ptr<TQBitmap>& out,
+                         ReadStream readStream) {
   out.reset();
   const int64_t size = FileSizeOf(path);
   if (size < 0) return ResultMissing;
   if (size < 1) return ResultEmpty;
-  const int64_t cap = MaxFileSizeFor(ExtensionFor(path, extension));
+  const int64_t cap = MaxFileSizeFor(row);
   if (size > cap) return ResultFileTooBig;
   struct stat st;
   // A directory exists but holds no picture.
@@ -182,9 +214,8 @@ ResultCode ReadWholeFile(const std::string& path, const std::string& extension,
   }
 }
 
-bool IsJpegExtension(const std::string& ext) {
-  const ReadRow* row = FindReadRow(ext);
-  return row && !row->HasOwnReader() && FindStandardDecoder(ext) == WholeBytes<DecodeJpeg>;
+bool IsJpegRow(const ReadRow* row) {
+  return row && !row->HasOwnReader() && row->Standard == WholeBytes<DecodeJpeg>;
 }
 
 }  // namespace
@@ -192,8 +223,9 @@ bool IsJpegExtension(const std::string& ext) {
 ResultCode ReadImageFile(const std::string& path, const std::string& extension,
                          std::unique_ptr<TQBitmap>& out, const TReadOptions& options,
                          TReadReport* report) {
-  return ReadWholeFile(path, extension, out, [&](TQFile& f) -> ResultCode {
-    return ReadImageStream(path, extension, f, out, options, report);
+  const ReadRow* row = FindReadRow(ExtensionFor(path, extension));
+  return ReadWholeFile(path, row, out, [&](TQFile& f) -> ResultCode {
+    return ReadRowStream(row, path, f, out, options, report);
   });
 }
 
@@ -208,14 +240,13 @@ std::pair<int, int> ThumbnailBox::SizeFor(int width, int height) const {
 ResultCode ReadImageForThumbnail(const std::string& path, const std::string& extension,
                                  const ThumbnailBox& box, std::unique_ptr<TQBitmap>& out,
                                  const TReadOptions& options, TReadReport* report) {
-  const std::string ext = ExtensionFor(path, extension);
-  if (!IsJpegExtension(ext) || box.Width < 1 || box.Height < 1)
-    return ReadImageFile(path, extension, out, options, report);
-  // The extension's decoder is the JPEG decoder, which decodes at the
+  const ReadRow* row = FindReadRow(ExtensionFor(path, extension));
+  // When the extension's decoder is the JPEG decoder, it decodes at the
   // reduced size; should it fail, the fall-backs that come to the JPEG
   // decoder again have its answer already.
-  return ReadWholeFile(path, extension, out, [&](TQFile& f) -> ResultCode {
-    return TryReaders(path, extension, f, out, options, &box, report);
+  const bool reduced = IsJpegRow(row) && box.Width >= 1 && box.Height >= 1;
+  return ReadWholeFile(path, row, out, [&](TQFile& f) -> ResultCode {
+    return TryReaders(row, path, f, out, options, reduced ? &box : nullptr, report);
   });
 }
 

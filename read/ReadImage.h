@@ -1,6 +1,6 @@
-// Reading a picture file into a TQBitmap: the result codes, the reader
-// contract shared by every format reader, and the dispatcher that picks the
-// reader by the file's extension.
+// Reading a picture file into a TQBitmap: the caps, and the dispatcher that
+// picks the reader by the file's extension (the reader contract itself is in
+// read/Reader.h).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "core/ImageBuffer.h"
 #include "core/ResultCode.h"
 #include "read/ReadOptions.h"
+#include "read/Reader.h"
 
 namespace lumeno {
 
@@ -24,12 +25,6 @@ namespace lumeno {
 // bounded by the memory guard instead (MaxFileSizeFor gives the cap).
 constexpr int64_t MaxFileSize = 0xF00000;
 constexpr int64_t MaxStandardFileSize = int64_t(256) << 20;
-
-// The reader contract: the file's path (for companion files and the standard
-// decoders), the whole file as a stream positioned at 0, and a 1 x 1 buffer.
-// On 0 the buffer is sized and filled; on any other code its content does not
-// matter. A reader may leave the stream anywhere.
-using ReaderFn = ResultCode (*)(const std::string& path, TQFile& f, TQBitmap& bmp);
 
 // Size of the file in bytes, or -1 when nothing of that name exists
 // (a directory counts as found).
@@ -84,19 +79,5 @@ ResultCode ReadImageForThumbnail(const std::string& path, const std::string& ext
 // folder (a full path is cut to its name here). The message of code 4 names
 // the limit of the report ("Max supported is 3000x3000" by default).
 std::string ResultMessage(ResultCode code, const std::string& path, const TReadReport& report = {});
-
-// The reader of rows whose family is not built yet.
-ResultCode ReadNotYetSupported(const std::string& path, TQFile& f, TQBitmap& bmp);
-
-// The one failure path of reading: runs a reader (or a decoder with the
-// reader contract) and turns whatever it throws into its result code. A
-// stream error or a number that does not parse is a malformed file (2); a
-// size beyond the memory guard, or memory that could not be had, is too large
-// (4). Readers whose format allows short files catch the stream error of a
-// cut run themselves and return the picture decoded so far.
-ResultCode RunReader(ReaderFn reader, const std::string& path, TQFile& f, TQBitmap& bmp);
-// The same for a decoder called with choices of its own (a reduced size, an
-// offset into the file).
-ResultCode RunDecoder(const std::function<ResultCode()>& decode);
 
 }  // namespace lumeno

@@ -1,7 +1,9 @@
 // The extension table of the read dispatcher. One row per reader, in the
 // order the rows are tested; the first row holding the extension wins. A row
-// whose family is not built yet points at ReadNotYetSupported; a row that a
-// standard decoder serves names it in its last column.
+// whose family is not built yet points at ReadNotYetSupported. After the
+// description come the optional columns a row has, in any order: the
+// standard decoder that serves it, LargeFiles, and the format's signature
+// test (Sniff<Name>, beside its reader).
 #include "read/ReadTable.h"
 #include "read/RegisteredExtensions.h"
 
@@ -71,7 +73,7 @@ constexpr ReadRow Rows[] = {
     {24, "CUT", ReadCut, "Cut Creator (96 x 99) or Dr. Halo CUT (palette from .pal)"},
     {25, "CWG", ReadC64<C64Format::CWG>, "Create with Garfield (C64)"},
     {26, "DD", ReadC64<C64Format::DD>, "Doodle (C64)"},
-    {27, "DDS", ReadDds, "DirectDraw Surface (DXT1/BC1, DXT3/BC2, DXT5/BC3, uncompressed)"},
+    {27, "DDS", ReadDds, "DirectDraw Surface (DXT1/BC1, DXT3/BC2, DXT5/BC3, uncompressed)", SniffDds},
     {28, "QRT DIS", ReadRaster<RasterFormat::QRT>, "Ray tracer RGB picture"},
     {29, "DLP", ReadC64<C64Format::DLP>, "Drazlace, packed (C64)"},
     {30, "DOL", ReadC64<C64Format::DOL>, "Dolphin Ed (C64)"},
@@ -81,7 +83,7 @@ constexpr ReadRow Rows[] = {
     {34, "DRZ", ReadC64<C64Format::DRZ>, "Drazpaint (C64)"},
     {35, "ESM", ReadRaster<RasterFormat::ESM>, "ESM RGB raster"},
     {36, "FGS", ReadC64<C64Format::FGS>, "FGS hires bitmap (C64)"},
-    {37, "FTS FITS", ReadFits, "Flexible Image Transport System (astronomy)"},
+    {37, "FTS FITS", ReadFits, "Flexible Image Transport System (astronomy)", SniffFits},
     {38, "FMV", ReadRaster<RasterFormat::FMV>, "MakerVector RGB raster"},
     {39, "FNT", ReadAtari8Screen<Atari8Screen::FNT>, "Character set (Atari 8-bit)"},
     {40, "FPT", ReadC64<C64Format::FPT>, "Face Painter (C64)"},
@@ -118,7 +120,7 @@ constexpr ReadRow Rows[] = {
     {71, "KOA KLA", ReadC64<C64Format::KOA>, "Koala Painter (C64)"},
     {72, "KPS", ReadRaster<RasterFormat::KPS>, "KPS 256-colour raster (palette from .pal)"},
     {73, "KRO", ReadRaster<RasterFormat::KRO>, "KRO raw RGB or RGBA raster"},
-    {74, "LBM ACBM IFF ILBM", ReadIff, "IFF ILBM, PBM and ACBM (Amiga)"},
+    {74, "LBM ACBM IFF ILBM", ReadIff, "IFF ILBM, PBM and ACBM (Amiga)", SniffIff},
     {75, "ALL", ReadAtari8CharacterScreen, "Character-mode picture with fonts (Atari 8-bit)"},
     {76, "LUM", ReadAtari8Screen<Atari8Screen::LUM>, "Sixteen-luminance picture (Atari 8-bit)"},
     {77, "MAC", ReadMacPaint, "MacPaint"},
@@ -144,7 +146,7 @@ constexpr ReadRow Rows[] = {
     {97, "OCP", ReadC64<C64Format::OCP>, "Advanced Art Studio (C64)"},
     {98, "OTB", ReadOtaBitmap, "On-the-air bitmap (Nokia)"},
     {99, "P64", ReadC64<C64Format::P64>, "Picasso 64 (C64)"},
-    {100, "PAM", ReadPam, "Portable arbitrary map"},
+    {100, "PAM", ReadPam, "Portable arbitrary map", SniffPam},
     {101, "PAT", ReadRaster<RasterFormat::PAT>, "GIMP pattern"},
     {102, "PC1", ReadDegasPackedLow, "Degas Elite compressed, low resolution (Atari ST)"},
     {103, "PCL", ReadPclRaster, "Printer raster (PCL)"},
@@ -166,7 +168,7 @@ constexpr ReadRow Rows[] = {
     {119, "PNT", ReadRaster<RasterFormat::PNT>, "8-bit indexed picture, built-in palette"},
     {120, "PS1", ReadPs1, "Indexed low-resolution picture (Atari ST)"},
     {121, "PSA PSB", ReadMono<MonoLayout::PSAB>, "Print Shop graphic"},
-    {122, "PSD PDD", StandardOnly, "Photoshop document", WholeStream<DecodePsd>},
+    {122, "PSD PDD", StandardOnly, "Photoshop document", WholeStream<DecodePsd>, SniffPsd},
     {123, "PTX", ReadRaster<RasterFormat::PTX>, "16-bit texture"},
     {124, "RAD", ReadRad, "RAD picture (RGBE)"},
     {125, "RAW", ReadHeaderless<HeaderlessFormat::RAW>, "Headerless raw picture, by size"},
@@ -193,7 +195,7 @@ constexpr ReadRow Rows[] = {
     {146, "XBM", ReadXbm, "X bitmap"},
     {147, "XGA", ReadFalconScreen, "High-colour screen (Atari Falcon)"},
     {148, "XWD", ReadXWindowDump, "X window dump"},
-    {149, "SYS BMP", ReadWindowsBitmap, "Windows bitmap", nullptr, LargeFiles},
+    {149, "SYS BMP", ReadWindowsBitmap, "Windows bitmap", LargeFiles, SniffWindowsBitmap},
     {150, "PG GB BS BIN", ReadPagefox, "Pagefox (C64)"},
     {151, "KFX", ReadMono<MonoLayout::KFX>, "KFX (Atari 8-bit)"},
     {152, "SC8 SR8 GE8", ReadMsxScreen8, "MSX screen 8"},
@@ -242,7 +244,7 @@ constexpr ReadRow Rows[] = {
     {195, "WZL", ReadBitmapScrambled, "Windows bitmap with a scrambled first block"},
     {196, "OZB", ReadBitmapPrefixed, "Windows bitmap behind a 4-byte prefix"},
     {197, "YUV", ReadHeaderless<HeaderlessFormat::YUV>, "YUV 4:2:2 frame, by size"},
-    {198, "GIF", StandardOnly, "GIF", ReadGif},
+    {198, "GIF", StandardOnly, "GIF", ReadGif, SniffGif},
     // Other programs' names for layouts read above, and their sizes.
     {199, "BED", ReadC64<C64Format::BED>, "Bitmap Editor (C64)"},
     {200, "VID", ReadC64<C64Format::VID>, "Vidcom 64 (C64)"},
@@ -277,7 +279,7 @@ constexpr ReadRow Rows[] = {
     // fall-back reads. Camera JPEGs carry an Exif header and no "JFIF" text,
     // which the marker test of the JPEG fall-back would turn away, so the
     // JPEG extensions are decoded as JPEG by their name.
-    {0, "TIF TIFF", StandardOnly, "TIFF", WholeStream<DecodeTiff>},
+    {0, "TIF TIFF", StandardOnly, "TIFF", WholeStream<DecodeTiff>, SniffTiff},
     {0, "PCC", StandardOnly, "ZSoft PCX", WholeStream<DecodePcx>},
     {0, "PCD", StandardOnly, "Kodak Photo CD", WholeStream<DecodePhotoCd>},
     {0, "RLA RPF", StandardOnly, "Wavefront RLA", WholeStream<DecodeRla>},
@@ -285,8 +287,8 @@ constexpr ReadRow Rows[] = {
     // them faithfully.
     {0, "PSP", NotYet, "Paint Shop Pro image"},
     {0, "GED", NotYet, "Arts & Letters thumbnail"},
-    {0, "PNG APNG", StandardOnly, "PNG", WholeBytes<DecodePng>},
-    {0, "JPG JPEG JPE JFIF JFI", StandardOnly, "JPEG", WholeBytes<DecodeJpeg>},
+    {0, "PNG APNG", StandardOnly, "PNG", WholeBytes<DecodePng>, SniffPng},
+    {0, "JPG JPEG JPE JFIF JFI", StandardOnly, "JPEG", WholeBytes<DecodeJpeg>, SniffJpeg},
     // Offered for registration with the desktop, read by nothing yet: GP is
     // a format the program writes, SCR the screen-saver file it makes.
     {0, "GP RKA SCR", NotYet, "Offered for registration, not read"},
@@ -303,23 +305,58 @@ bool ExtensionListHas(std::string_view list, std::string_view ext) {
   return found;
 }
 
+namespace {
+thread_local uint64_t Walks = 0;
+}  // namespace
+
+uint64_t ReadTableWalks() { return Walks; }
+
 const ReadRow* FindReadRow(std::string_view ext) {
+  ++Walks;
   for (const ReadRow& row : Rows)
     if (ExtensionListHas(row.Extensions, ext)) return &row;
   return nullptr;
 }
 
-ReaderFn FindStandardDecoder(std::string_view ext) {
-  for (const ReadRow& row : Rows)
-    if (row.Standard && ExtensionListHas(row.Extensions, ext)) return row.Standard;
+std::span<const ReadRow* const> SignatureRows() {
+  static const std::vector<const ReadRow*> rows = [] {
+    std::vector<const ReadRow*> list;
+    for (const ReadRow& row : Rows)
+      if (row.Sniff) list.push_back(&row);
+    return list;
+  }();
+  return rows;
+}
+
+const ReadRow* FindRowBySignature(std::span<const uint8_t> head) {
+  for (const ReadRow* row : SignatureRows())
+    if (row->Sniffs(head)) return row;
   return nullptr;
 }
 
-int64_t MaxFileSizeFor(std::string_view ext) {
-  if (FindStandardDecoder(ext)) return MaxStandardFileSize;
-  const ReadRow* row = FindReadRow(ext);
-  return row && row->LargeFiles ? MaxStandardFileSize : MaxFileSize;
+std::string_view FirstExtension(const ReadRow& row) {
+  return row.Extensions.substr(0, row.Extensions.find(' '));
 }
+
+// An extension stands in one row only (a test checks it), so the row's own
+// standard decoder is the extension's.
+ReaderFn FindStandardDecoder(std::string_view ext) {
+  const ReadRow* row = FindReadRow(ext);
+  return row ? row->Standard : nullptr;
+}
+
+bool CanReadExtension(std::string_view extension) {
+  const std::string upper = UpperAscii(std::string(extension));
+  if (upper.empty()) return false;
+  const ReadRow* row = FindReadRow(upper);
+  return row && row->Reads();
+}
+
+int64_t MaxFileSizeFor(const ReadRow* row) {
+  return row && (row->Standard || row->LargeFiles) ? MaxStandardFileSize : MaxFileSize;
+}
+
+int64_t MaxFileSizeFor(std::string_view ext) { return MaxFileSizeFor(FindReadRow(ext)); }
 
 namespace {
 

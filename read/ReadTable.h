@@ -4,6 +4,9 @@
 // the fall-back hands the file to, or both.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -11,6 +14,28 @@
 #include "read/ReadImage.h"
 
 namespace lumeno {
+
+// A format's signature test: true when the file's first bytes (head, up to
+// SniffBytes of them, fewer for a shorter file) carry its magic word or a
+// header that checks out. Written beside the format's reader, which uses it
+// too.
+using SniffFn = bool (*)(std::span<const uint8_t> head);
+constexpr size_t SniffBytes = 4096;
+
+// One optional column of a row, known by its type, so that a row names only
+// the columns it has, in any order: a standard decoder (a ReaderFn), the
+// large-files flag (a bool), a signature test (a SniffFn).
+struct ReadColumn {
+  constexpr ReadColumn() = default;
+  constexpr ReadColumn(std::nullptr_t) {}  // no standard decoder
+  constexpr ReadColumn(ReaderFn standard) : Standard(standard) {}
+  constexpr ReadColumn(bool largeFiles) : LargeFiles(largeFiles) {}
+  constexpr ReadColumn(SniffFn sniff) : Sniff(sniff) {}
+
+  ReaderFn Standard = nullptr;
+  bool LargeFiles = false;
+  SniffFn Sniff = nullptr;
+};
 
 struct ReadRow {
   // The row's place in the dispatcher's list; 0 for the rows behind it that
@@ -29,9 +54,27 @@ struct ReadRow {
   // The row's own reader takes files up to MaxStandardFileSize, as the
   // standard decoders do: formats that this program saves at any size.
   bool LargeFiles = false;
+  // The format's signature test, or nullptr for a format without one. A file
+  // under a wrong extension, or none, is offered to the rows whose test
+  // accepts its first bytes.
+  SniffFn Sniff = nullptr;
+
+  // {number, extensions, reader, description, then any of the optional
+  // columns: standard decoder, LargeFiles, signature test}.
+  constexpr ReadRow(int number, std::string_view extensions, ReaderFn reader, std::string_view description,
+                    ReadColumn a = {}, ReadColumn b = {}, ReadColumn c = {})
+      : Number(number), Extensions(extensions), Reader(reader), Description(description) {
+    for (const ReadColumn& column : {a, b, c}) {
+      if (column.Standard) Standard = column.Standard;
+      if (column.LargeFiles) LargeFiles = true;
+      if (column.Sniff) Sniff = column.Sniff;
+    }
+  }
 
   bool HasOwnReader() const { return Reader && Reader != ReadNotYetSupported; }
   bool Reads() const { return HasOwnReader() || Standard; }
+  // The row's signature test on the file's first bytes; false without one.
+  bool Sniffs(std::span<const uint8_t> head) const { return Sniff && Sniff(head); }
 };
 
 std::span<const ReadRow> ReadTable();
@@ -41,8 +84,29 @@ std::span<const ReadRow> ReadTable();
 // them.
 constexpr int FirstAddedRow = 199;
 
-// The first row holding the upper-cased extension, or nullptr.
+// The first row holding the upper-cased extension, or nullptr. This is the
+// table walk of an open: the dispatcher makes it once and hands the row on.
 const ReadRow* FindReadRow(std::string_view upperExtension);
+
+// The rows with a signature test, in table order: the list that a file
+// under a wrong extension is tested against. Made once, not per open.
+std::span<const ReadRow* const> SignatureRows();
+
+// The first row whose signature test accepts the file's first bytes, or
+// nullptr.
+const ReadRow* FindRowBySignature(std::span<const uint8_t> head);
+
+// A row's first extension: the name a file known by its signature is given.
+std::string_view FirstExtension(const ReadRow& row);
+
+// How many walks of the whole table this thread has made (FindReadRow and
+// the lookups built on it), for the test that an open walks it once.
+uint64_t ReadTableWalks();
+
+// True when some reader takes files of this extension (any case, without
+// the dot): a row with a reader of the program's own or a standard decoder.
+// Rows that read nothing yet do not count.
+bool CanReadExtension(std::string_view extension);
 
 // The standard decoder for an upper-cased extension, or nullptr: the first
 // row holding the extension that names one.
@@ -52,6 +116,8 @@ ReaderFn FindStandardDecoder(std::string_view upperExtension);
 // where a standard decoder or a reader of large files takes it, else
 // MaxFileSize.
 int64_t MaxFileSizeFor(std::string_view upperExtension);
+// The same for the extension's row (nullptr for an extension without one).
+int64_t MaxFileSizeFor(const ReadRow* row);
 
 // True when the space-separated list holds the extension exactly.
 bool ExtensionListHas(std::string_view list, std::string_view upperExtension);

@@ -5,6 +5,7 @@
 
 #include "core/Common.h"
 #include "core/Unpack.h"
+#include "read/shared/Checks.h"
 
 namespace lumeno {
 
@@ -321,6 +322,11 @@ ResultCode ReadIff(const std::string&, TQFile& f, TQBitmap& bmp) {
   if (!header.Seen || header.Width == 0 || header.Height == 0) return ResultCantOpen;
   SetPixelAspect(form, header, camgSeen, viewModes, bmp);
   return ResultOk;
+}
+
+bool SniffIff(std::span<const uint8_t> head) {
+  if (!BytesAt(head, 0, "FORM")) return false;
+  return BytesAt(head, 8, "ILBM") || BytesAt(head, 8, "PBM ") || BytesAt(head, 8, "ACBM");
 }
 
 }  // namespace lumeno

@@ -8,6 +8,8 @@
 // stream back to 0 and call ReadIff.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "core/ByteStream.h"
@@ -21,5 +23,9 @@ namespace lumeno {
 // 3 for a FORM of another type, 4 for a picture wider or taller than 3000
 // pixels.
 ResultCode ReadIff(const std::string& path, TQFile& f, TQBitmap& bmp);
+
+// A FORM of one of the types ReadIff decodes. IFF is a container: other FORM
+// types (sound, text) are not pictures of this reader.
+bool SniffIff(std::span<const uint8_t> head);
 
 }  // namespace lumeno

@@ -262,4 +262,9 @@ ResultCode ReadDds(const std::string& /*path*/, TQFile& f, TQBitmap& bmp) {
   return ResultOk;
 }
 
+bool SniffDds(std::span<const uint8_t> head) {
+  using namespace std::string_view_literals;
+  return BytesAt(head, 0, "DDS \x7C\0\0\0"sv);
+}
+
 }  // namespace lumeno

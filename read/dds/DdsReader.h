@@ -8,6 +8,8 @@
 // unsupported variant (code 3).
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "core/ByteStream.h"
@@ -17,5 +19,8 @@
 namespace lumeno {
 
 ResultCode ReadDds(const std::string& path, TQFile& f, TQBitmap& bmp);
+
+// "DDS ", then the header's own size, 124.
+bool SniffDds(std::span<const uint8_t> head);
 
 }  // namespace lumeno

@@ -14,6 +14,7 @@
 #include "core/Common.h"
 #include "read/pc/WindowsBitmap.h"
 #include "read/shared/ChannelMask.h"
+#include "read/shared/Checks.h"
 
 namespace lumeno {
 
@@ -296,6 +297,14 @@ ResultCode ReadBitmapScrambled(const std::string&, TQFile& f, TQBitmap& bmp) {
   f.WriteBlock(head);
   f.Seek(0);
   return ReadWindowsBitmapAt(f, bmp);
+}
+
+bool SniffWindowsBitmap(std::span<const uint8_t> head) {
+  if (!BytesAt(head, 0, "BM")) return false;
+  const uint32_t info = Le32At(head, 14);
+  for (uint32_t known : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u})
+    if (info == known) return true;
+  return false;
 }
 
 }  // namespace lumeno

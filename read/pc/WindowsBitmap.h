@@ -2,6 +2,8 @@
 // programs put around it (a prefix, a scrambled first block).
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "core/ByteStream.h"
@@ -17,5 +19,9 @@ ResultCode ReadWindowsBitmapAt(TQFile& f, TQBitmap& bmp);
 ResultCode ReadWindowsBitmap(const std::string& path, TQFile& f, TQBitmap& bmp);    // BMP, SYS
 ResultCode ReadBitmapPrefixed(const std::string& path, TQFile& f, TQBitmap& bmp);   // OZB
 ResultCode ReadBitmapScrambled(const std::string& path, TQFile& f, TQBitmap& bmp);  // WZL
+
+// "BM", then the info header's own size at offset 14, one of the sizes its
+// versions define: the two letters alone are too weak a signature.
+bool SniffWindowsBitmap(std::span<const uint8_t> head);
 
 }  // namespace lumeno

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "core/ByteStream.h"
@@ -23,6 +24,22 @@ inline bool BytesAt(TQFile& f, int64_t offset, std::string_view bytes) {
   for (size_t i = 0; i < bytes.size(); ++i)
     if (got[i] != uint8_t(bytes[i])) return false;
   return true;
+}
+
+// The same for a file's first bytes (a signature test's head): here the
+// bytes must all be there.
+inline bool BytesAt(std::span<const uint8_t> head, size_t offset, std::string_view bytes) {
+  if (offset > head.size() || head.size() - offset < bytes.size()) return false;
+  for (size_t i = 0; i < bytes.size(); ++i)
+    if (head[offset + i] != uint8_t(bytes[i])) return false;
+  return true;
+}
+
+// A little-endian 32-bit number of a file's first bytes, 0 past their end.
+inline uint32_t Le32At(std::span<const uint8_t> head, size_t offset) {
+  if (offset > head.size() || head.size() - offset < 4) return 0;
+  return uint32_t(head[offset]) | uint32_t(head[offset + 1]) << 8 | uint32_t(head[offset + 2]) << 16 |
+         uint32_t(head[offset + 3]) << 24;
 }
 
 // True when rows[i].*key is the enum value i for every row, so that a layout

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Common.h"
+#include "read/shared/Checks.h"
 #include "read/shared/TextParsing.h"
 #include "read/text/TextFormats.h"
 #include "read/text/TextRaster.h"
@@ -158,5 +159,7 @@ ResultCode ReadFits(const std::string&, TQFile& f, TQBitmap& bmp) {
   }
   return ResultOk;
 }
+
+bool SniffFits(std::span<const uint8_t> head) { return BytesAt(head, 0, "SIMPLE  ="); }
 
 }  // namespace lumeno

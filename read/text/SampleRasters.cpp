@@ -282,4 +282,6 @@ ResultCode ReadPfm(const std::string&, TQFile& f, TQBitmap& bmp) {
   return ResultOk;
 }
 
+bool SniffPam(std::span<const uint8_t> head) { return BytesAt(head, 0, "P7\n"); }
+
 }  // namespace lumeno

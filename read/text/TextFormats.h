@@ -5,6 +5,8 @@
 // PGX test pictures of an image codec, a printer-language raster).
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "core/ByteStream.h"
@@ -26,5 +28,10 @@ ResultCode ReadMtv(const std::string& path, TQFile& f, TQBitmap& bmp);          
 ResultCode ReadPfm(const std::string& path, TQFile& f, TQBitmap& bmp);             // PFM
 ResultCode ReadPgx(const std::string& path, TQFile& f, TQBitmap& bmp);             // PGX
 ResultCode ReadPclRaster(const std::string& path, TQFile& f, TQBitmap& bmp);       // PCL
+
+// Signature tests: a FITS primary header's first card, "SIMPLE  =", and the
+// "P7" line that opens a PAM.
+bool SniffFits(std::span<const uint8_t> head);
+bool SniffPam(std::span<const uint8_t> head);
 
 }  // namespace lumeno

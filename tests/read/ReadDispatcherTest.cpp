@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 
 #include "TestSupport.h"
@@ -319,4 +320,128 @@ TEST(ReadDispatcher, CommonFormatsUnderAWrongExtensionAreKnownByTheirSignature) 
   WriteFileBytes(dir.File("broken.koa"), {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 1, 2, 3});
   std::unique_ptr<TQBitmap> out;
   EXPECT_EQ(ReadImageFile(dir.File("broken.koa"), "", out), ResultCantOpen);
+}
+
+TEST(ReadTableLookup, EachExtensionStandsInOneRow) {
+  // The dispatcher takes the extension's standard decoder and file cap from
+  // the row it found: a second row of the same extension would never be
+  // reached.
+  std::vector<std::string_view> seen;
+  for (const ReadRow& row : ReadTable())
+    ForEachExtension(row.Extensions, [&](std::string_view e) {
+      EXPECT_EQ(std::find(seen.begin(), seen.end(), e), seen.end()) << e << " stands in two rows";
+      seen.push_back(e);
+    });
+}
+
+TEST(ReadDispatcher, AnOpenWalksTheTableOnce) {
+  TempDir dir;
+  TDisplayBitmap picture(2, 2);
+  for (uint32_t& p : picture.Bits) p = 0xFF336699u;
+  TQFile png(TQFile::MemoryPath, "w");
+  SavePNG(picture, png);
+  TQFile jpg(TQFile::MemoryPath, "w");
+  SaveJPG(picture, jpg);
+  WriteFileBytes(dir.File("right.png"), png.Bytes());
+  // Every attempt fails before the signature of a PNG under a Koala name
+  // opens it: the reader, the fall-backs, the signature rows.
+  WriteFileBytes(dir.File("wrong.koa"), png.Bytes());
+  WriteFileBytes(dir.File("none"), png.Bytes());
+  WriteFileBytes(dir.File("photo.jpg"), jpg.Bytes());
+  WriteFileBytes(dir.File("rubbish.koa"), {1, 2, 3});
+  for (const char* name : {"right.png", "wrong.koa", "none", "photo.jpg", "rubbish.koa"}) {
+    std::unique_ptr<TQBitmap> out;
+    const uint64_t before = ReadTableWalks();
+    ReadImageFile(dir.File(name), "", out);
+    EXPECT_EQ(ReadTableWalks() - before, 1u) << name;
+    const uint64_t again = ReadTableWalks();
+    ReadImageForThumbnail(dir.File(name), "", ThumbnailBox{1, 1}, out);
+    EXPECT_EQ(ReadTableWalks() - again, 1u) << name << " for a thumbnail";
+    if (std::string(name) != "rubbish.koa") EXPECT_NE(out, nullptr) << name;
+  }
+}
+
+TEST(ReadDispatcher, TheTablesSignatureRowsOpenMisnamedFiles) {
+  // Formats the program's own readers take, known by the signature tests of
+  // their rows: a PAM and a FITS under names of other formats.
+  const std::string pam = "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n";
+  Bytes pamBytes(pam.begin(), pam.end());
+  pamBytes.insert(pamBytes.end(), {255, 0, 0, 0, 0, 255});
+  std::string fits;
+  for (const char* card : {"SIMPLE  =                    T", "BITPIX  =                    8",
+                           "NAXIS   =                    2", "NAXIS1  =                    2",
+                           "NAXIS2  =                    1", "END"}) {
+    std::string c(card);
+    c.resize(80, ' ');
+    fits += c;
+  }
+  fits.resize(2880, ' ');
+  Bytes fitsBytes(fits.begin(), fits.end());
+  fitsBytes.insert(fitsBytes.end(), {0, 255});
+  fitsBytes.resize(2880 * 2, 0);
+  TempDir dir;
+  WriteFileBytes(dir.File("pam.koa"), pamBytes);
+  WriteFileBytes(dir.File("fits.neo"), fitsBytes);
+  std::unique_ptr<TQBitmap> out;
+  ASSERT_EQ(ReadImageFile(dir.File("pam.koa"), "", out), ResultOk);
+  EXPECT_EQ(out->Width, 2);
+  EXPECT_EQ(out->GetPixel(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(out->GetPixel(1, 0), 0xFF0000FFu);
+  ASSERT_EQ(ReadImageFile(dir.File("fits.neo"), "", out), ResultOk);
+  EXPECT_EQ(out->Width, 2);
+  EXPECT_EQ(out->Height, 1);
+
+  // What the rows' tests accept and turn away.
+  struct Case {
+    const char* Ext;
+    Bytes Head;
+    bool Taken;
+  } cases[] = {
+      {"PNG", {0x89, 'P', 'N', 'G', 13, 10, 26, 10}, true},
+      {"PNG", {0x89, 'P', 'N', 'G', 13, 10, 26}, false},
+      {"GIF", {'G', 'I', 'F', '8', '9', 'a'}, true},
+      {"GIF", {'G', 'I', 'F', '8', '8', 'a'}, false},
+      {"JPG", {0xFF, 0xD8, 0xFF, 0xE0}, true},
+      {"TIF", {'M', 'M', 0, 42}, true},
+      {"TIF", {'I', 'I', 42, 0}, true},
+      {"TIF", {'I', 'I', 0, 42}, false},
+      {"PSD", {'8', 'B', 'P', 'S', 0, 1}, true},
+      {"PSD", {'8', 'B', 'P', 'S', 0, 3}, false},
+      {"DDS", {'D', 'D', 'S', ' ', 124, 0, 0, 0}, true},
+      {"DDS", {'D', 'D', 'S', ' ', 24, 0, 0, 0}, false},
+      {"IFF", {'F', 'O', 'R', 'M', 0, 0, 0, 4, 'P', 'B', 'M', ' '}, true},
+      {"IFF", {'F', 'O', 'R', 'M', 0, 0, 0, 4, '8', 'S', 'V', 'X'}, false},
+      {"BMP", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0}, true},
+      {"BMP", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 41, 0, 0, 0}, false},
+      {"FITS", {'S', 'I', 'M', 'P', 'L', 'E', ' ', ' ', '='}, true},
+      {"PAM", {'P', '7', '\n'}, true},
+      {"PAM", {'P', '6', '\n'}, false},
+  };
+  for (const Case& c : cases) {
+    const ReadRow* row = FindReadRow(c.Ext);
+    ASSERT_NE(row, nullptr) << c.Ext;
+    EXPECT_EQ(row->Sniffs(c.Head), c.Taken) << c.Ext << " " << c.Head.size();
+    EXPECT_EQ(FindRowBySignature(c.Head) == row, c.Taken) << c.Ext;
+  }
+  EXPECT_EQ(FindRowBySignature({}), nullptr);
+}
+
+TEST(ReadDispatcher, TheJfifFallBackLooksFromTheFilesStart) {
+  // A JFIF marker and then no decodable stream: the marker is seen (code 1)
+  // whether or not the extension's reader read the file through before it
+  // failed, as a comma-separated text reader does.
+  Bytes broken = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0};
+  broken.resize(1500, 'x');
+  TempDir dir;
+  for (const char* name : {"broken.xyz", "broken.csv", "broken.htm"}) {
+    WriteFileBytes(dir.File(name), broken);
+    std::unique_ptr<TQBitmap> out;
+    EXPECT_EQ(ReadImageFile(dir.File(name), "", out), ResultUnsupported) << name;
+  }
+}
+
+TEST(ReadTableLookup, CanReadExtensionTakesRowsThatRead) {
+  for (const char* ext : {"koa", "KOA", "png", "Jpeg", "bmp", "pcx"}) EXPECT_TRUE(CanReadExtension(ext)) << ext;
+  // Rows offered for registration only, and names of no row.
+  for (const char* ext : {"psp", "GED", "rka", "", "xyz"}) EXPECT_FALSE(CanReadExtension(ext)) << ext;
 }

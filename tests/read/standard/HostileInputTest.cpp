@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "MagickSupport.h"
+#include "read/ReadDispatcher.h"
 #include "read/ReadTable.h"
 #include "read/standard/StandardFormats.h"
 
@@ -15,7 +16,8 @@ namespace {
 
 ResultCode Fallback(const std::string& name, const Bytes& bytes, TQBitmap& bmp) {
   TQFile f = TQFile::FromBytes(bytes);
-  return name == "gif" ? ReadGif("x.gif", f, bmp) : StandardFormatFallback("x." + name, "", f, bmp);
+  return name == "gif" ? ReadGif("x.gif", f, bmp)
+                       : StandardFormatFallback(FindReadRow(UpperAscii(name)), "x." + name, f, bmp);
 }
 
 Bytes HugePng() {
@@ -454,7 +456,7 @@ TEST(HostileInput, JpegWithAHugeFrameIsRefusedWithCode4) {
     }
   TQBitmap bmp;
   TQFile f = TQFile::FromBytes(b);
-  EXPECT_EQ(StandardFormatFallback("x.jpg", "", f, bmp), ResultTooLarge);
+  EXPECT_EQ(StandardFormatFallback(FindReadRow("JPG"), "x.jpg", f, bmp), ResultTooLarge);
   f.Seek(0);
   EXPECT_EQ(JpegFallback("x.xyz", f, bmp), ResultTooLarge);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MagickSupport.h"
+#include "read/ReadDispatcher.h"
 #include "read/standard/StandardFormats.h"
 
 namespace lumeno::test {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MagickSupport.h"
+#include "read/ReadDispatcher.h"
 #include "read/standard/StandardFormats.h"
 
 namespace lumeno::test {
@@ -19,7 +20,7 @@ void Add(Bytes& b, std::initializer_list<int> v) { for (int x : v) b.push_back(u
 TDisplayBitmap Fallback(const std::string& name, const Bytes& bytes, ResultCode* code = nullptr) {
   TQFile f = TQFile::FromBytes(bytes);
   TQBitmap bmp;
-  const ResultCode c = StandardFormatFallback(name, "", f, bmp);
+  const ResultCode c = StandardFormatFallback(FindReadRow(UpperExtension(name)), name, f, bmp);
   if (code) *code = c;
   return c == ResultOk ? BufferToBitmap(bmp) : TDisplayBitmap();
 }

@@ -105,10 +105,12 @@ struct TMagic {
   std::string_view Bytes;
 };
 
-// Signatures of the own types whose glob is absent: the bytes the reader
-// checks before it decodes.
+// Signatures of the own types: the bytes the reader checks before it
+// decodes. For a type without a glob the only way it is known; for the
+// others, a file under another name is known by them too.
 constexpr TMagic Magics[] = {
     {"ESM", 0, "TMS"},
+    {"CH$", 0, "chr$"},
 };
 
 std::string Lower(std::string_view s) {

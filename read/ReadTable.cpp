@@ -274,7 +274,7 @@ constexpr ReadRow Rows[] = {
     {222, "IFL", ReadZx<ZxFormat::Ifl>, "Multicolour 8 x 2 screen (ZX Spectrum)"},
     {223, "BSC", ReadZx<ZxFormat::BorderScreen>, "Screen with its border (ZX Spectrum)"},
     {224, "ATR", ReadZx<ZxFormat::Attributes>, "Attributes only (ZX Spectrum)"},
-    {225, "CH$", ReadZx<ZxFormat::CharacterCells>, "Character cells (ZX Spectrum)"},
+    {225, "CH$", ReadZx<ZxFormat::CharacterCells>, "Character cells (ZX Spectrum)", SniffZxCharacterCells},
     // Behind the dispatcher's list: extensions that only the standard
     // fall-back reads. Camera JPEGs carry an Exif header and no "JFIF" text,
     // which the marker test of the JPEG fall-back would turn away, so the
@@ -290,8 +290,9 @@ constexpr ReadRow Rows[] = {
     {0, "PNG APNG", StandardOnly, "PNG", WholeBytes<DecodePng>, SniffPng},
     {0, "JPG JPEG JPE JFIF JFI", StandardOnly, "JPEG", WholeBytes<DecodeJpeg>, SniffJpeg},
     // Offered for registration with the desktop, read by nothing yet: GP is
-    // a format the program writes, SCR the screen-saver file it makes.
-    {0, "GP RKA SCR", NotYet, "Offered for registration, not read"},
+    // a format the program writes. SCR, also the screen-saver file it makes,
+    // is read above when its size is a screen's; a screen saver is refused.
+    {0, "GP RKA", NotYet, "Offered for registration, not read"},
 };
 // clang-format on
 
@@ -365,6 +366,10 @@ namespace {
 // the list leaves to the first (ACBM, PDD, PL7, ...).
 constexpr std::string_view NotRegistered = "ACBM AGP BIN ICN PAL PDD PGX2 PL7 PL8 RLA RPF";
 
+// Extensions the list offered before a row added later came to read them:
+// they keep their items among the first ones.
+constexpr std::string_view OfferedBeforeRead = "SCR";
+
 // The order of the registration list: punctuation before digits before
 // letters, then by character.
 bool ListOrder(std::string_view a, std::string_view b) {
@@ -386,19 +391,15 @@ std::span<const std::string_view> RegisteredExtensions() {
   // doubles stay, and the extensions of rows added later follow the sorted
   // ones in the table's order instead of moving the old items.
   static const std::vector<std::string_view> list = [] {
-    // An extension the list already offered (SCR) keeps its item when a
-    // later row comes to read it.
     std::vector<std::string_view> all, added;
-    for (const bool laterRows : {false, true}) {
-      for (const ReadRow& row : Rows) {
-        if ((row.Number >= FirstAddedRow) != laterRows) continue;
-        std::vector<std::string_view>& into = laterRows ? added : all;
-        ForEachExtension(row.Extensions, [&](std::string_view e) {
-          if (!ExtensionListHas(NotRegistered, e) && std::find(all.begin(), all.end(), e) == all.end() &&
-              std::find(added.begin(), added.end(), e) == added.end())
-            into.push_back(e);
-        });
-      }
+    for (const ReadRow& row : Rows) {
+      ForEachExtension(row.Extensions, [&](std::string_view e) {
+        const bool later = row.Number >= FirstAddedRow && !ExtensionListHas(OfferedBeforeRead, e);
+        std::vector<std::string_view>& into = later ? added : all;
+        if (!ExtensionListHas(NotRegistered, e) && std::find(all.begin(), all.end(), e) == all.end() &&
+            std::find(added.begin(), added.end(), e) == added.end())
+          into.push_back(e);
+      });
     }
     all.push_back("BW");
     all.push_back("CUT");

@@ -375,6 +375,10 @@ TEST(ZxCharacterCells, CellsInReadingOrderWithTheirAttributesAndTwoFramesMixed) 
   const Bytes file = Cells(5, 3, 9);
   const auto got = DecodeAs(file, "ch$");
   ASSERT_TRUE(got);
+  // Under another name the signature finds the reader.
+  const auto misnamed = DecodeAs(file, "dat");
+  ASSERT_TRUE(misnamed);
+  EXPECT_EQ(misnamed->Pixels, got->Pixels);
   ASSERT_EQ(got->Width, 40);
   ASSERT_EQ(got->Height, 24);
   int wrong = 0;

@@ -66,6 +66,7 @@ constexpr std::string_view SharedExtensions[] = {
     "ART",  // AOL and other ART pictures
     "ATR",  // Atari 8-bit disk images
     "CSV",  // text/csv
+    "FLI",  // Autodesk Animator video
     "GB",   // Game Boy ROM
     "GED",  // GEDCOM
     "GG",   // Game Gear ROM

@@ -5,7 +5,6 @@
 #include "core/Unpack.h"
 #include "read/atarist/AtariStColor.h"
 #include "read/atarist/Bitplanes.h"
-#include "read/shared/PackedColours.h"
 
 namespace lumeno {
 
@@ -104,7 +103,7 @@ ResultCode ReadBlend(TQFile& f, TQBitmap& bmp, const BlendLayout& layout) {
     ReadInterleavedRow(f, layout.Planes, layout.Groups, layout.Width, indices.data());
     const int y = r * step;
     for (int x = 0; x < layout.Width; ++x) {
-      const uint32_t mixed = MixedColour(PaletteEntry(palette, indices[size_t(x)]), bmp.GetPixel(x, y));
+      const uint32_t mixed = AverageARGB(PaletteEntry(palette, indices[size_t(x)]), bmp.GetPixel(x, y));
       for (int k = 0; k < step; ++k) bmp.SetPixel(x, y + k, mixed);
     }
   }

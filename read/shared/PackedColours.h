@@ -14,11 +14,4 @@ inline uint32_t LowRed555(uint32_t w, int alpha) {
   return PackARGB(int(GetBits(w, 0, 5)) << 3, int(GetBits(w, 5, 5)) << 3, int(GetBits(w, 10, 5)) << 3, alpha);
 }
 
-// The colour the eye sees when a screen shows two pictures in turn, fast:
-// each channel half the sum of the two, opaque (blend and flicker formats).
-inline uint32_t MixedColour(uint32_t a, uint32_t b) {
-  return PackARGB((RedOf(a) + RedOf(b)) >> 1, (GreenOf(a) + GreenOf(b)) >> 1,
-                  (BlueOf(a) + BlueOf(b)) >> 1, 255);
-}
-
 }  // namespace lumeno

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "read/shared/Checks.h"
-#include "read/shared/PackedColours.h"
 
 namespace lumeno {
 
@@ -246,7 +245,7 @@ ResultCode DrawCells(const std::vector<uint8_t>& bytes, TQBitmap& bmp, bool blen
         for (int i = 0; i < 8; ++i) {
           const uint8_t bit = 0x80 >> i;
           uint32_t p = (cell[line] & bit) ? pen.Ink : pen.Paper;
-          if (mix) p = MixedColour(p, (cell[9 + line] & bit) ? other.Ink : other.Paper);
+          if (mix) p = AverageARGB(p, (cell[9 + line] & bit) ? other.Ink : other.Paper);
           bmp.SetPixel(8 * c + i, 8 * r + line, p);
         }
       }
@@ -295,7 +294,7 @@ ResultCode ReadZxFormat(ZxFormat format, TQFile& f, TQBitmap& bmp, const TReadOp
   if (layout.SecondFrame != 0 && options.BlendInterlaced) {
     TQBitmap second(ScreenWidth, ScreenHeight);
     ScreenView(layout, bytes, size_t(layout.SecondFrame)).Draw(second, 0, 0);
-    for (size_t i = 0; i < bmp.Pixels.size(); ++i) bmp.Pixels[i] = MixedColour(bmp.Pixels[i], second.Pixels[i]);
+    for (size_t i = 0; i < bmp.Pixels.size(); ++i) bmp.Pixels[i] = AverageARGB(bmp.Pixels[i], second.Pixels[i]);
   }
   return ResultOk;
 }

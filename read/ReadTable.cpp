@@ -5,13 +5,13 @@
 // standard decoder that serves it, LargeFiles, and the format's signature
 // test (Sniff<Name>, beside its reader).
 #include "read/ReadTable.h"
-#include "read/RegisteredExtensions.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 
 #include "read/amiga/IffReader.h"
+#include "read/apple/AppleFormats.h"
 #include "read/atari8/Atari8Formats.h"
 #include "read/atarist/AtariStFormats.h"
 #include "read/atarist/FalconFormats.h"
@@ -20,6 +20,7 @@
 #include "read/dds/DdsReader.h"
 #include "read/eightbit/EightBitFormats.h"
 #include "read/mono/MonoFormats.h"
+#include "read/msx/MagReader.h"
 #include "read/msx/MsxFormats.h"
 #include "read/pc/Targa.h"
 #include "read/pc/WindowsBitmap.h"
@@ -165,7 +166,7 @@ constexpr ReadRow Rows[] = {
     {116, "PLA", ReadAtari8Shape<Atari8Shape::Player>, "Player shape (Atari 8-bit)"},
     {117, "PMG", ReadC64<C64Format::PMG>, "Paint Magic (C64)"},
     {118, "RPPM RPGM RPBM PPM PBM PGM PNM", ReadAnymap, "Portable anymap (bitmap, graymap, pixmap)"},
-    {119, "PNT", ReadRaster<RasterFormat::PNT>, "8-bit indexed picture, built-in palette"},
+    {119, "PNT", ReadPntPicture, "8-bit indexed picture, built-in palette; Apple IIgs packed picture"},
     {120, "PS1", ReadPs1, "Indexed low-resolution picture (Atari ST)"},
     {121, "PSA PSB", ReadMono<MonoLayout::PSAB>, "Print Shop graphic"},
     {122, "PSD PDD", StandardOnly, "Photoshop document", WholeStream<DecodePsd>, SniffPsd},
@@ -211,7 +212,7 @@ constexpr ReadRow Rows[] = {
     {162, "PAC", ReadStadPacked, "STAD, packed (Atari ST)"},
     {163, "SS4 SCS4", ReadSamMode4, "Mode 4 screen (SAM Coupé)"},
     {164, "BB4", ReadMode4Cells, "Mode 4 screen (BBC Micro)"},
-    {165, "MAX", ReadMono<MonoLayout::MAX>, "XL-Paint MAX (Atari 8-bit)"},
+    {165, "MAX", ReadMaxPicture, "XL-Paint MAX (Atari 8-bit), Maki-chan graphics"},
     {166, "P41", ReadMono<MonoLayout::P41>, "P41 monochrome picture"},
     {167, "MSP", ReadMono<MonoLayout::MSP>, "Microsoft Paint (Windows 1)"},
     {168, "PSC", ReadMono<MonoLayout::PSC>, "PaintShop (Atari ST)"},
@@ -276,16 +277,27 @@ constexpr ReadRow Rows[] = {
     {225, "BFL BFLI", ReadC64<C64Format::BFL>, "Big FLI (C64)"},
     {226, "ZOM", ReadC64<C64Format::ZOM>, "Zoomatic (C64)"},
     {227, "SHS", ReadC64<C64Format::SHS>, "Super Hires Studio (C64)"},
+    // MSX screen 4, the size-headed screens 7 and 8, and Maki-chan graphics.
+    {228, "SC4", ReadMsxScreen4, "MSX screen 4"},
+    {229, "GL7 SH7", ReadMsxScreen<MsxScreen::GL7>, "MSX screen 7 picture with size header"},
+    {230, "GL8 SH8", ReadMsxGl8, "MSX screen 8 picture with size header"},
+    {231, "MAG MKI", ReadMag, "Maki-chan graphics", SniffMag},
+    // Apple II and IIgs screens.
+    {232, "DHR DHGR A2FC", ReadDoubleHires, "Double high-resolution screen (Apple IIe)"},
+    {233, "SHR A2GS", ReadAppleScreen<AppleScreen::SuperHires>, "Super high-resolution screen (Apple IIgs)"},
+    {234, "3200 SH3", ReadAppleScreen<AppleScreen::Brooks>, "3200-colour screen (Apple IIgs)"},
+    {235, "3201", ReadAppleScreen<AppleScreen::Packed3201>, "3200-colour screen, packed (Apple IIgs)", SniffPacked3201},
+    {236, "APF GS IIGS", ReadAppleScreen<AppleScreen::Preferred>, "Apple Preferred Format (Apple IIgs)", SniffPreferred},
     // ZX Spectrum and Timex screens. SCR is also the Amstrad CPC's: the
     // reader tells the machines apart by the file's size.
-    {228, "SCR", ReadScrBySize, "Screen by size (ZX Spectrum, Timex)"},
-    {229, "IMG", ReadZxGigascreen, "Gigascreen, two screens shown in turn (ZX Spectrum)"},
-    {230, "MLT", ReadZx<ZxFormat::Multicolour>, "Multicolour 8 x 1 screen (ZX Spectrum)"},
-    {231, "MC", ReadZx<ZxFormat::LinearMulticolour>, "Multicolour 8 x 1 screen, linear (ZX Spectrum)"},
-    {232, "IFL", ReadZx<ZxFormat::Ifl>, "Multicolour 8 x 2 screen (ZX Spectrum)"},
-    {233, "BSC", ReadZx<ZxFormat::BorderScreen>, "Screen with its border (ZX Spectrum)"},
-    {234, "ATR", ReadZx<ZxFormat::Attributes>, "Attributes only (ZX Spectrum)"},
-    {235, "CH$", ReadZx<ZxFormat::CharacterCells>, "Character cells (ZX Spectrum)", SniffZxCharacterCells},
+    {237, "SCR", ReadScrBySize, "Screen by size (ZX Spectrum, Timex)"},
+    {238, "IMG", ReadZxGigascreen, "Gigascreen, two screens shown in turn (ZX Spectrum)"},
+    {239, "MLT", ReadZx<ZxFormat::Multicolour>, "Multicolour 8 x 1 screen (ZX Spectrum)"},
+    {240, "MC", ReadZx<ZxFormat::LinearMulticolour>, "Multicolour 8 x 1 screen, linear (ZX Spectrum)"},
+    {241, "IFL", ReadZx<ZxFormat::Ifl>, "Multicolour 8 x 2 screen (ZX Spectrum)"},
+    {242, "BSC", ReadZx<ZxFormat::BorderScreen>, "Screen with its border (ZX Spectrum)"},
+    {243, "ATR", ReadZx<ZxFormat::Attributes>, "Attributes only (ZX Spectrum)"},
+    {244, "CH$", ReadZx<ZxFormat::CharacterCells>, "Character cells (ZX Spectrum)", SniffZxCharacterCells},
     // Behind the dispatcher's list: extensions that only the standard
     // fall-back reads. Camera JPEGs carry an Exif header and no "JFIF" text,
     // which the marker test of the JPEG fall-back would turn away, so the
@@ -369,56 +381,5 @@ int64_t MaxFileSizeFor(const ReadRow* row) {
 }
 
 int64_t MaxFileSizeFor(std::string_view ext) { return MaxFileSizeFor(FindReadRow(ext)); }
-
-namespace {
-
-// Extensions the registration list does not offer: names that other
-// programs' files commonly carry (BIN, PAL), and second names of a row that
-// the list leaves to the first (ACBM, PDD, PL7, ...).
-constexpr std::string_view NotRegistered = "ACBM AGP BIN ICN PAL PDD PGX2 PL7 PL8 RLA RPF";
-
-// Extensions the list offered before a row added later came to read them:
-// they keep their items among the first ones.
-constexpr std::string_view OfferedBeforeRead = "SCR";
-
-// The order of the registration list: punctuation before digits before
-// letters, then by character.
-bool ListOrder(std::string_view a, std::string_view b) {
-  auto rank = [](char c) {
-    if (c >= '0' && c <= '9') return 1;
-    if (c >= 'A' && c <= 'Z') return 2;
-    return 0;
-  };
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) {
-    return rank(x) != rank(y) ? rank(x) < rank(y) : x < y;
-  });
-}
-
-}  // namespace
-
-std::span<const std::string_view> RegisteredExtensions() {
-  // The table's extensions, sorted. The list has always shown BW and CUT
-  // twice, each copy an item of its own; users check them by place, so the
-  // doubles stay, and the extensions of rows added later follow the sorted
-  // ones in the table's order instead of moving the old items.
-  static const std::vector<std::string_view> list = [] {
-    std::vector<std::string_view> all, added;
-    for (const ReadRow& row : Rows) {
-      ForEachExtension(row.Extensions, [&](std::string_view e) {
-        const bool later = row.Number >= FirstAddedRow && !ExtensionListHas(OfferedBeforeRead, e);
-        std::vector<std::string_view>& into = later ? added : all;
-        if (!ExtensionListHas(NotRegistered, e) && std::find(all.begin(), all.end(), e) == all.end() &&
-            std::find(added.begin(), added.end(), e) == added.end())
-          into.push_back(e);
-      });
-    }
-    all.push_back("BW");
-    all.push_back("CUT");
-    std::stable_sort(all.begin(), all.end(), ListOrder);
-    all.insert(all.end(), added.begin(), added.end());
-    return all;
-  }();
-  return list;
-}
 
 }  // namespace lumeno

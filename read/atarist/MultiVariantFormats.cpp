@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "read/amiga/IffReader.h"
+#include "read/apple/AppleFormats.h"
 #include "read/atari8/Atari8Formats.h"
 #include "read/atarist/AtariStColor.h"
 #include "read/atarist/Bitplanes.h"
@@ -246,7 +247,11 @@ ResultCode ReadPicPicture(const std::string& path, TQFile& f, TQBitmap& bmp) {
   if (f.Size() == 32000) return ReadPicScreen(f, bmp);
   if (HasMonoTag(f)) return ReadTaggedMono(f, bmp);
   f.Seek(0);
-  if (f.ReadString(4) != "FORM") return ReadPicGray(f, bmp);
+  if (f.ReadString(4) != "FORM") {
+    // An Apple IIgs screen (32768 or 38400 bytes) when no gray header says otherwise.
+    const ResultCode gray = ReadPicGray(f, bmp);
+    return gray == ResultCantOpen ? ReadAppleGsPic(path, f, bmp) : gray;
+  }
   f.Seek(0);
   return ReadIff(path, f, bmp);
 }

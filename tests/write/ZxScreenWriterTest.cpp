@@ -24,8 +24,8 @@ namespace {
 
 EncodeOptions With(DitherChoice dither, ColorChoice colors = ColorChoice::Fit) {
   EncodeOptions options;
-  options.Write.Colors = colors;
-  options.Write.Dither = dither;
+  options.Colors = colors;
+  options.Dither = dither;
   return options;
 }
 

@@ -1,4 +1,4 @@
-#include "app/FileTypes.h"
+#include "desktop/FileTypes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -71,6 +71,7 @@ constexpr std::string_view SharedExtensions[] = {
     "GED",  // GEDCOM
     "GG",   // Game Gear ROM
     "GP",   // gnuplot
+    "GS",   // Genie source
     "H",    // C header
     "HTM",  // HTML
     "HTML",
@@ -106,11 +107,12 @@ struct TMagic {
   std::string_view Bytes;
 };
 
-// Signatures of the own types: the bytes the reader checks before it
-// decodes. For a type without a glob the only way it is known; for the
-// others, a file under another name is known by them too.
+// Signatures of the own types whose glob is absent, and of those whose
+// reader checks bytes of its own: the bytes the reader checks before it
+// decodes.
 constexpr TMagic Magics[] = {
     {"ESM", 0, "TMS"},
+    {"3201", 0, "\xC1\xD0\xD0"},  // "APP" in high ASCII
     {"CH$", 0, "chr$"},
 };
 

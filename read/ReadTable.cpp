@@ -16,7 +16,9 @@
 #include "read/atarist/AtariStFormats.h"
 #include "read/atarist/FalconFormats.h"
 #include "read/atarist/MultiVariantFormats.h"
+#include "read/bbc/BbcFormats.h"
 #include "read/c64/C64Formats.h"
+#include "read/cpc/CpcFormats.h"
 #include "read/dds/DdsReader.h"
 #include "read/eightbit/EightBitFormats.h"
 #include "read/mono/MonoFormats.h"
@@ -211,7 +213,7 @@ constexpr ReadRow Rows[] = {
     {161, "PA3", ReadMono<MonoLayout::PA3>, "Pablo Paint (Atari ST)"},
     {162, "PAC", ReadStadPacked, "STAD, packed (Atari ST)"},
     {163, "SS4 SCS4", ReadSamMode4, "Mode 4 screen (SAM Coupé)"},
-    {164, "BB4", ReadMode4Cells, "Mode 4 screen (BBC Micro)"},
+    {164, "BB4", ReadBbcScreen<BbcMode::Mode4>, "Mode 4 screen (BBC Micro)"},
     {165, "MAX", ReadMaxPicture, "XL-Paint MAX (Atari 8-bit), Maki-chan graphics"},
     {166, "P41", ReadMono<MonoLayout::P41>, "P41 monochrome picture"},
     {167, "MSP", ReadMono<MonoLayout::MSP>, "Microsoft Paint (Windows 1)"},
@@ -288,16 +290,23 @@ constexpr ReadRow Rows[] = {
     {234, "3200 SH3", ReadAppleScreen<AppleScreen::Brooks>, "3200-colour screen (Apple IIgs)"},
     {235, "3201", ReadAppleScreen<AppleScreen::Packed3201>, "3200-colour screen, packed (Apple IIgs)", SniffPacked3201},
     {236, "APF GS IIGS", ReadAppleScreen<AppleScreen::Preferred>, "Apple Preferred Format (Apple IIgs)", SniffPreferred},
+    // The BBC Micro's other modes, the Amstrad CPC's windows and screens.
+    {237, "BB0", ReadBbcScreen<BbcMode::Mode0>, "Mode 0 screen (BBC Micro)"},
+    {238, "BB1", ReadBbcScreen<BbcMode::Mode1>, "Mode 1 screen (BBC Micro)"},
+    {239, "BB2", ReadBbcScreen<BbcMode::Mode2>, "Mode 2 screen (BBC Micro)"},
+    {240, "BB5", ReadBbcScreen<BbcMode::Mode5>, "Mode 5 screen (BBC Micro)"},
+    // WIN is Targa's first: a WIN that is no Targa comes here by its signature.
+    {241, "WIN", ReadCpcWindow, "Art Studio window (Amstrad CPC)", SniffCpcWindow},
     // ZX Spectrum and Timex screens. SCR is also the Amstrad CPC's: the
     // reader tells the machines apart by the file's size.
-    {237, "SCR", ReadScrBySize, "Screen by size (ZX Spectrum, Timex)"},
-    {238, "IMG", ReadZxGigascreen, "Gigascreen, two screens shown in turn (ZX Spectrum)"},
-    {239, "MLT", ReadZx<ZxFormat::Multicolour>, "Multicolour 8 x 1 screen (ZX Spectrum)"},
-    {240, "MC", ReadZx<ZxFormat::LinearMulticolour>, "Multicolour 8 x 1 screen, linear (ZX Spectrum)"},
-    {241, "IFL", ReadZx<ZxFormat::Ifl>, "Multicolour 8 x 2 screen (ZX Spectrum)"},
-    {242, "BSC", ReadZx<ZxFormat::BorderScreen>, "Screen with its border (ZX Spectrum)"},
-    {243, "ATR", ReadZx<ZxFormat::Attributes>, "Attributes only (ZX Spectrum)"},
-    {244, "CH$", ReadZx<ZxFormat::CharacterCells>, "Character cells (ZX Spectrum)", SniffZxCharacterCells},
+    {242, "SCR", ReadScrBySize, "Screen by size (ZX Spectrum, Timex, Amstrad CPC)", SniffCpcScreen},
+    {243, "IMG", ReadZxGigascreen, "Gigascreen, two screens shown in turn (ZX Spectrum)"},
+    {244, "MLT", ReadZx<ZxFormat::Multicolour>, "Multicolour 8 x 1 screen (ZX Spectrum)"},
+    {245, "MC", ReadZx<ZxFormat::LinearMulticolour>, "Multicolour 8 x 1 screen, linear (ZX Spectrum)"},
+    {246, "IFL", ReadZx<ZxFormat::Ifl>, "Multicolour 8 x 2 screen (ZX Spectrum)"},
+    {247, "BSC", ReadZx<ZxFormat::BorderScreen>, "Screen with its border (ZX Spectrum)"},
+    {248, "ATR", ReadZx<ZxFormat::Attributes>, "Attributes only (ZX Spectrum)"},
+    {249, "CH$", ReadZx<ZxFormat::CharacterCells>, "Character cells (ZX Spectrum)", SniffZxCharacterCells},
     // Behind the dispatcher's list: extensions that only the standard
     // fall-back reads. Camera JPEGs carry an Exif header and no "JFIF" text,
     // which the marker test of the JPEG fall-back would turn away, so the
@@ -313,9 +322,10 @@ constexpr ReadRow Rows[] = {
     {0, "PNG APNG", StandardOnly, "PNG", WholeBytes<DecodePng>, SniffPng},
     {0, "JPG JPEG JPE JFIF JFI", StandardOnly, "JPEG", WholeBytes<DecodeJpeg>, SniffJpeg},
     // Offered for registration with the desktop, read by nothing yet: GP is
-    // a format the program writes. SCR, also the screen-saver file it makes,
-    // is read above when its size is a screen's; a screen saver is refused.
-    {0, "GP RKA", NotYet, "Offered for registration, not read"},
+    // a format the program writes, SCR the screen-saver file it makes (SCR
+    // pictures are read by a numbered row; here it keeps its place in the
+    // registration list).
+    {0, "GP RKA SCR", NotYet, "Offered for registration, not read"},
 };
 // clang-format on
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "read/cpc/CpcFormats.h"
 #include "read/shared/Checks.h"
 
 namespace lumeno {
@@ -309,14 +310,13 @@ ZxFormat ZxScreenForSize(int64_t size) {
   return ZxFormat::Count;
 }
 
-ResultCode ReadScrBySize(const std::string& /*path*/, TQFile& f, TQBitmap& bmp) {
+ResultCode ReadScrBySize(const std::string& path, TQFile& f, TQBitmap& bmp) {
   const ZxFormat zx = ZxScreenForSize(f.Size());
   if (zx != ZxFormat::Count) return ReadZxFormat(zx, f, bmp, CurrentReadOptions());
   // Amstrad CPC screens: 16384 bytes, 16336 (without the unshown tail),
-  // 16384 behind a 128-byte AMSDOS header, or "MJH" packed. They are the CPC
-  // family's; its reader is called here once it is built, and until then
-  // they are refused like any other size.
-  return ResultCantOpen;
+  // 16384 behind a 128-byte AMSDOS header, or "MJH" packed. The CPC reader
+  // refuses every other size.
+  return ReadCpcScreen(path, f, bmp);
 }
 
 ResultCode ReadZxGigascreen(const std::string& /*path*/, TQFile& f, TQBitmap& bmp) {

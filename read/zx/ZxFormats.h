@@ -62,8 +62,8 @@ ResultCode ReadZx(const std::string& /*path*/, TQFile& f, TQBitmap& bmp) {
 ZxFormat ZxScreenForSize(int64_t size);
 
 // SCR files are saved by the Spectrum, the Timex and the Amstrad CPC alike,
-// with no header to tell them apart: the file's size decides. Sizes of no
-// machine are refused (2).
+// with no header to tell them apart: the file's size decides, the CPC's
+// reader taking what is no ZX size. Sizes of no machine are refused (2).
 ResultCode ReadScrBySize(const std::string& path, TQFile& f, TQBitmap& bmp);
 
 // The gigascreen reader by itself, for an extension that other formats

@@ -148,10 +148,13 @@ TEST(ZxScreen, SizesTellTheScreensApart) {
   ASSERT_TRUE(bitmap);
   ExpectScreen(*bitmap, bare, [](int, int) { return uint8_t(0x07); }, RowStart);
 
-  // Sizes of no machine, a screen cut short or padded, and the Amstrad's
-  // sizes while no reader takes them.
+  // The Amstrad's size goes to its reader.
+  const auto cpc = DecodeAs(Bytes(16384, 0x55), "scr");
+  ASSERT_TRUE(cpc);
+  EXPECT_NE(cpc->Width, 256);
+  // Sizes of no machine, and a screen cut short or padded.
   for (size_t size : {size_t(1), size_t(768), size_t(6143), size_t(6911), size_t(6914), size_t(7040),
-                      size_t(12290), size_t(16336), size_t(16384), size_t(16512), size_t(20000)}) {
+                      size_t(12290), size_t(20000)}) {
     Bytes other = screen;
     other.resize(size, 0x11);
     EXPECT_EQ(CodeAs(other, "scr"), ResultCantOpen) << size;

@@ -64,6 +64,7 @@ constexpr TKnownType KnownTypes[] = {
 // weight, so that the database's types or another package's win.
 constexpr std::string_view SharedExtensions[] = {
     "ART",  // AOL and other ART pictures
+    "ATR",  // Atari 8-bit disk images
     "CSV",  // text/csv
     "FLI",  // Autodesk Animator video
     "GB",   // Game Boy ROM
@@ -74,7 +75,7 @@ constexpr std::string_view SharedExtensions[] = {
     "H",    // C header
     "HTM",  // HTML
     "HTML",
-    "IMG",  // raw disk images
+    "IMG",  // raw disk images, GEM pictures
     "KFX",  // e-book
     "MGP",  // MagicPoint
     "MPP",  // Musepack audio
@@ -124,6 +125,7 @@ constexpr TMagic Magics[] = {
     {"SC0", 54, "ANvisionA"}, {"SC1", 54, "ANvisionA"},
     {"CL0", 54, "ANvisionA"}, {"CL1", 54, "ANvisionA"}, {"CL2", 54, "ANvisionA"},
     {"PG0", 54, "ANvisionA"}, {"PG1", 54, "ANvisionA"}, {"PG2", 54, "ANvisionA"},
+    {"CH$", 0, "chr$"},
 };
 
 std::string Lower(std::string_view s) {

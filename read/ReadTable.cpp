@@ -38,6 +38,7 @@
 #include "read/standard/StandardFormats.h"
 #include "read/text/TextFormats.h"
 #include "read/workstation/WorkstationFormats.h"
+#include "read/zx/ZxFormats.h"
 
 namespace lumeno {
 
@@ -298,21 +299,30 @@ constexpr ReadRow Rows[] = {
     {240, "BB5", ReadBbcScreen<BbcMode::Mode5>, "Mode 5 screen (BBC Micro)"},
     // WIN is Targa's first: a WIN that is no Targa comes here by its signature.
     {241, "WIN", ReadCpcWindow, "Art Studio window (Amstrad CPC)", SniffCpcWindow},
-    // joined with the ZX sizes at merge
-    {242, "SCR", ReadCpcScreen, "Screen (Amstrad CPC)", SniffCpcScreen},
+    // ZX Spectrum and Timex screens. SCR is also the Amstrad CPC's: the
+    // reader tells the machines apart by the file's size.
+    {242, "SCR", ReadScrBySize, "Screen by size (ZX Spectrum, Timex, Amstrad CPC)", SniffCpcScreen},
     // Atari ST pictures with packed screens or a palette per row.
     {243, "SPU", ReadStPacked<StPacked::SPU>, "Spectrum 512 (Atari ST)"},
     {244, "SPC", ReadStPacked<StPacked::SPC>, "Spectrum 512 compressed (Atari ST)", SniffSpectrumPacked},
     {245, "SPS", ReadStPacked<StPacked::SPS>, "Spectrum 512 smooshed (Atari ST)"},
     {246, "TNY TN1 TN2 TN3", ReadStPacked<StPacked::TNY>, "Tiny (Atari ST)"},
     {247, "CA1 CA2 CA3", ReadStPacked<StPacked::CA>, "CrackArt (Atari ST)", SniffCrackArt},
-    {248, "IMG", ReadGemImage, "GEM Bit Image and XIMG", SniffGemImage},
+    {248, "IMG", ReadGemImage, "GEM Bit Image and XIMG, or ZX Spectrum gigascreen", SniffGemImage},
     {249, "PCS", ReadStPacked<StPacked::PCS>, "PhotoChrome (Atari ST)", SniffPhotoChrome},
     {250, "MPP", ReadStPacked<StPacked::MPP>, "Multi Palette Picture (Atari ST)", SniffMultiPalette},
     {251, "IC1 IC2 IC3", ReadStPacked<StPacked::IC>, "Imagic (Atari ST)", SniffImagic},
     {252, "CE1 CE2 CE3", ReadStPacked<StPacked::CE>, "ComputerEyes (Atari ST)", SniffComputerEyes},
     {253, "SC0 SC1 CL0 CL1 CL2 PG0 PG1 PG2", ReadStPacked<StPacked::PWK>, "Paintworks (Atari ST)",
      SniffPaintworks},
+    // The other ZX Spectrum screens (a gigascreen IMG comes through the GEM
+    // reader, which hands it on by its size).
+    {254, "MLT", ReadZx<ZxFormat::Multicolour>, "Multicolour 8 x 1 screen (ZX Spectrum)"},
+    {255, "MC", ReadZx<ZxFormat::LinearMulticolour>, "Multicolour 8 x 1 screen, linear (ZX Spectrum)"},
+    {256, "IFL", ReadZx<ZxFormat::Ifl>, "Multicolour 8 x 2 screen (ZX Spectrum)"},
+    {257, "BSC", ReadZx<ZxFormat::BorderScreen>, "Screen with its border (ZX Spectrum)"},
+    {258, "ATR", ReadZx<ZxFormat::Attributes>, "Attributes only (ZX Spectrum)"},
+    {259, "CH$", ReadZx<ZxFormat::CharacterCells>, "Character cells (ZX Spectrum)", SniffZxCharacterCells},
     // Behind the dispatcher's list: extensions that only the standard
     // fall-back reads. Camera JPEGs carry an Exif header and no "JFIF" text,
     // which the marker test of the JPEG fall-back would turn away, so the

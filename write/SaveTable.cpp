@@ -12,6 +12,7 @@
 #include "write/PaletteWriters.h"
 #include "write/RasterWriters.h"
 #include "write/TextWriters.h"
+#include "write/ZxScreenWriter.h"
 #include "write/standard/StandardEncoders.h"
 
 namespace lumeno {
@@ -34,7 +35,7 @@ void WritePng(const TDisplayBitmap& picture, TQBitmap& /*buffer*/, TQFile& out) 
 constexpr bool Standard = true;
 
 // clang-format off
-constexpr std::array<SaveRow, 6 + 88> Rows = {{
+constexpr std::array<SaveRow, 6 + 89> Rows = {{
     // The standard encoders. .jpeg and .jpe are written as JPEG too; the Save dialog
     // offers only .jpg, so those rows have no description.
     {0, "BMP", WriteStandard<SaveBMP>, "BMP - Windows Bitmap", Standard},
@@ -134,6 +135,7 @@ constexpr std::array<SaveRow, 6 + 88> Rows = {{
     {86, "SC2", WriteMsxScreen2, "", false, "SC2 - MSX screen 2"},
     {87, "SC5", WriteMsxScreen5, "", false, "SC5 - MSX screen 5"},
     {88, "IFF", WriteIlbm, "", false, "IFF - Amiga IFF ILBM"},
+    {89, "SCR", WriteZxScreen, "", false, "SCR - ZX Spectrum screen"},
 }};
 // clang-format on
 

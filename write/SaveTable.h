@@ -1,6 +1,6 @@
 // The extension table of everything the program writes; every row's writer
 // keeps the writer contract (write/WriterContract.h). The save dispatcher's own writers are
-// rows 1 to 88 (83 on the colour writers added to the original set); the standard encoders (BMP, JPEG, PNG, GIF) are rows of the
+// rows 1 to 89 (83 on the colour writers added to the original set); the standard encoders (BMP, JPEG, PNG, GIF) are rows of the
 // same table, marked Standard, so that every caller (the converter, the
 // format list, the Save dialog) asks one table which extension it can write.
 #pragma once
@@ -13,7 +13,7 @@
 namespace lumeno {
 
 struct SaveRow {
-  int Number;                   // place among the program's own writers, 1 to 88; 0 when Standard
+  int Number;                   // place among the program's own writers, 1 to 89; 0 when Standard
   std::string_view Key;         // upper case, no dot ("PNM", "VOLLABEL", "565")
   WriterFn Writer;              // nullptr: no writer yet, the key is refused
   std::string_view Description; // the file-type text ("KOA - Koala Painter"); empty

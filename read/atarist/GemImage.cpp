@@ -7,6 +7,7 @@
 #include "read/atarist/BigEndianBytes.h"
 #include "read/atarist/Bitplanes.h"
 #include "read/shared/Checks.h"
+#include "read/zx/ZxFormats.h"
 
 namespace lumeno {
 
@@ -91,17 +92,15 @@ bool TrueColourGem(std::span<const uint8_t> d) {
 
 }  // namespace
 
-ResultCode ReadGemImage(const std::string&, TQFile& f, TQBitmap& bmp) {
+ResultCode ReadGemImage(const std::string& path, TQFile& f, TQBitmap& bmp) {
   f.Seek(0);
   const ByteArr data = f.ReadBytes(int(f.Size()));
   const std::span<const uint8_t> d(data);
   if (TrueColourGem(d)) return ResultSubformat;
   if (!SniffGemImage(d) || int64_t(HeaderOf(d).HeaderBytes) >= f.Size()) {
-    if (f.Size() == ZxGigascreenSize) {
-      // ZX Spectrum gigascreen: the ZX family's reader takes these files
-      // here once it is part of the program.
-      return ResultCantOpen;
-    }
+    // Two ZX Spectrum screens saved as IMG (a gigascreen) have no header:
+    // the ZX family's reader takes them by their size.
+    if (f.Size() == ZxGigascreenSize) return ReadZxGigascreen(path, f, bmp);
     return ResultCantOpen;
   }
   const TGemHeader h = HeaderOf(d);

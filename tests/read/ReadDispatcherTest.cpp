@@ -228,7 +228,8 @@ TEST(ReadTableLookup, RegistrationListComesFromTheTable) {
       "SC4 GL7 SH7 GL8 SH8 MAG MKI "
       "DHR DHGR A2FC SHR A2GS 3200 SH3 3201 APF GS IIGS BB0 BB1 BB2 BB5 "
       "SPU SPC SPS TNY TN1 TN2 TN3 CA1 CA2 CA3 IMG PCS MPP IC1 IC2 IC3 CE1 CE2 CE3 SC0 SC1 CL0 "
-      "CL1 CL2 PG0 PG1 PG2 ";
+      "CL1 CL2 PG0 PG1 PG2 "
+      "MLT MC IFL BSC ATR CH$ ";
   std::string got;
   for (std::string_view e : RegisteredExtensions()) got += std::string(e) + " ";
   EXPECT_EQ(got, expected);

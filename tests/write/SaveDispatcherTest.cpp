@@ -47,7 +47,7 @@ TEST(SaveTable, EightyEightOwnKeysInOrderBesideTheStandardEncoders) {
     EXPECT_EQ(row.Number, ++own) << row.Key;
     writers += row.Writer != nullptr;
   }
-  EXPECT_EQ(own, 88);
+  EXPECT_EQ(own, 89);
   EXPECT_EQ(standard, (std::set<std::string_view>{"BMP", "JPG", "JPEG", "JPE", "PNG", "GIF"}));
   // Every member of the families has its row, and every row a writer.
   for (auto key : MonoKeys()) EXPECT_TRUE(CanSaveExtension(std::string(key))) << key;
@@ -56,15 +56,15 @@ TEST(SaveTable, EightyEightOwnKeysInOrderBesideTheStandardEncoders) {
   for (auto key : {"HTM", "CSV", "TXT", "WRL", "XBM"}) EXPECT_TRUE(CanSaveExtension(key)) << key;
   // The colour writers added to the original set, after it, with their
   // file-type texts apart from the original Description.
-  for (auto key : {"PI1", "NEO", "MIC", "SC2", "SC5", "IFF"}) {
+  for (auto key : {"PI1", "NEO", "MIC", "SC2", "SC5", "IFF", "SCR"}) {
     const SaveRow* row = FindSaveRow(key);
     ASSERT_NE(row, nullptr) << key;
     EXPECT_GT(row->Number, 82) << key;
     EXPECT_EQ(row->Description, "") << key;
     EXPECT_TRUE(row->Addition.starts_with(std::string(key) + " - ")) << key;
   }
-  EXPECT_EQ(MonoKeys().size() + C64Keys().size() + RasterKeys().size() + 5 + 6, 88u);
-  EXPECT_EQ(writers, 88);
+  EXPECT_EQ(MonoKeys().size() + C64Keys().size() + RasterKeys().size() + 5 + 7, 89u);
+  EXPECT_EQ(writers, 89);
   EXPECT_EQ(FindSaveRow("KOA")->Description, "KOA - Koala Painter");
   EXPECT_EQ(FindSaveRow("PCX")->Description, "PCX - ZSoft Publisher Paintbrush");
   EXPECT_EQ(FindSaveRow("WRL")->Description, "WRL - VRML v2.0 Texture");

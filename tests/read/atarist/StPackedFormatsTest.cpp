@@ -855,8 +855,11 @@ TEST(GemImage, RefusedHeaders) {
   EXPECT_EQ(test::CodeAs(with(3, 0), "img"), ResultCantOpen);   // pattern length
   EXPECT_EQ(test::CodeAs(with(6, 0), "img"), ResultCantOpen);   // width
   EXPECT_EQ(test::CodeAs(with(6, 20000), "img"), ResultTooLarge);
-  // A file of two ZX Spectrum screens is not GEM.
-  EXPECT_EQ(test::CodeAs(Bytes(13824, 0x11), "img"), ResultCantOpen);
+  // A headerless file of two ZX Spectrum screens is a gigascreen: the GEM
+  // reader hands it to the ZX family's, another size without a header is
+  // refused.
+  EXPECT_EQ(test::CodeAs(Bytes(13824, 0x11), "img"), ResultOk);
+  EXPECT_EQ(test::CodeAs(Bytes(13825, 0x11), "img"), ResultCantOpen);
   // A short file claiming a large picture is refused before it is made.
   Bytes lying = GemHeader(8, 1, 3000, 3000);
   lying.push_back(0x80);

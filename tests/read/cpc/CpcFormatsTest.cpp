@@ -155,7 +155,7 @@ TEST(CpcScreen, AmsdosHeaderIsTakenOnlyWhenItsChecksumAndLengthHold) {
   ASSERT_TRUE(d.Sized(320, 200));
   EXPECT_EQ(d.At(0, 0), Ink3);
 
-  for (size_t size : {16383, 16385, 16511, 16513, 6912}) EXPECT_EQ(Read(Bytes(size, 0), "SCR").Code, ResultCantOpen) << size;
+  for (size_t size : {16383, 16385, 16511, 16513}) EXPECT_EQ(Read(Bytes(size, 0), "SCR").Code, ResultCantOpen) << size;
 }
 
 TEST(CpcScreen, PaletteBesideTheScreenGivesModeAndInks) {

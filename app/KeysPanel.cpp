@@ -14,7 +14,9 @@ struct TShortcutText {
   const char* Description;
 };
 
-// The first nine stand in the left column, the rest in the right one.
+// The first nine stand in the left column, the next nine in the right one;
+// those added later go below the left column, where the right one has its
+// "OK" button.
 constexpr TShortcutText Shortcuts[] = {
     {"Ctrl + O", "Open file"},
     {"Ctrl + S", "Save file as"},
@@ -34,8 +36,10 @@ constexpr TShortcutText Shortcuts[] = {
     {"F11", "Enter/leave fullscreen"},
     {"Escape", "Leave fullscreen"},
     {"Wheel", "Zoom in/out"},
+    {"N", "Try another format"},
 };
 constexpr int LeftColumnRows = 9;
+constexpr int RightColumnRows = 9;
 
 }  // namespace
 
@@ -54,8 +58,9 @@ void TForm1::CreateKeysPanel() {
   const int keyWidths[2] = {84, 94};
   int index = 0;
   for (const TShortcutText& shortcut : Shortcuts) {
-    const int column = index < LeftColumnRows ? 0 : 1;
-    const int row = column == 0 ? index : index - LeftColumnRows;
+    const bool added = index >= LeftColumnRows + RightColumnRows;
+    const int column = index < LeftColumnRows || added ? 0 : 1;
+    const int row = added ? index - RightColumnRows : column == 0 ? index : index - LeftColumnRows;
     const int y = top + row * rowHeight;
 
     auto* key = new QLabel(shortcut.Key, KeysPanel);

@@ -1,6 +1,8 @@
 #include "app/FolderBrowser.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QObject>
 #include <QThread>
 #include <QThreadPool>
@@ -74,21 +76,99 @@ void TFolderBrowser::List(const QString& folder, const QString& name) {
   FileList.push_back({JoinPath(folder, ".."), {{}, TThumb::Folder}});
 
   // Hidden and system entries count like the others. The file system lists
-  // a folder in no useful order: within each group (folders first) the
-  // entries come in natural order, as file managers show them.
+  // a folder in no useful order: Sort puts them in the chosen one.
   const QDir dir(folder);
-  auto sorted = [&dir](QDir::Filters kind) {
-    QStringList names =
-        dir.entryList(kind | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
-    std::sort(names.begin(), names.end(), NaturalLess);
-    return names;
-  };
-  for (const QString& sub : sorted(QDir::Dirs))
+  const auto flags = QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+  for (const QString& sub : dir.entryList(QDir::Dirs | flags, QDir::Unsorted))
     FileList.push_back({JoinPath(folder, sub), {{}, TThumb::Folder}});
-  for (const QString& file : sorted(QDir::Files)) {
-    if (file == name) CurrentIndex = int(FileList.size());
+  for (const QString& file : dir.entryList(QDir::Files | flags, QDir::Unsorted))
     FileList.push_back({JoinPath(folder, file), {{}, TThumb::NoThumb}});
+  ChosenFilesOnly = false;
+  CurrentIndex = -1;
+  Sort();
+  CurrentIndex = 0;
+  for (size_t i = 1; i < FileList.size(); ++i)
+    if (FileList[i].Thumb.State != TThumb::Folder && QFileInfo(FileList[i].Path).fileName() == name)
+      CurrentIndex = int(i);
+}
+
+void TFolderBrowser::ListOnly(const QStringList& files) {
+  const QString folder = files.isEmpty() ? QString() : QFileInfo(files.first()).absolutePath();
+  ListedFolder = folder;
+  ListedName = files.isEmpty() ? QString() : QFileInfo(files.first()).fileName();
+  ++ListCalls;
+  ++FListGeneration;
+  StopThumbs();
+  FileList.clear();
+  FileList.push_back({JoinPath(folder, ".."), {{}, TThumb::Folder}});
+  for (const QString& file : files) {
+    const QString path = QFileInfo(file).absoluteFilePath();
+    const bool twice = std::any_of(FileList.begin(), FileList.end(),
+                                   [&](const TFileEntry& e) { return e.Path == path; });
+    if (!twice) FileList.push_back({path, {{}, TThumb::NoThumb}});
   }
+  ChosenFilesOnly = true;
+  CurrentIndex = -1;
+  Sort();
+  // The first file given is the current one, wherever the order puts it.
+  CurrentIndex = FileList.size() > 1 ? 1 : 0;
+  const QString first = files.isEmpty() ? QString() : QFileInfo(files.first()).absoluteFilePath();
+  for (size_t i = 1; i < FileList.size(); ++i)
+    if (FileList[i].Path == first) CurrentIndex = int(i);
+}
+
+void TFolderBrowser::Sort() {
+  if (FileList.size() < 2) return;
+  const QString current = Has(CurrentIndex) ? FileList[size_t(CurrentIndex)].Path : QString();
+  // The parent stays first; then the folders by name, then the files.
+  struct TKeyed {
+    TFileEntry Entry;
+    QString Name;
+    qint64 Number = 0;  // time or size
+  };
+  std::vector<TKeyed> folders, files;
+  for (size_t i = 1; i < FileList.size(); ++i) {
+    TKeyed keyed{std::move(FileList[i]), {}, 0};
+    const QFileInfo info(keyed.Entry.Path);
+    keyed.Name = info.fileName();
+    const bool folder = keyed.Entry.Thumb.State == TThumb::Folder;
+    if (!folder && Order.Key == TSortKey::Date)
+      keyed.Number = info.lastModified().toMSecsSinceEpoch();
+    else if (!folder && Order.Key == TSortKey::Size)
+      keyed.Number = info.size();
+    (folder ? folders : files).push_back(std::move(keyed));
+  }
+  FileList.resize(1);
+  const bool down = Order.Descending;
+  // Folders follow the name order, turned round with it.
+  std::sort(folders.begin(), folders.end(), [&](const TKeyed& a, const TKeyed& b) {
+    const bool byName = Order.Key == TSortKey::Name && down;
+    return byName ? NaturalLess(b.Name, a.Name) : NaturalLess(a.Name, b.Name);
+  });
+  // Equal times or sizes go by name, so the order is the same every run.
+  std::sort(files.begin(), files.end(), [&](const TKeyed& a, const TKeyed& b) {
+    if (Order.Key != TSortKey::Name && a.Number != b.Number)
+      return down ? a.Number > b.Number : a.Number < b.Number;
+    return down ? NaturalLess(b.Name, a.Name) : NaturalLess(a.Name, b.Name);
+  });
+  for (TKeyed& k : folders) FileList.push_back(std::move(k.Entry));
+  for (TKeyed& k : files) FileList.push_back(std::move(k.Entry));
+  if (!current.isEmpty())
+    for (size_t i = 0; i < FileList.size(); ++i)
+      if (FileList[i].Path == current) CurrentIndex = int(i);
+}
+
+int TFolderBrowser::FileCount() const {
+  return int(std::count_if(FileList.begin(), FileList.end(),
+                           [](const TFileEntry& e) { return e.Thumb.State != TThumb::Folder; }));
+}
+
+int TFolderBrowser::FilePosition() const {
+  if (!Has(CurrentIndex) || FileList[size_t(CurrentIndex)].Thumb.State == TThumb::Folder) return 0;
+  int position = 0;
+  for (int i = 0; i <= CurrentIndex; ++i)
+    if (FileList[size_t(i)].Thumb.State != TThumb::Folder) ++position;
+  return position;
 }
 
 QString TFolderBrowser::FolderText() const {

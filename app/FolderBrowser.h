@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,16 @@ inline constexpr int ThumbHeight = 80;
 // equal so far go by their exact text, so the order is the same every run.
 bool NaturalLess(const QString& a, const QString& b);
 
+// How the files of the list are ordered: by name (natural order), by the
+// time they were last changed, or by size; the parent and the subfolders
+// stay ahead of them, by name.
+enum class TSortKey : int { Name = 0, Date = 1, Size = 2 };
+struct TFolderSort {
+  TSortKey Key = TSortKey::Name;
+  bool Descending = false;
+  bool operator==(const TFolderSort&) const = default;
+};
+
 class TFolderBrowser {
  public:
   TFolderBrowser();
@@ -68,6 +79,21 @@ class TFolderBrowser {
   // included; CurrentIndex is the file called name (exactly), else 0. The
   // thumbnails of the old list are not made any more.
   void List(const QString& folder, const QString& name);
+  // Replaces the list with the given files only (files dropped together),
+  // behind the parent entry of the first one's folder; CurrentIndex is the
+  // first one given.
+  void ListOnly(const QStringList& files);
+  // True while the list holds chosen files rather than a whole folder.
+  bool ChosenFilesOnly = false;
+
+  // The files' order, for the lists made from now on; Sort orders the
+  // present list again, keeping the current entry and the thumbnails.
+  TFolderSort Order;
+  void Sort();
+  // The files of the list, and the current entry's place among them from 1
+  // (0 when the current entry is no file).
+  int FileCount() const;
+  int FilePosition() const;
   // Bumped by every listing: a search begun on an older list stops.
   int Generation() const { return FListGeneration; }
   bool Has(int index) const { return index >= 0 && index < int(FileList.size()); }

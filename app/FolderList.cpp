@@ -1,6 +1,7 @@
 // The folder of the shown picture: its entries (the parent, the subfolders,
 // the files) and stepping through them. Stepping simply tries to open each
 // entry in turn and passes silently over what does not open.
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -12,6 +13,7 @@ namespace lumeno {
 
 void TForm1::ListFiles(const QString& folder, const QString& name) {
   Browser.List(folder, name);
+  UpdatePlace();
   // A grid on screen shows the new list at once (its thumbnails come with
   // the next thumbnail run).
   if (GridShown()) {
@@ -87,5 +89,28 @@ void TForm1::NextImage() { Step(*this, {Browser.CurrentIndex + 1, int(Browser.Fi
 void TForm1::PrevImage() { Step(*this, {Browser.CurrentIndex - 1, 0, -1}); }
 void TForm1::FirstImage() { Step(*this, {0, int(Browser.FileList.size()) - 1, 1}); }
 void TForm1::LastImage() { Step(*this, {int(Browser.FileList.size()) - 1, 0, -1}); }
+
+}  // namespace lumeno
+
+namespace lumeno {
+
+void TForm1::SetFolderSort(TFolderSort sort) {
+  Settings.Sort = sort;
+  if (SortByName1) {
+    SortByName1->setChecked(sort.Key == TSortKey::Name);
+    SortByDate1->setChecked(sort.Key == TSortKey::Date);
+    SortBySize1->setChecked(sort.Key == TSortKey::Size);
+    SortDescending1->setChecked(sort.Descending);
+  }
+  if (Browser.Order == sort) return;
+  Browser.Order = sort;
+  // The list follows at once, and the grid with it; the current entry stays.
+  Browser.Sort();
+  UpdatePlace();
+  if (GridShown()) {
+    MakeThumbs();
+    DG->viewport()->update();
+  }
+}
 
 }  // namespace lumeno

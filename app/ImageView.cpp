@@ -2,6 +2,9 @@
 #include "app/ViewChoices.h"
 
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -48,6 +51,96 @@ TImageView::TImageView(QWidget* parent) : QAbstractScrollArea(parent) {
       "QAbstractScrollArea::corner { background: #1e1e1e; }");
   horizontalScrollBar()->setSingleStep(24);
   verticalScrollBar()->setSingleStep(24);
+
+  // Over the viewport, not in it: what the viewport draws stays the picture.
+  FNote = new QLabel(this);
+  FNote->setObjectName("ZoomNote");
+  FNote->setAttribute(Qt::WA_TransparentForMouseEvents);
+  FNote->setAlignment(Qt::AlignCenter);
+  FNote->setStyleSheet(
+      "color: #ffffff; background: rgba(0, 0, 0, 160); border-radius: 6px; padding: 6px 14px;"
+      "font-size: 18px; font-weight: bold;");
+  FNote->hide();
+  FNoteTimer = new QTimer(this);
+  FNoteTimer->setSingleShot(true);
+  FNoteTimer->setInterval(1200);
+  connect(FNoteTimer, &QTimer::timeout, FNote, &QWidget::hide);
+}
+
+void TImageView::ShowNote(const QString& text) {
+  FNote->setText(text);
+  FNote->adjustSize();
+  const QRect vp = viewport()->geometry();
+  FNote->move(vp.x() + (vp.width() - FNote->width()) / 2, vp.y() + (vp.height() - FNote->height()) / 2);
+  FNote->show();
+  FNote->raise();
+  FNoteTimer->start();
+}
+
+QString TImageView::NoteText() const { return FNote->text(); }
+bool TImageView::NoteShown() const { return !FNote->isHidden(); }
+
+void TImageView::SetScaleAt(double scale, QPointF pos) {
+  if (!(scale > 0)) return;
+  const QRect before = PictureRect();
+  // The picture point under pos, in source pixels.
+  const QPointF point((pos.x() - before.x()) / (FScale * FStretchX),
+                      (pos.y() - before.y()) / (FScale * FStretchY));
+  if (scale != FScale) {
+    FScale = scale;
+    FReducedValid = false;
+    FReduced = TDisplayBitmap();
+  }
+  UpdateScrollBars();
+  FCentring = true;
+  horizontalScrollBar()->setValue(int(std::lround(point.x() * FScale * FStretchX - pos.x())));
+  verticalScrollBar()->setValue(int(std::lround(point.y() * FScale * FStretchY - pos.y())));
+  FCentring = false;
+  FCentre = CentrePoint(viewport()->size());
+  viewport()->update();
+}
+
+void TImageView::mousePressEvent(QMouseEvent* event) {
+  const QSize s = ScaledSize(), vp = viewport()->size();
+  if (event->button() == Qt::LeftButton && (s.width() > vp.width() || s.height() > vp.height())) {
+    FPanning = true;
+    FPanStart = event->position().toPoint();
+    FPanScroll = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    viewport()->setCursor(Qt::ClosedHandCursor);
+    event->accept();
+    return;
+  }
+  QAbstractScrollArea::mousePressEvent(event);
+}
+
+void TImageView::mouseMoveEvent(QMouseEvent* event) {
+  if (FPanning) {
+    const QPoint delta = event->position().toPoint() - FPanStart;
+    horizontalScrollBar()->setValue(FPanScroll.x() - delta.x());
+    verticalScrollBar()->setValue(FPanScroll.y() - delta.y());
+    event->accept();
+    return;
+  }
+  QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void TImageView::mouseReleaseEvent(QMouseEvent* event) {
+  if (FPanning && event->button() == Qt::LeftButton) {
+    FPanning = false;
+    viewport()->unsetCursor();
+    event->accept();
+    return;
+  }
+  QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void TImageView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    emit DoubleClicked();
+    event->accept();
+    return;
+  }
+  QAbstractScrollArea::mouseDoubleClickEvent(event);
 }
 
 void TImageView::AssignBitmap(TDisplayBitmap&& bitmap, int aspectX, int aspectY) {
@@ -184,7 +277,10 @@ void TImageView::resizeEvent(QResizeEvent* event) {
 }
 
 void TImageView::wheelEvent(QWheelEvent* event) {
-  emit WheelTurned(event->angleDelta().y());
+  if (event->modifiers() & Qt::ControlModifier)
+    emit ZoomWheelTurned(event->angleDelta().y(), event->position());
+  else
+    emit WheelTurned(event->angleDelta().y());
   event->accept();
 }
 

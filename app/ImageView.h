@@ -10,6 +10,10 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QPointF>
+
+class QLabel;
+class QTimer;
 
 #include "core/DisplayBitmap.h"
 #include "core/Resample.h"
@@ -41,6 +45,22 @@ class TImageView : public QAbstractScrollArea {
   double Scale() const { return FScale; }
   // Keeps the picture point at the centre of the view where it was.
   void SetScale(double scale);
+  // Keeps the picture point under the viewport position at where it was
+  // (zooming around the mouse pointer).
+  void SetScaleAt(double scale, QPointF viewportPos);
+
+  // The shape of the bitmap's pixels, as AssignBitmap took it.
+  int AspectX() const { return FAspectX; }
+  int AspectY() const { return FAspectY; }
+
+  // A short note over the middle of the picture (the zoom after a change),
+  // gone after a moment.
+  void ShowNote(const QString& text);
+  QString NoteText() const;
+  bool NoteShown() const;
+
+  // True while the left button drags the picture.
+  bool Panning() const { return FPanning; }
 
   // With the pixel aspect shown, the picture is stretched along the longer
   // side of its pixels when drawn, on top of the scale; the bitmap stays as
@@ -69,6 +89,10 @@ class TImageView : public QAbstractScrollArea {
   // The mouse wheel never scrolls the view: the window turns it into zoom
   // steps. delta is the wheel's angle in eighths of a degree (120 a notch).
   void WheelTurned(int delta);
+  // The wheel with Ctrl held: zoom around the pointer at pos.
+  void ZoomWheelTurned(int delta, QPointF pos);
+  // A double click of the left button on the view.
+  void DoubleClicked();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -76,6 +100,10 @@ class TImageView : public QAbstractScrollArea {
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   void PictureChanged();
@@ -110,6 +138,14 @@ class TImageView : public QAbstractScrollArea {
 
   QPointF FCentre;
   bool FCentring = false;
+
+  // Dragging the picture: where the press was and the scroll position then.
+  bool FPanning = false;
+  QPoint FPanStart;
+  QPoint FPanScroll;
+
+  QLabel* FNote = nullptr;
+  QTimer* FNoteTimer = nullptr;
 };
 
 }  // namespace lumeno

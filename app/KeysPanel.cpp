@@ -2,6 +2,9 @@
 // the keys do, closed by its "OK" button.
 #include <QLabel>
 
+#include <iterator>
+#include <vector>
+
 #include "app/MainWindow.h"
 #include "app/Widgets.h"
 
@@ -14,9 +17,7 @@ struct TShortcutText {
   const char* Description;
 };
 
-// The first nine stand in the left column, the next nine in the right one;
-// those added later go below the left column, where the right one has its
-// "OK" button.
+// The first nine stand in the left column, the rest in the right one.
 constexpr TShortcutText Shortcuts[] = {
     {"Ctrl + O", "Open file"},
     {"Ctrl + S", "Save file as"},
@@ -36,10 +37,24 @@ constexpr TShortcutText Shortcuts[] = {
     {"F11", "Enter/leave fullscreen"},
     {"Escape", "Leave fullscreen"},
     {"Wheel", "Zoom in/out"},
-    {"N", "Try another format"},
 };
 constexpr int LeftColumnRows = 9;
-constexpr int RightColumnRows = 9;
+
+// Added below the two columns, in two columns of their own.
+constexpr TShortcutText AddedShortcuts[] = {
+    {"F", "Fit to window"},
+    {"1, Num /", "Actual size"},
+    {"Num + -", "Zoom in/out"},
+    {"Ctrl+Wheel", "Zoom at the pointer"},
+    {"R", "Rotate right"},
+    {"Shift + R", "Rotate left"},
+    {"H", "Flip horizontally"},
+    {"V", "Flip vertically"},
+    {"F5", "Slideshow"},
+    {"Drag", "Move the picture"},
+    {"N", "Try another format"},
+};
+constexpr int AddedRows = (std::size(AddedShortcuts) + 1) / 2;
 
 }  // namespace
 
@@ -56,12 +71,22 @@ void TForm1::CreateKeysPanel() {
   const int columnX[2] = {margin, 296};
   // The right column's keys are longer ("Right, PgDn").
   const int keyWidths[2] = {84, 94};
+  // The panel grows by the added rows.
+  KeysPanel->resize(KeysPanel->width(), KeysPanel->height() + AddedRows * rowHeight + 12);
   int index = 0;
-  for (const TShortcutText& shortcut : Shortcuts) {
-    const bool added = index >= LeftColumnRows + RightColumnRows;
-    const int column = index < LeftColumnRows || added ? 0 : 1;
-    const int row = added ? index - RightColumnRows : column == 0 ? index : index - LeftColumnRows;
-    const int y = top + row * rowHeight;
+  const int ownCount = int(std::size(Shortcuts));
+  std::vector<TShortcutText> all(std::begin(Shortcuts), std::end(Shortcuts));
+  all.insert(all.end(), std::begin(AddedShortcuts), std::end(AddedShortcuts));
+  for (const TShortcutText& shortcut : all) {
+    int column = index < LeftColumnRows ? 0 : 1;
+    int row = column == 0 ? index : index - LeftColumnRows;
+    int y = top + row * rowHeight;
+    if (index >= ownCount) {
+      const int added = index - ownCount;
+      column = added < AddedRows ? 0 : 1;
+      row = column == 0 ? added : added - AddedRows;
+      y = top + (LeftColumnRows + row) * rowHeight + 12;
+    }
 
     auto* key = new QLabel(shortcut.Key, KeysPanel);
     key->setObjectName(QString("KeysKey%1").arg(index + 1));

@@ -1,6 +1,7 @@
 // The window itself: building the controls, the layout routine, and the
 // window commands that stand in for a system frame.
 #include "app/MainWindow.h"
+#include "app/Slideshow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/DrawGrid.h"
 #include "app/ImageView.h"
@@ -78,6 +80,7 @@ TForm1::TForm1(const QStringList& arguments, const QString& settingsPath, QWidge
   CreateKeysPanel();
   CreateRegisterPanel();
   CreateMenus();
+  CreateViewerAdditions();
   connect(ImgView321, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { PopupMenu2->popup(ImgView321->mapToGlobal(pos)); });
 
@@ -107,6 +110,7 @@ TForm1::TForm1(const QStringList& arguments, const QString& settingsPath, QWidge
 }
 
 TForm1::~TForm1() {
+  if (FSlideshow) FSlideshow->Stop();
   FormDestroy();
   // Nothing more is shown: the workers' results are dropped, and the loaders
   // wait for the workers under way as they go.
@@ -171,6 +175,9 @@ void TForm1::CreateStatusBar() {
   Label4->move(12, 0);
   Label5 = makeLabel("Label5");
   Label5->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  LabelBytes = makeLabel("LabelBytes");
+  LabelPlace = makeLabel("LabelPlace");
+  LabelPlace->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
   Image8 = new TGrip(StatusPanel, QColor(0xA8, 0xA8, 0xA8), QPoint(3, 3));
   Image8->setObjectName("Image8");
@@ -198,6 +205,31 @@ void TForm1::PlaceLabel5() {
   Label5->adjustSize();
   Label5->setFixedHeight(StatusBarHeight);
   Label5->move(StatusPanel->width() + 2 - Label5->width() - 13, 0);
+  // The file's size follows the picture's size; the place in the folder and
+  // the zoom stand left of the format.
+  if (LabelBytes) {
+    LabelBytes->adjustSize();
+    LabelBytes->setFixedHeight(StatusBarHeight);
+    LabelBytes->move(Label4->x() + (Label4->text().isEmpty() ? 0 : Label4->width() + 18), 0);
+  }
+  if (LabelPlace) {
+    LabelPlace->adjustSize();
+    LabelPlace->setFixedHeight(StatusBarHeight);
+    LabelPlace->move(Label5->x() - LabelPlace->width() - (Label5->text().isEmpty() ? 0 : 24), 0);
+  }
+}
+
+void TForm1::UpdatePlace() {
+  if (!LabelPlace) return;
+  QStringList parts;
+  const bool fromFile = !CurrentFile.isEmpty() && ShowsCurrentFile;
+  if (fromFile && Browser.FilePosition() > 0 && Browser.Has(Browser.CurrentIndex) &&
+      Browser.FileList[size_t(Browser.CurrentIndex)].Path == CurrentFile)
+    parts << QString("%1 / %2").arg(Browser.FilePosition()).arg(Browser.FileCount());
+  if (!ImgView321->Bitmap().Empty() && Image4->isEnabled())
+    parts << QString::number(std::lround(ImgView321->Scale() * 100)) + " %";
+  LabelPlace->setText(parts.join("    "));
+  PlaceLabel5();
 }
 
 void TForm1::Resizer() {
@@ -248,7 +280,11 @@ void TForm1::Resizer() {
   }
 
   for (TPanel* overlay : {RegisterPanel, AboutPanel, KeysPanel}) {
-    overlay->move((cw - overlay->width()) / 2, (viewHeight - overlay->height()) / 2);
+    int y = (viewHeight - overlay->height()) / 2;
+    // The shortcuts panel, taller by the added keys, stays below the title
+    // bar where the window leaves room for it.
+    if (overlay->height() > OverlayHeight) y = std::max(y, std::min(viewTop, ch - overlay->height()));
+    overlay->move((cw - overlay->width()) / 2, y);
     overlay->raise();
   }
 }

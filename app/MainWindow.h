@@ -27,6 +27,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -45,6 +46,7 @@
 #include "app/ViewChoices.h"
 #include "core/DisplayBitmap.h"
 #include "core/ImageBuffer.h"
+#include "core/Orientation.h"
 #include "write/SaveImage.h"
 
 class QAction;
@@ -153,6 +155,21 @@ class TForm1 : public QWidget {
   QAction* Browseimages1 = nullptr;
   QAction* Website1 = nullptr;
   QAction* About1 = nullptr;
+  // Additions to the main menu.
+  QMenu* OpenRecent1 = nullptr;
+  QAction* FitToWindow1 = nullptr;
+  QAction* ActualSize1 = nullptr;
+  QMenu* RotateFlip1 = nullptr;
+  QAction* RotateRight1 = nullptr;
+  QAction* RotateLeft1 = nullptr;
+  QAction* FlipHorizontal1 = nullptr;
+  QAction* FlipVertical1 = nullptr;
+  QAction* Slideshow1 = nullptr;
+  QMenu* SortBy1 = nullptr;
+  QAction* SortByName1 = nullptr;
+  QAction* SortByDate1 = nullptr;
+  QAction* SortBySize1 = nullptr;
+  QAction* SortDescending1 = nullptr;
 
   QMenu* PopupMenu2 = nullptr;
   QAction* Prev1 = nullptr;
@@ -193,7 +210,8 @@ class TForm1 : public QWidget {
   // the shown file's entry.
   void HoldShownPicture();
   // Shows a decoded picture as if it had been opened from path.
-  void ShowBuffer(TQBitmap buffer, const QString& path, const QString& formatText);
+  void ShowBuffer(TQBitmap buffer, const QString& path, const QString& formatText,
+                  Orientation upright = Orientation::Normal);
   void ShowDetails(const QString& path, const QString& formatText);
   void ClearImage(const QString& message);
   // The window's title, as the task bar and the window switcher show it:
@@ -351,6 +369,48 @@ class TForm1 : public QWidget {
   void DoZoom();
   void ZoomIn();
   void ZoomOut();
+  // Fit to the window (F, a double click on the picture): the largest scale
+  // that shows the whole picture, small pictures enlarged too; off the
+  // ladder until the next zoom step. Actual size (1, keypad /): scale 1.
+  void FitToWindow();
+  void ActualSize();
+  // Ctrl+wheel: one ladder step per notch, around the pointer at pos.
+  void ZoomWheelAt(int delta, QPointF pos);
+  // The scale the view shows: FitScale after FitToWindow, else the ladder's.
+  double FitScale = 0;  // 0: the ladder
+  double ShownScale() const;
+  // The zoom, the place in the folder and the file's size in the status bar.
+  void UpdatePlace();
+  // The resampler for a scale and the brief note when it changed.
+  void ApplyZoomLook(double scale, double before);
+  QLabel* LabelBytes = nullptr;  // the file's size, beside the picture's
+  QLabel* LabelPlace = nullptr;  // "12 / 151" and the zoom, left of the format
+
+  // ---- turning the shown picture (PictureEdits.cpp): R, Shift+R, H, V.
+  // The view shows the picture turned; Save writes it as shown, and the
+  // title says it is edited until it is saved or another picture is shown.
+  void TurnPicture(Orientation turn);
+  void RotateRight() { TurnPicture(Orientation::RotateRight); }
+  void RotateLeft() { TurnPicture(Orientation::RotateLeft); }
+  void FlipHorizontal() { TurnPicture(Orientation::MirrorX); }
+  void FlipVertical() { TurnPicture(Orientation::MirrorY); }
+  bool PictureEdited = false;
+
+  // ---- slideshow (Slideshow.cpp): F5 or the menu, in full screen over the
+  // folder list, a picture every Settings.SlideshowSeconds; any key ends it.
+  void StartSlideshow();
+  void StopSlideshow();
+  bool SlideshowRunning() const;
+  void SlideshowStep();
+
+  // ---- recent files and the folder's order (Menus.cpp, FolderList.cpp)
+  // Opens a file of the "Open recent" list; one that is gone is dropped.
+  void OpenRecent(const QString& path);
+  void UpdateRecentMenu();
+  void SetFolderSort(TFolderSort sort);
+  // Opens the first of several files and lists only them for stepping; a
+  // folder among the dropped ones is opened as a folder.
+  void OpenDroppedFiles(const QStringList& paths);
   void GoFullscreen();
   void LeaveFullscreen();
   bool IsFullscreen() const;
@@ -433,6 +493,8 @@ class TForm1 : public QWidget {
 
   QStringList FArguments;
   bool FShown = false;
+  std::unique_ptr<class TSlideshow> FSlideshow;
+  void CreateViewerAdditions();
   int FWheelRest = 0;
 };
 

@@ -1,6 +1,8 @@
 // The main menu (behind the menu button) and the view's context menu. Items
 // whose tools are not part of the program yet are shown disabled.
 #include <QAction>
+#include <QActionGroup>
+#include <QFileInfo>
 #include <QMenu>
 
 #include "app/ImageView.h"
@@ -57,6 +59,9 @@ void TForm1::CreateMenus() {
   Browseimages1->setCheckable(true);
   CreateViewChoicesMenu();
   TryAnotherFormat1 = AddItem(PopupMenu1, "TryAnotherFormat1", "Try another format", true);
+  // The window's key handler takes N; the menu shows it.
+  TryAnotherFormat1->setShortcut(QKeySequence(Qt::Key_N));
+  TryAnotherFormat1->setShortcutContext(Qt::WidgetShortcut);
   PopupMenu1->addSeparator();
   Website1 = AddItem(PopupMenu1, "Website1", "Website", false);
   About1 = AddItem(PopupMenu1, "About1", "About", false);
@@ -107,6 +112,105 @@ void TForm1::CreateMenus() {
     FullScreen1->setChecked(!FullScreen1->isChecked());
     FullScreen1Click();
   });
+}
+
+void TForm1::CreateViewerAdditions() {
+  // Added to the main menu as a group of their own after "View choices":
+  // the habits of every viewer, each with its key.
+  const QList<QAction*> items = PopupMenu1->actions();
+  QAction* before = items[items.indexOf(Website1) - 1];  // the separator above "Website"
+  PopupMenu1->insertSeparator(before);
+  OpenRecent1 = MakeMenu(this, "OpenRecent1");
+  OpenRecent1->setTitle("Open recent");
+  OpenRecent1->menuAction()->setObjectName("OpenRecentItem");
+  PopupMenu1->insertMenu(before, OpenRecent1);
+  connect(OpenRecent1, &QMenu::aboutToShow, this, &TForm1::UpdateRecentMenu);
+  UpdateRecentMenu();
+
+  auto item = [this, before](QMenu* menu, const char* name, const QString& caption,
+                             const QKeySequence& key) {
+    QAction* action = new QAction(caption, menu);
+    action->setObjectName(name);
+    // The window's key handler does the work; the menu shows the key.
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    if (menu == PopupMenu1)
+      menu->insertAction(before, action);
+    else
+      menu->addAction(action);
+    return action;
+  };
+  FitToWindow1 = item(PopupMenu1, "FitToWindow1", "Fit to window", QKeySequence(Qt::Key_F));
+  ActualSize1 = item(PopupMenu1, "ActualSize1", "Actual size", QKeySequence(Qt::Key_1));
+  RotateFlip1 = MakeMenu(this, "RotateFlip1");
+  RotateFlip1->setTitle("Rotate and flip");
+  PopupMenu1->insertMenu(before, RotateFlip1);
+  RotateRight1 = item(RotateFlip1, "RotateRight1", "Rotate right", QKeySequence(Qt::Key_R));
+  RotateLeft1 = item(RotateFlip1, "RotateLeft1", "Rotate left", QKeySequence(Qt::SHIFT | Qt::Key_R));
+  FlipHorizontal1 = item(RotateFlip1, "FlipHorizontal1", "Flip horizontally", QKeySequence(Qt::Key_H));
+  FlipVertical1 = item(RotateFlip1, "FlipVertical1", "Flip vertically", QKeySequence(Qt::Key_V));
+  Slideshow1 = item(PopupMenu1, "Slideshow1", "Slideshow", QKeySequence(Qt::Key_F5));
+
+  SortBy1 = MakeMenu(this, "SortBy1");
+  SortBy1->setTitle("Sort by");
+  PopupMenu1->insertMenu(before, SortBy1);
+  auto* keys = new QActionGroup(SortBy1);
+  SortByName1 = item(SortBy1, "SortByName1", "Name", {});
+  SortByDate1 = item(SortBy1, "SortByDate1", "Date", {});
+  SortBySize1 = item(SortBy1, "SortBySize1", "Size", {});
+  for (QAction* a : {SortByName1, SortByDate1, SortBySize1}) {
+    a->setCheckable(true);
+    keys->addAction(a);
+  }
+  SortBy1->addSeparator();
+  SortDescending1 = item(SortBy1, "SortDescending1", "Descending", {});
+  SortDescending1->setCheckable(true);
+
+  connect(FitToWindow1, &QAction::triggered, this, &TForm1::FitToWindow);
+  connect(ActualSize1, &QAction::triggered, this, &TForm1::ActualSize);
+  connect(RotateRight1, &QAction::triggered, this, &TForm1::RotateRight);
+  connect(RotateLeft1, &QAction::triggered, this, &TForm1::RotateLeft);
+  connect(FlipHorizontal1, &QAction::triggered, this, &TForm1::FlipHorizontal);
+  connect(FlipVertical1, &QAction::triggered, this, &TForm1::FlipVertical);
+  connect(Slideshow1, &QAction::triggered, this, &TForm1::StartSlideshow);
+  auto sortBy = [this](TSortKey key) {
+    TFolderSort sort = Settings.Sort;
+    sort.Key = key;
+    SetFolderSort(sort);
+  };
+  connect(SortByName1, &QAction::triggered, this, [sortBy] { sortBy(TSortKey::Name); });
+  connect(SortByDate1, &QAction::triggered, this, [sortBy] { sortBy(TSortKey::Date); });
+  connect(SortBySize1, &QAction::triggered, this, [sortBy] { sortBy(TSortKey::Size); });
+  connect(SortDescending1, &QAction::triggered, this, [this](bool on) {
+    TFolderSort sort = Settings.Sort;
+    sort.Descending = on;
+    SetFolderSort(sort);
+  });
+  SetFolderSort(Settings.Sort);
+
+  connect(ImgView321, &TImageView::DoubleClicked, this, &TForm1::FitToWindow);
+  connect(ImgView321, &TImageView::ZoomWheelTurned, this, &TForm1::ZoomWheelAt);
+}
+
+void TForm1::UpdateRecentMenu() {
+  OpenRecent1->clear();
+  for (const QString& path : Settings.RecentFiles) {
+    QAction* action = OpenRecent1->addAction(QFileInfo(path).fileName());
+    action->setToolTip(path);
+    action->setData(path);
+    connect(action, &QAction::triggered, this, [this, path] { OpenRecent(path); });
+  }
+  OpenRecent1->setEnabled(!Settings.RecentFiles.isEmpty());
+}
+
+void TForm1::OpenRecent(const QString& path) {
+  if (!QFileInfo(path).isFile()) {
+    // Gone since: dropped from the list.
+    Settings.RecentFiles.removeAll(path);
+    UpdateRecentMenu();
+    return;
+  }
+  OpenChosenFile(path);
 }
 
 void TForm1::Statusbar1Click() {

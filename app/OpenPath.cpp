@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QMimeData>
 #include <QUrl>
 #include <memory>
@@ -126,7 +127,7 @@ bool TForm1::ShowDecoded(const QString& path, bool showMessages, TDecodedPicture
   FormatReader = nullptr;
   if (code == ResultOk && picture.Buffer) {
     try {
-      ShowBuffer(std::move(*picture.Buffer), path, formatText);
+      ShowBuffer(std::move(*picture.Buffer), path, formatText, picture.Upright);
       FormatReader = picture.Report.Used;
       // A file that another format than its extension's reads says which.
       if (!picture.Report.ByExtension && !picture.Report.Format.empty()) {
@@ -148,12 +149,20 @@ bool TForm1::ShowDecoded(const QString& path, bool showMessages, TDecodedPicture
   return false;
 }
 
-void TForm1::ShowBuffer(TQBitmap buffer, const QString& path, const QString& formatText) {
-  const int aspectX = buffer.AspectX, aspectY = buffer.AspectY;
+void TForm1::ShowBuffer(TQBitmap buffer, const QString& path, const QString& formatText,
+                        Orientation upright) {
+  int aspectX = buffer.AspectX, aspectY = buffer.AspectY;
   // The decoded pixels become the view's bitmap as they are: same layout.
-  ImgView321->AssignBitmap(BufferToBitmap(std::move(buffer)), aspectX, aspectY);
-  ShowDetails(path, formatText);
+  TDisplayBitmap bitmap = BufferToBitmap(std::move(buffer));
+  // A camera's picture is shown upright.
+  if (upright != Orientation::Normal) {
+    bitmap = Oriented(bitmap, upright);
+    if (SwapsSides(upright)) std::swap(aspectX, aspectY);
+  }
+  ImgView321->AssignBitmap(std::move(bitmap), aspectX, aspectY);
+  PictureEdited = false;
   ShowsCurrentFile = true;
+  ShowDetails(path, formatText);
 }
 
 void TForm1::ShowDetails(const QString& path, const QString& formatText) {
@@ -166,6 +175,9 @@ void TForm1::ShowDetails(const QString& path, const QString& formatText) {
   Label5->setText(formatText + " Image");
   PlaceLabel5();
   Image4->setEnabled(true);
+  const QFileInfo file(path);
+  LabelBytes->setText(file.isFile() ? QLocale(QLocale::English).toString(file.size()) + " bytes" : QString());
+  UpdatePlace();
   UpdateWindowTitle();
 }
 
@@ -180,7 +192,10 @@ void TForm1::ClearImage(const QString& message) {
   StatusPanel->SetCaption(message);
   Label4->clear();
   Label5->clear();
+  LabelBytes->clear();
   CurrentFile.clear();
+  PictureEdited = false;
+  UpdatePlace();
   UpdateWindowTitle();
   // The status bar must not cover the bottom of the view and its scroll bar.
   if (wasHidden) Resizer();
@@ -199,15 +214,48 @@ void TForm1::TryAnotherFormat1Click() {
 
 void TForm1::UpdateWindowTitle() {
   const QString name = QFileInfo(CurrentFile).fileName();
-  setWindowTitle(name.isEmpty() ? QString("Lumeno Desktop") : name + " - Lumeno Desktop");
+  const QString edited = PictureEdited ? QString(" (edited)") : QString();
+  setWindowTitle(name.isEmpty() ? (PictureEdited ? QString("(edited) - Lumeno Desktop") : QString("Lumeno Desktop"))
+                                : name + edited + " - Lumeno Desktop");
 }
 
 void TForm1::OpenChosenFile(const QString& path) {
   const QFileInfo info(path);
-  RequestImage(info.absoluteFilePath(), true, [this](bool shown) {
-    if (shown) AdjustZoom();
+  const QString full = info.absoluteFilePath();
+  RequestImage(full, true, [this, full](bool shown) {
+    if (!shown) return;
+    AdjustZoom();
+    Settings.AddRecentFile(full);
   });
   ListFiles(info.absolutePath(), info.fileName());
+}
+
+void TForm1::OpenDroppedFiles(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  // A folder opens as a folder, with its grid.
+  const QFileInfo first(paths.first());
+  if (first.isDir()) {
+    OpenFolder(first.absoluteFilePath());
+    return;
+  }
+  QStringList files;
+  for (const QString& path : paths)
+    if (!QFileInfo(path).isDir()) files << QFileInfo(path).absoluteFilePath();
+  if (files.size() == 1) {
+    OpenChosenFile(files.first());
+    return;
+  }
+  // Several files: they alone are stepped through, in the list's order,
+  // starting from the first.
+  Browser.ListOnly(files);
+  if (GridShown()) MakeThumbs();
+  const QString shown = Browser.Has(Browser.CurrentIndex) ? Browser.FileList[size_t(Browser.CurrentIndex)].Path
+                                                          : files.first();
+  RequestImage(shown, true, [this, shown](bool ok) {
+    if (!ok) return;
+    AdjustZoom();
+    Settings.AddRecentFile(shown);
+  });
 }
 
 void TForm1::Image5Click() {
@@ -251,7 +299,10 @@ void TForm1::FormShow() {
     OpenFolder(start.absoluteFilePath());
     return;
   }
-  RequestImage(start.absoluteFilePath(), true);
+  const QString full = start.absoluteFilePath();
+  RequestImage(full, true, [this, full](bool shown) {
+    if (shown) Settings.AddRecentFile(full);
+  });
   ListFiles(start.absolutePath(), start.fileName());
 }
 
@@ -278,8 +329,7 @@ void TForm1::dropEvent(QDropEvent* event) {
   const QStringList files = LocalFiles(event->mimeData());
   if (files.isEmpty()) return;
   event->acceptProposedAction();
-  // Only the first of several dropped files is opened.
-  OpenChosenFile(files.first());
+  OpenDroppedFiles(files);
 }
 
 }  // namespace lumeno

@@ -19,6 +19,38 @@
 
 namespace lumeno {
 
+Orientation UprightTurn(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return Orientation::Normal;
+  const TReadAt read = [&file](uint64_t offset, uint8_t* out, size_t n) -> size_t {
+    if (!file.seek(qint64(offset))) return 0;
+    const qint64 got = file.read(reinterpret_cast<char*>(out), qint64(n));
+    return got < 0 ? 0 : size_t(got);
+  };
+  uint8_t head[4] = {};
+  if (read(0, head, 4) != 4) return Orientation::Normal;
+  const Orientation recorded = ExifOrientation(read);
+  // TIFF pictures come through libtiff's RGBA reader, which mirrors by the
+  // tag already; JPEG pictures come as stored.
+  const bool tiff = (head[0] == 'I' && head[1] == 'I') || (head[0] == 'M' && head[1] == 'M');
+  return tiff ? TiffRemainder(recorded) : recorded;
+}
+
+namespace {
+
+// A small decoded picture turned upright (thumbnails).
+TQBitmap TurnedBuffer(const TQBitmap& buffer, Orientation turn) {
+  const TDisplayBitmap turned = Oriented(BufferToBitmap(buffer), turn);
+  TQBitmap out(turned.Width, turned.Height);
+  for (int y = 0; y < turned.Height; ++y)
+    for (int x = 0; x < turned.Width; ++x) out.SetPixel(x, y, turned.Pixel(x, y));
+  out.AspectX = SwapsSides(turn) ? buffer.AspectY : buffer.AspectX;
+  out.AspectY = SwapsSides(turn) ? buffer.AspectX : buffer.AspectY;
+  return out;
+}
+
+}  // namespace
+
 TDecodedPicture DecodePicture(const QString& path, const TReadOptions& options) {
   TDecodedPicture result;
   result.LocalPath = QFile::encodeName(path).toStdString();
@@ -31,6 +63,7 @@ TDecodedPicture DecodePicture(const QString& path, const TReadOptions& options) 
     result.Error = QString::fromUtf8(error.what());
   }
   if (result.Code != ResultOk) result.Buffer.reset();
+  if (result.Buffer) result.Upright = UprightTurn(path);
   return result;
 }
 
@@ -92,7 +125,9 @@ bool DecodeThumbnail(const QString& path, const TReadOptions& options, bool pixe
     const ResultCode code = ReadImageForThumbnail(QFile::encodeName(path).toStdString(),
                                                   std::string(), box, buffer, options);
     if (code != ResultOk || !buffer) return false;
-    thumbnail = ThumbnailOf(*buffer, pixelAspect);
+    const Orientation turn = UprightTurn(path);
+    thumbnail = turn == Orientation::Normal ? ThumbnailOf(*buffer, pixelAspect)
+                                            : ThumbnailOf(TurnedBuffer(*buffer, turn), pixelAspect);
     return true;
   } catch (const std::exception&) {
     // A file that breaks its reader stays without thumbnail; the others

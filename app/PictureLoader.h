@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/DisplayBitmap.h"
+#include "core/Orientation.h"
 #include "core/ImageBuffer.h"
 #include "read/ReadOptions.h"
 #include "core/ResultCode.h"
@@ -29,7 +30,14 @@ struct TDecodedPicture {
   // The text of an error the decoder raised; the window reports it as it
   // reports every error of a command.
   QString Error;
+  // How the decoded rows are turned to be seen upright: a camera's JPEG or
+  // TIFF records it in its Exif orientation tag.
+  Orientation Upright = Orientation::Normal;
 };
+
+// The turn that shows the picture decoded from path upright: its Exif
+// orientation for a JPEG or TIFF file, else none.
+Orientation UprightTurn(const QString& path);
 
 // Decodes path for the view.
 TDecodedPicture DecodePicture(const QString& path, const TReadOptions& options);

@@ -173,7 +173,14 @@ bool TForm1::SaveAs(const QString& fileName) {
   } catch (const std::bad_alloc&) {
     failure = "Not enough memory to save \"" + QFileInfo(fileName).fileName() + "\"";
   }
-  if (failure.isEmpty()) return true;
+  if (failure.isEmpty()) {
+    // What was turned is on the disk now.
+    if (PictureEdited) {
+      PictureEdited = false;
+      UpdateWindowTitle();
+    }
+    return true;
+  }
   TApplication::ReportError(failure);
   return false;
 }

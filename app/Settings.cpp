@@ -22,6 +22,11 @@ constexpr const char* EnlargeSmallKey = "LumenoD/EnlargeSmall";
 constexpr const char* C64PaletteKey = "LumenoD/C64Palette";
 constexpr const char* BlendInterlacedKey = "LumenoD/BlendInterlaced";
 constexpr const char* FittedColorsKey = "LumenoD/FittedColors";
+constexpr const char* SortByKey = "LumenoD/SortBy";
+constexpr const char* SortDescendingKey = "LumenoD/SortDescending";
+constexpr const char* SlideshowSecondsKey = "LumenoD/SlideshowSeconds";
+// Recent files: LumenoD/Recent1 (the newest) to LumenoD/Recent10.
+QString RecentKey(int n) { return QString("LumenoD/Recent%1").arg(n); }
 
 QString BaseAddress(const QSettings& ini, const char* key, const char* byDefault) {
   QString value = ini.value(key).toString().trimmed();
@@ -64,6 +69,18 @@ bool TSettings::Load() {
   ViewChoices.Read.C64Palette =
       C64PaletteFromName(ini.value(C64PaletteKey).toString().trimmed().toStdString());
 
+  bool number = false;
+  const int sortBy = ini.value(SortByKey).toString().trimmed().toInt(&number);
+  Sort.Key = number && sortBy >= 0 && sortBy <= 2 ? TSortKey(sortBy) : TSortKey::Name;
+  Sort.Descending = ReadIniBool(ini, SortDescendingKey, false);
+  const int seconds = ini.value(SlideshowSecondsKey).toString().trimmed().toInt(&number);
+  SlideshowSeconds = number ? std::clamp(seconds, 1, 3600) : DefaultSlideshowSeconds;
+  RecentFiles.clear();
+  for (int n = 1; n <= MaxRecentFiles; ++n) {
+    const QString path = ini.value(RecentKey(n)).toString();
+    if (!path.isEmpty() && !RecentFiles.contains(path)) RecentFiles << path;
+  }
+
   Web.SiteAddress = BaseAddress(ini, SiteAddressKey, DefaultSiteAddress);
   Web.ScreenshotService = BaseAddress(ini, ScreenshotServiceKey, DefaultScreenshotService);
   Web.PlayerSha256 = ini.value(PlayerSha256Key).toString().trimmed().toLower();
@@ -83,7 +100,22 @@ void TSettings::Save() const {
   ini.setValue(FittedColorsKey, ViewChoices.FittedColors ? 1 : 0);
   const std::string_view name = C64PaletteName(ViewChoices.Read.C64Palette);
   ini.setValue(C64PaletteKey, QString::fromLatin1(name.data(), qsizetype(name.size())));
+  ini.setValue(SortByKey, int(Sort.Key));
+  ini.setValue(SortDescendingKey, Sort.Descending ? 1 : 0);
+  ini.setValue(SlideshowSecondsKey, SlideshowSeconds);
+  for (int n = 1; n <= MaxRecentFiles; ++n) {
+    if (n <= RecentFiles.size())
+      ini.setValue(RecentKey(n), RecentFiles[n - 1]);
+    else
+      ini.remove(RecentKey(n));
+  }
   ini.sync();
+}
+
+void TSettings::AddRecentFile(const QString& path) {
+  RecentFiles.removeAll(path);
+  RecentFiles.prepend(path);
+  while (RecentFiles.size() > MaxRecentFiles) RecentFiles.removeLast();
 }
 
 TWebSettings LoadWebSettings(const QString& path) {
@@ -98,6 +130,7 @@ void TForm1::LoadSettings() {
   StatusPanel->setVisible(Settings.Statusbar);
   Statusbar1->setChecked(Settings.Statusbar);
   ImgView321->SetPixelAspectShown(Settings.ViewChoices.PixelAspect);
+  SetFolderSort(Settings.Sort);
   UpdateViewChoicesMenu();
 }
 

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
+#include "app/FolderBrowser.h"
 #include "app/ViewChoices.h"
 
 class QSettings;
@@ -51,6 +53,17 @@ class TSettings {
   bool Statusbar = false;
   TViewChoices ViewChoices;
   TWebSettings Web;
+  // The folder list's order.
+  TFolderSort Sort;
+  // Seconds each picture of a slideshow stays, 1 to 3600.
+  int SlideshowSeconds = DefaultSlideshowSeconds;
+  // The files opened last, the newest first, at most MaxRecentFiles.
+  QStringList RecentFiles;
+
+  static constexpr int DefaultSlideshowSeconds = 4;
+  static constexpr int MaxRecentFiles = 10;
+  // Puts path at the head of RecentFiles (once), dropping the oldest.
+  void AddRecentFile(const QString& path);
 
   // Reads every key from the file; false, with nothing changed, when there
   // is no file. A key that is missing or unreadable keeps its default, a

@@ -29,15 +29,25 @@ void TForm1::AdjustZoom() {
   const double shownW = bitmap.Width * ImgView321->StretchX();
   const double shownH = bitmap.Height * ImgView321->StretchY();
   const int viewW = ImgView321->width(), viewH = ImgView321->height();
+  FitScale = 0;
   ZoomIndex = ZoomIndexToFit(int(std::lround(shownW)), int(std::lround(shownH)), viewW, viewH);
   if (Settings.ViewChoices.EnlargeSmall && ZoomIndex == ZoomIndexOne && !bitmap.Empty())
     ZoomIndex = ZoomIndexToEnlarge(shownW, shownH, viewW, viewH);
   DoZoom();
 }
 
+double TForm1::ShownScale() const {
+  return FitScale > 0 ? FitScale : ZoomLevels[size_t(ZoomIndex)];
+}
+
 void TForm1::DoZoom() {
-  const double scale = ZoomLevels[size_t(ZoomIndex)];
+  const double before = ImgView321->Scale();
+  const double scale = ShownScale();
   ImgView321->SetScale(scale);
+  ApplyZoomLook(scale, before);
+}
+
+void TForm1::ApplyZoomLook(double scale, double before) {
   // Reduced pictures are averaged (box kernel; a smooth kernel already in use
   // stays), enlarged ones keep sharp square pixels.
   if (scale < 1.0) {
@@ -47,15 +57,65 @@ void TForm1::DoZoom() {
     ImgView321->SetResampler(ResampleKernel::Nearest);
   }
   ImgView321->viewport()->update();
+  // A change of zoom is shown over the picture for a moment.
+  if (scale != before && !ImgView321->Bitmap().Empty())
+    ImgView321->ShowNote(QString::number(std::lround(scale * 100)) + " %");
+  UpdatePlace();
+}
+
+// The ladder step after (up) or before the shown scale.
+static int NextLadderStep(double scale, bool up) {
+  const int last = int(ZoomLevels.size()) - 1;
+  if (up) {
+    for (int n = 0; n <= last; ++n)
+      if (ZoomLevels[size_t(n)] > scale * 1.0001) return n;
+    return last;
+  }
+  for (int n = last; n >= 0; --n)
+    if (ZoomLevels[size_t(n)] < scale * 0.9999) return n;
+  return 0;
+}
+
+void TForm1::FitToWindow() {
+  const TDisplayBitmap& bitmap = ImgView321->Bitmap();
+  if (bitmap.Empty()) return;
+  const double shownW = bitmap.Width * ImgView321->StretchX();
+  const double shownH = bitmap.Height * ImgView321->StretchY();
+  const double f = std::min(ImgView321->width() / shownW, ImgView321->height() / shownH);
+  // Within the ladder's ends.
+  FitScale = std::clamp(f, ZoomLevels.front(), ZoomLevels.back());
+  DoZoom();
+}
+
+void TForm1::ActualSize() {
+  FitScale = 0;
+  ZoomIndex = ZoomIndexOne;
+  DoZoom();
+}
+
+void TForm1::ZoomWheelAt(int delta, QPointF pos) {
+  FWheelRest += delta;
+  while (FWheelRest >= 120 || FWheelRest <= -120) {
+    const bool up = FWheelRest > 0;
+    FWheelRest += up ? -120 : 120;
+    const double before = ImgView321->Scale();
+    ZoomIndex = FitScale > 0 ? NextLadderStep(FitScale, up)
+                             : std::clamp(ZoomIndex + (up ? 1 : -1), 0, int(ZoomLevels.size()) - 1);
+    FitScale = 0;
+    ImgView321->SetScaleAt(ShownScale(), pos);
+    ApplyZoomLook(ShownScale(), before);
+  }
 }
 
 void TForm1::ZoomIn() {
-  ZoomIndex = std::min(ZoomIndex + 1, int(ZoomLevels.size()) - 1);
+  ZoomIndex = FitScale > 0 ? NextLadderStep(FitScale, true) : std::min(ZoomIndex + 1, int(ZoomLevels.size()) - 1);
+  FitScale = 0;
   DoZoom();
 }
 
 void TForm1::ZoomOut() {
-  ZoomIndex = std::max(ZoomIndex - 1, 0);
+  ZoomIndex = FitScale > 0 ? NextLadderStep(FitScale, false) : std::max(ZoomIndex - 1, 0);
+  FitScale = 0;
   DoZoom();
 }
 
@@ -116,25 +176,47 @@ bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 
   bool acted = false;
   const bool keypad = modifiers & Qt::KeypadModifier;
+  const bool plain = !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 
   // Group 1: the first matching row only. Plus and minus count on the main
-  // keyboard only (with or without Shift); the keypad's do nothing.
+  // keyboard (with or without Shift) and on the keypad.
   if (key == Qt::Key_Escape && IsFullscreen()) {
     LeaveFullscreen();
     acted = true;
   } else if (key == Qt::Key_F11) {
     FullScreen1Click();
     acted = true;
-  } else if (!keypad && (key == Qt::Key_Plus || key == Qt::Key_Equal)) {
+  } else if (key == Qt::Key_Plus || (!keypad && key == Qt::Key_Equal)) {
     ZoomIn();
     acted = true;
-  } else if (!keypad && (key == Qt::Key_Minus || key == Qt::Key_Underscore)) {
+  } else if (key == Qt::Key_Minus || (!keypad && key == Qt::Key_Underscore)) {
     ZoomOut();
+    acted = true;
+  } else if (plain && key == Qt::Key_F) {
+    FitToWindow();
+    acted = true;
+  } else if (plain && ((!keypad && key == Qt::Key_1) || (keypad && key == Qt::Key_Slash))) {
+    ActualSize();
+    acted = true;
+  } else if (plain && key == Qt::Key_R) {
+    if (modifiers & Qt::ShiftModifier)
+      RotateLeft();
+    else
+      RotateRight();
+    acted = true;
+  } else if (plain && key == Qt::Key_H) {
+    FlipHorizontal();
+    acted = true;
+  } else if (plain && key == Qt::Key_V) {
+    FlipVertical();
+    acted = true;
+  } else if (key == Qt::Key_F5) {
+    StartSlideshow();
     acted = true;
   } else if (key == Qt::Key_Delete) {
     if (Delete1->isEnabled()) Delete1->trigger();
     acted = true;
-  } else if (key == Qt::Key_N && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
+  } else if (plain && key == Qt::Key_N) {
     TryAnotherFormat1->trigger();
     acted = true;
   }

@@ -179,12 +179,13 @@ class WindowTest : public QObject {
     // Dropped pictures are fitted: 1001 / 3000 lies between 0.3 and 0.5.
     QCOMPARE(form->ZoomIndex, 6);
 
-    // A failed first file reports itself; the others are still ignored.
+    // A failed first file reports itself; the others are listed for stepping.
     Drop(*form, {dir.filePath("gone.png"), b});
     QVERIFY(Settle(*form));
     QCOMPARE(form->StatusPanel->Caption(), QString("File \"gone.png\" does not exist"));
     QCOMPARE(form->Browser.ListedName, QString("gone.png"));
     QCOMPARE(form->ZoomIndex, 6);
+    QCOMPARE(int(form->Browser.FileList.size()), 3);
   }
 
   void archivesAndProgramsAreRefusedSilently_data() {
@@ -288,7 +289,13 @@ class WindowTest : public QObject {
     QCOMPARE(form->ImgView321->geometry(), QRect(1, 50, cw - 2, viewHeight));
     QCOMPARE(form->Image7->pos(), QPoint(cw - 32, ch - 32 - 48));
     QCOMPARE(form->Image8->x(), form->StatusPanel->width() - form->Image8->width());
-    QCOMPARE(form->KeysPanel->pos(), QPoint((cw - 585) / 2, (viewHeight - 369) / 2));
+    // The shortcuts panel is taller by the added rows.
+    // The shortcuts panel is taller by the added rows and stays below the
+    // title bar where the window has room for it.
+    const int keysHeight = form->KeysPanel->height();
+    QCOMPARE(form->KeysPanel->pos(),
+             QPoint((cw - 585) / 2, std::max((viewHeight - keysHeight) / 2, std::min(50, ch - keysHeight))));
+    QCOMPARE(form->AboutPanel->pos(), QPoint((cw - 585) / 2, (viewHeight - 369) / 2));
   }
 
   void gridTakesHalfTheWidth() {
@@ -338,13 +345,19 @@ class WindowTest : public QObject {
     const QStringList keys = {"Ctrl + O", "Ctrl + S",    "Ctrl + B", "Ctrl + P", "Ctrl + C",
                               "Ctrl + V", "+",           "-",        "Del",      "BkSpace",
                               "Space",    "Left, PgUp",  "Right, PgDn", "Home",  "End",
-                              "F11",      "Escape",      "Wheel",    "N"};
+                              "F11",      "Escape",      "Wheel",
+                              // the additions, below the two columns
+                              "F", "1, Num /", "Num + -", "Ctrl+Wheel", "R", "Shift + R", "H", "V", "F5", "Drag",
+                              "N"};
     const QStringList descriptions = {
         "Open file",          "Save file as",         "Browse files",  "Print file",
         "Copy to Clipboard",  "Paste from Clipboard", "Zoom in",       "Zoom out",
         "Delete opened file", "Previous file",        "Next file",     "Previous file",
         "Next file",          "First file",           "Last file",     "Enter/leave fullscreen",
-        "Leave fullscreen",   "Zoom in/out",          "Try another format"};
+        "Leave fullscreen",   "Zoom in/out",
+        "Fit to window", "Actual size", "Zoom in/out", "Zoom at the pointer", "Rotate right",
+        "Rotate left", "Flip horizontally", "Flip vertically", "Slideshow", "Move the picture",
+        "Try another format"};
     QCOMPARE(form->KeysPanel->findChildren<QLabel*>(QRegularExpression("^KeysKey")).size(),
              keys.size());
     QVERIFY(texts.contains("Keyboard shortcuts"));
@@ -354,9 +367,9 @@ class WindowTest : public QObject {
       QVERIFY(key && text);
       QCOMPARE(key->text(), keys[i]);
       QCOMPARE(text->text(), descriptions[i]);
-      // "Del" closes the first nine of the left column; the right column
-      // starts at "BkSpace"; "N", added later, stands below "Del".
-      const bool left = i < 9 || i >= 18;
+      // "Del" closes the left column; the right column starts at "BkSpace".
+      // The additions stand in two columns of six and five below them.
+      const bool left = i < 9 || (i >= 18 && i < 24);
       QCOMPARE(key->x() < form->KeysPanel->width() / 2, left);
       QVERIFY(text->geometry().right() < form->KeysPanel->width());
       QVERIFY(!text->geometry().intersects(form->Panel9->geometry()));
@@ -578,7 +591,8 @@ class WindowTest : public QObject {
              QString("Scan Image|Print Image|-|Desktop Screenshot|Website Screenshot|"
                      "Youtube Screenshot|-|Count used colors|Create Screen Saver|-|"
                      "Register formats|Statusbar|Keyboard shortcuts|Browse images|View choices|"
-                     "Try another format|-|Website|About"));
+                     "Try another format|-|"
+                     "Open recent|Fit to window|Actual size|Rotate and flip|Slideshow|Sort by|-|Website|About"));
     QCOMPARE(MenuCaptions(form->PopupMenu2),
              QString("< Prev|Next >|-|Copy to Clipboard|Paste from Clipboard|-|Delete|-|"
                      "Zoom In|Zoom Out|-|FullScreen"));
@@ -592,7 +606,9 @@ class WindowTest : public QObject {
                                    "Youtube Screenshot", "Count used colors",
                                    "Create Screen Saver", "Register formats", "Statusbar",
                                    "Keyboard shortcuts", "Browse images", "View choices",
-                                   "Try another format", "Website", "About",
+                                   "Try another format",
+                                   "Fit to window", "Actual size", "Rotate and flip", "Slideshow", "Sort by",
+                                   "Website", "About",
                                    "< Prev", "Next >",
                                    "Copy to Clipboard", "Paste from Clipboard", "Delete",
                                    "Zoom In", "Zoom Out", "FullScreen"}));

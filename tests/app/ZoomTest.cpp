@@ -155,8 +155,9 @@ class ZoomTest : public QObject {
     QCOMPARE(form->ZoomIndex, 18);
     Key(*form, Qt::Key_Equal);  // the same key without Shift
     QCOMPARE(form->ZoomIndex, 19);
-    // The keypad's plus and minus do nothing.
+    // The keypad's plus and minus zoom like the main keyboard's.
     Key(*form, Qt::Key_Minus, Qt::KeypadModifier);
+    QCOMPARE(form->ZoomIndex, 18);
     Key(*form, Qt::Key_Plus, Qt::KeypadModifier);
     QCOMPARE(form->ZoomIndex, 19);
     for (int i = 0; i < 25; ++i) Key(*form, Qt::Key_Minus);

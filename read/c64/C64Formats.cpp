@@ -320,4 +320,14 @@ SizeMatch C64SizeFit(C64Format format, int64_t fileSize) {
   return {};
 }
 
+// The program's name after the load address, with data behind it (as
+// HasPackedSignature asks).
+bool SniffDrazlace(std::span<const uint8_t> head) {
+  return head.size() > DrazlaceSignature.size() + 3 && BytesAt(head, 2, DrazlaceSignature);
+}
+
+bool SniffDrazpaint(std::span<const uint8_t> head) {
+  return head.size() > DrazpaintSignature.size() + 3 && BytesAt(head, 2, DrazpaintSignature);
+}
+
 }  // namespace lumeno

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "core/ByteStream.h"
@@ -46,6 +47,11 @@ template <C64Format Format>
 ResultCode ReadC64(const std::string& /*path*/, TQFile& f, TQBitmap& bmp) {
   return ReadC64Format(Format, f, bmp, CurrentReadOptions());
 }
+
+// The packed Drazlace and Drazpaint files: "DRAZLACE! 1.0" or "DRAZPAINT
+// 1.4" after the load address.
+bool SniffDrazlace(std::span<const uint8_t> head);
+bool SniffDrazpaint(std::span<const uint8_t> head);
 
 // How a file's size fits a layout that is known by its size: one of its
 // exact sizes (its only size, the second size or the size without a load

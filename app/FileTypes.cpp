@@ -65,6 +65,7 @@ constexpr TKnownType KnownTypes[] = {
 constexpr std::string_view SharedExtensions[] = {
     "ART",  // AOL and other ART pictures
     "CSV",  // text/csv
+    "FLI",  // Autodesk Animator video
     "GB",   // Game Boy ROM
     "GED",  // GEDCOM
     "GG",   // Game Gear ROM

@@ -28,6 +28,11 @@ constexpr uint8_t RedOf(uint32_t p) { return uint8_t(p >> 16); }
 constexpr uint8_t GreenOf(uint32_t p) { return uint8_t(p >> 8); }
 constexpr uint8_t BlueOf(uint32_t p) { return uint8_t(p); }
 constexpr uint8_t AlphaOf(uint32_t p) { return uint8_t(p >> 24); }
+// The mean of two pixels, channel by channel, rounded down: two pictures
+// that a machine showed in turn, as the eye mixed them.
+constexpr uint32_t AverageARGB(uint32_t a, uint32_t b) {
+  return (a & b) + (((a ^ b) >> 1) & 0x7F7F7F7Fu);
+}
 
 // Largest picture a format reader accepts on either side (result code 4 above).
 constexpr int MaxReaderSide = 3000;

@@ -221,4 +221,24 @@ void UnpackEscapeFE(TQFile& src, TQFile& dst, int budget, int64_t maxOutput) {
   });
 }
 
+bool UnpackEscapeBackwards(std::span<const uint8_t> packed, uint8_t escape, std::span<uint8_t> out) {
+  size_t in = packed.size();  // bytes of packed still unread, read from the back
+  size_t left = out.size();   // bytes of out still to fill, filled from the back
+  while (left > 0) {
+    if (in == 0) return false;
+    const uint8_t b = packed[--in];
+    if (b != escape) {
+      out[--left] = b;
+      continue;
+    }
+    if (in < 2) return false;
+    const uint8_t stored = packed[--in];
+    const size_t count = stored == 0 ? 256 : stored;
+    const uint8_t value = packed[--in];
+    if (count > left) return false;
+    for (size_t i = 0; i < count; ++i) out[--left] = value;
+  }
+  return true;
+}
+
 }  // namespace lumeno

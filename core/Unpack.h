@@ -10,6 +10,9 @@
 // gigabytes: no picture of 3000 x 3000 pixels needs more than the default.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "core/ByteStream.h"
 
 namespace lumeno {
@@ -68,5 +71,14 @@ void UnpackEscapeCountValue(TQFile& src, TQFile& dst, int budget, uint8_t escape
                             int64_t maxOutput = UnpackOutputLimit);
 // Escape 0xFE, value, count.
 void UnpackEscapeFE(TQFile& src, TQFile& dst, int budget, int64_t maxOutput = UnpackOutputLimit);
+
+// Escape runs packed from the back: the data is read from its last byte
+// towards its first, and in that reading order escape, count (0 = 256),
+// value is a run, any other byte stands for itself. The bytes fill out from
+// its last index down to index 0, and the unpacking stops when out is full
+// (what the data holds below that is not read). False when the data ends
+// before out is full, or a run reaches below out's first byte: a stream
+// that lies about its length.
+bool UnpackEscapeBackwards(std::span<const uint8_t> packed, uint8_t escape, std::span<uint8_t> out);
 
 }  // namespace lumeno

@@ -194,7 +194,7 @@ void DrawBlend(TQFile& f, int64_t offset, int rows, int rowBytes, int bits, int 
     const std::vector<uint8_t> second = ReadPackedRow(f, rowBytes, bits);
     for (size_t i = 0; i < first.size(); ++i) {
       const uint32_t a = colors.Of[first[i]], b = colors.Of[second[i]];
-      const uint32_t color = (a & b) + (((a ^ b) >> 1) & 0x7F7F7Fu);
+      const uint32_t color = AverageARGB(a, b);
       for (int k = 0; k < wide; ++k) bmp.SetPixel(int(i) * wide + k, y, color);
     }
   }

@@ -79,11 +79,6 @@ constexpr int BlendRows = 273;
 constexpr BlendLayout BlendLow{416, 273, 4, 26, 16, 32, 56816, false};
 constexpr BlendLayout BlendMedium{832, 546, 2, 52, 4, 8, 56792, true};
 
-uint32_t Average(uint32_t a, uint32_t b) {
-  return PackARGB((RedOf(a) + RedOf(b)) >> 1, (GreenOf(a) + GreenOf(b)) >> 1,
-                  (BlueOf(a) + BlueOf(b)) >> 1, 255);
-}
-
 ResultCode ReadBlend(TQFile& f, TQBitmap& bmp, const BlendLayout& layout) {
   f.Seek(0);
   const std::vector<uint32_t> palette = ReadStPalette(f, layout.PaletteWords, StColorRule::Ste16);
@@ -108,7 +103,7 @@ ResultCode ReadBlend(TQFile& f, TQBitmap& bmp, const BlendLayout& layout) {
     ReadInterleavedRow(f, layout.Planes, layout.Groups, layout.Width, indices.data());
     const int y = r * step;
     for (int x = 0; x < layout.Width; ++x) {
-      const uint32_t mixed = Average(PaletteEntry(palette, indices[size_t(x)]), bmp.GetPixel(x, y));
+      const uint32_t mixed = AverageARGB(PaletteEntry(palette, indices[size_t(x)]), bmp.GetPixel(x, y));
       for (int k = 0; k < step; ++k) bmp.SetPixel(x, y + k, mixed);
     }
   }

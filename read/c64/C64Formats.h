@@ -24,22 +24,42 @@ enum class C64Format : uint8_t {
   // in a size or the place of the background byte.
   BED, VID, FCP,
   // Multicolour, one picture, packed.
-  GG, AMI,
+  GG, AMI, ZOM,
   // Multicolour, two pictures interlaced.
   DRL, DLP, MCI,
   // Hires.
   DD, HED, IPH, ISH, JJ, AAS,
   // Hires without a screen matrix.
   FGS, GCD, GIH, HIR, MON, HPI,
+  // Hires with two sprite layers over part of the picture.
+  SHS,
+  // FLI, multicolour: a screen bank per pixel row. FLIBG is FLI Designer's
+  // layout with a background byte after the bitmap.
+  BML, FLI, FD2, FLM, FED, FLIBG, BFL,
+  // FLI, hires.
+  AFL, HFC,
   Count
 };
 
 // Checks the size, gathers the pieces of the layout and renders them into
-// bmp (always 320 x 200) in the palette the options choose; an interlaced
+// bmp (320 pixels wide, 200 rows for all but a few FLI layouts) in the palette the options choose; an interlaced
 // layout shows its two pictures mixed, or only the first when the options
 // say not to blend. Returns 0, or the row's code for a size it refuses.
 ResultCode ReadC64Format(C64Format format, TQFile& f, TQBitmap& bmp,
                          const TReadOptions& options = {});
+
+// Big FLI files say so with a 'b' after the load address. One letter is
+// too weak a signature to pick the format of a misnamed file: the reader
+// checks it beside the file's exact size.
+bool SniffBigFli(std::span<const uint8_t> head);
+// Packed Drazlace and Drazpaint files carry their program's name after the
+// load address ("DRAZLACE! 1.0", "DRAZPAINT 1.4").
+bool SniffDrazlace(std::span<const uint8_t> head);
+bool SniffDrazpaint(std::span<const uint8_t> head);
+
+// The .FLI extension, which several FLI programs use: the file's size picks
+// the layout (FLI Designer, Flimatic, FLI Graph raw or packed).
+ResultCode ReadC64Fli(const std::string& path, TQFile& f, TQBitmap& bmp);
 
 // The reader of one layout, for the extension table: the options of the
 // read under way.
@@ -47,11 +67,6 @@ template <C64Format Format>
 ResultCode ReadC64(const std::string& /*path*/, TQFile& f, TQBitmap& bmp) {
   return ReadC64Format(Format, f, bmp, CurrentReadOptions());
 }
-
-// The packed Drazlace and Drazpaint files: "DRAZLACE! 1.0" or "DRAZPAINT
-// 1.4" after the load address.
-bool SniffDrazlace(std::span<const uint8_t> head);
-bool SniffDrazpaint(std::span<const uint8_t> head);
 
 // How a file's size fits a layout that is known by its size: one of its
 // exact sizes (its only size, the second size or the size without a load

@@ -107,4 +107,32 @@ void RenderC64Multicolor(const TC64Picture& first, const TC64Picture& second, bo
   }
 }
 
+void RenderC64Fli(const TC64FliPicture& picture, bool multicolor, TQBitmap& target, int top,
+                  int rows) {
+  for (int y = 0; y < rows && y < C64Height; ++y) {
+    uint32_t* row = target.Row(top + y);
+    const auto& screen = picture.Screens[size_t(y % C64FliBanks)];
+    const int background = picture.Background[size_t(y)] & 15;
+    for (int cx = 0; cx < 40; ++cx) {
+      const uint8_t bits = picture.Bitmap[size_t(C64BitmapIndex(y, cx))];
+      const int cell = C64CellIndex(y, cx);
+      const uint8_t colours = screen[size_t(cell)];
+      for (int k = 0; k < 8; ++k) {
+        int index;
+        if (multicolor) {
+          const int pair = (bits >> (6 - 2 * (k / 2))) & 3;
+          index = pair == 0   ? background
+                  : pair == 1 ? colours >> 4
+                  : pair == 2 ? colours & 15
+                              : picture.ColorRam[size_t(cell)] & 15;
+        } else {
+          index = (bits >> (7 - k)) & 1 ? colours >> 4 : colours & 15;
+        }
+        row[cx * 8 + k] = C64Color(index);
+      }
+    }
+    std::fill_n(row, C64FliBugWidth, C64Color(background));
+  }
+}
+
 }  // namespace lumeno

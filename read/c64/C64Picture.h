@@ -79,4 +79,31 @@ void RenderC64Hires(const TC64Picture& picture, TQBitmap& target);
 void RenderC64Multicolor(const TC64Picture& first, const TC64Picture& second, bool interlace,
                          TQBitmap& target);
 
+// FLI ("flexible line interpretation"): the program makes the chip fetch a
+// new screen matrix on every raster line, so pixel row y takes its cell
+// colours from screen bank y mod 8; the bitmap and the colour RAM are shared.
+// Some programs also change the background colour on every line.
+constexpr int C64FliBanks = 8;
+// The leftmost three character columns, which the chip cannot colour while
+// it fetches the new matrix (the "FLI bug"): shown in the row's background.
+constexpr int C64FliBugWidth = 24;
+
+struct TC64FliPicture {
+  // Background colour index of each pixel row; only its low nibble counts.
+  std::array<uint8_t, C64Height> Background{};
+  std::array<uint8_t, C64BitmapSize> Bitmap{};
+  // Bank k colours the pixel rows y with y mod 8 = k; cells as in Screen.
+  std::array<std::array<uint8_t, C64CellCount>, C64FliBanks> Screens{};
+  // Multicolour only.
+  std::array<uint8_t, C64CellCount> ColorRam{};
+};
+
+// Draws pixel rows 0..rows-1 of an FLI picture into target rows top..top +
+// rows - 1, 320 pixels wide, multicolour (bit pairs as RenderC64Multicolor)
+// or hires (bits as RenderC64Hires), each row through its own screen bank.
+// Columns 0..23 show the row's background colour. The target must already
+// be at least 320 x (top + rows).
+void RenderC64Fli(const TC64FliPicture& picture, bool multicolor, TQBitmap& target, int top = 0,
+                  int rows = C64Height);
+
 }  // namespace lumeno

@@ -229,6 +229,7 @@ TEST(BlendInterlaced, OffShowsTheFirstPictureAlone) {
   Bytes drl(18242, 0);
   for (int i = 0; i < 1000; ++i) drl[size_t(1026 + i)] = 0x37;
   for (int i = 0; i < 8000; ++i) drl[size_t(2050 + i)] = 0x55, drl[size_t(10242 + i)] = 0xAA;
+  drl[10052] = 1;  // the second picture one pixel to the right of the first
   const auto blended = Decode(drl, "DRL");
   const auto first = Decode(drl, "DRL", firstOnly);
   ASSERT_TRUE(blended && first);

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "read/ReadImage.h"
@@ -231,6 +233,9 @@ ByteArr FileOf(const FormatCase& c, const ByteArr& data) {
   return data;
 }
 
+// Where Drazlace says how far the second picture stands to the right.
+constexpr size_t DrazlaceShift = 10052;
+
 // Noise with a few long runs, as real pictures have.
 ByteArr PictureData(const FormatCase& c, int size, uint64_t seed) {
   ByteArr data = Noise(size, seed);
@@ -238,6 +243,8 @@ ByteArr PictureData(const FormatCase& c, int size, uint64_t seed) {
     for (int i = start; i < start + 600 && i < size; ++i) data[size_t(i)] = uint8_t(start);
   }
   if (c.Packing == Pack::Drazlace && size >= 2) data[0] = data[1] = 0x20;
+  // Drazlace's second picture one pixel to the right.
+  if (c.Render == Kind::Interlaced && c.Ext != "MCI" && size_t(size) > DrazlaceShift) data[DrazlaceShift] = 1;
   for (const Pieces* p : {&c.First, &c.Second}) {
     MakeDistinct(data, p->Background);
     if (p->ColorRam.How == Piece::OneByteForAll) MakeDistinct(data, p->ColorRam);
@@ -324,6 +331,7 @@ TEST(C64Formats, SizeBoundsAreInclusive) {
       ByteArr data = Noise(p.Size, uint64_t(p.Size));
       for (uint8_t& b : data)
         if (b == 0xFE || b == 0xC2) b = 0x11;
+      if (c.Render == Kind::Interlaced && c.Ext != "MCI" && data.size() > DrazlaceShift) data[DrazlaceShift] = 1;
       const Decoded d = ReadAs(c.Ext, FileOf(c, data));
       EXPECT_EQ(d.Code, p.Accepted ? ResultCode(ResultOk) : c.Refusal);
       if (p.Accepted) {
@@ -421,6 +429,7 @@ TEST(C64Formats, DrazlaceSecondBitmapShowsInOddColumnsOnly) {
   std::fill(file.begin() + 2, file.begin() + 1002, 0x07);  // colour RAM: 7
   file[10050] = 0x06;                                      // background: 6
   std::fill(file.begin() + 10242, file.end(), 0xFF);      // second bitmap: pair 3
+  file[DrazlaceShift] = 1;                                 // one pixel to the right
   const Decoded d = ReadAs("DRL", file);
   ASSERT_EQ(d.Code, ResultOk);
   for (int x = 0; x < 320; ++x)
@@ -431,6 +440,7 @@ TEST(C64Formats, DrazlaceSecondBitmapShowsInOddColumnsOnly) {
 TEST(C64Formats, DrazlacePackedTakesAnySignatureAndAnyLength) {
   ByteArr drl = Noise(18242, 3);
   drl[0] = drl[1] = 0x20;
+  drl[DrazlaceShift] = 1;
   const Decoded plain = ReadAs("DRL", drl);
   ASSERT_EQ(plain.Code, ResultOk);
   for (const char* signature : {"DRAZLACE! 1.0", "SOMETHINGELSE"}) {
@@ -529,6 +539,7 @@ TEST(C64Formats, VidcomAndFlyingColorsReadTheirOwnBackground) {
 TEST(C64Formats, DrazlaceAndDrazpaintFilesArePackedWhenTheySaySo) {
   ByteArr drl = Noise(18242, 45);
   drl[0] = drl[1] = 0x20;
+  drl[DrazlaceShift] = 1;
   std::fill(drl.begin() + 3000, drl.begin() + 9000, uint8_t(0x33));  // a long run
   const Decoded raw = ReadAs("DRL", drl);
   ASSERT_EQ(raw.Code, ResultOk);
@@ -555,4 +566,392 @@ TEST(C64Formats, DrazlaceAndDrazpaintFilesArePackedWhenTheySaySo) {
     EXPECT_TRUE(SamePicture(*d.Picture, *rawDrz.Picture)) << ext;
   }
   EXPECT_EQ(ReadAs("DRZ", DrazlaceFile(drz, "DRAZLACE! 1.0")).Code, ResultCantOpen);
+}
+
+// ---- FLI: a screen bank per pixel row ---------------------------------------
+
+namespace {
+
+// Each FLI layout as its programs store it, and the colour of one pixel by
+// the rules of the chip, worked out here pixel by pixel: a piece at a wrong
+// offset, a wrong bank for a row, a wrong bit order or a wrong background
+// gives other pixels in a file of noise.
+struct FliCase {
+  std::string Ext;
+  int Size;
+  bool Multicolor;
+  int Bitmap, Screens, ColorRam;
+  enum Backdrop { PerRow, OneByte, Black } Background;
+  int BackgroundAt;
+  int Rows;
+};
+
+const std::vector<FliCase>& FliCases() {
+  static const std::vector<FliCase> cases = {
+      {"BML", 17474, true, 0x2502, 0x502, 0x102, FliCase::PerRow, 2, 200},
+      {"FLG", 17665, true, 0x2502, 0x502, 0x102, FliCase::PerRow, 2, 200},
+      {"BML", 17666, true, 0x2502, 0x502, 0x102, FliCase::PerRow, 2, 200},
+      {"FLI", 17474, true, 0x2502, 0x502, 0x102, FliCase::PerRow, 2, 200},
+      {"FLI", 17665, true, 0x2502, 0x502, 0x102, FliCase::PerRow, 2, 200},
+      {"FLI", 17409, true, 0x2402, 0x402, 2, FliCase::Black, 0, 200},
+      {"FLI", 17218, true, 0x2402, 0x402, 2, FliCase::Black, 0, 200},
+      {"FD2", 17218, true, 0x2402, 0x402, 2, FliCase::Black, 0, 200},
+      {"FLI", 17219, true, 0x2402, 0x402, 2, FliCase::OneByte, 17218, 200},
+      {"FLM", 17410, true, 0x2402, 0x402, 2, FliCase::OneByte, 0x4381, 200},
+      {"FLI", 17410, true, 0x2402, 0x402, 2, FliCase::OneByte, 0x4381, 200},
+      {"FED", 17665, true, 0x2502, 0x502, 0x102, FliCase::PerRow, 8, 200},
+      {"AFL", 16385, false, 0x2002, 2, 0, FliCase::Black, 0, 200},
+      {"HFC", 16386, false, 2, 0x2002, 0, FliCase::Black, 0, 112},
+      {"HFD", 16386, false, 2, 0x2002, 0, FliCase::Black, 0, 112},
+  };
+  return cases;
+}
+
+uint32_t FliPixel(const FliCase& c, const ByteArr& d, int x, int y) {
+  int background = 0;
+  if (c.Background == FliCase::PerRow) background = ByteAt(d, c.BackgroundAt + y);
+  if (c.Background == FliCase::OneByte) background = ByteAt(d, c.BackgroundAt);
+  if (x < 24) return C64Color(background & 15);
+  const int cell = (y / 8) * 40 + x / 8;
+  const uint8_t bits = ByteAt(d, c.Bitmap + cell * 8 + y % 8);
+  const uint8_t screen = ByteAt(d, c.Screens + (y % 8) * 1024 + cell);
+  if (!c.Multicolor) return C64Color((bits >> (7 - x % 8)) & 1 ? screen >> 4 : screen & 15);
+  switch ((bits >> (6 - 2 * ((x % 8) / 2))) & 3) {
+    case 0: return C64Color(background & 15);
+    case 1: return C64Color(screen >> 4);
+    case 2: return C64Color(screen & 15);
+    default: return C64Color(ByteAt(d, c.ColorRam + cell) & 15);
+  }
+}
+
+::testing::AssertionResult ShowsEveryPixel(const TQBitmap& actual, int width, int height,
+                                           const std::function<uint32_t(int, int)>& pixel) {
+  if (actual.Width != width || actual.Height != height)
+    return ::testing::AssertionFailure() << "size " << actual.Width << "x" << actual.Height;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (actual.GetPixel(x, y) != pixel(x, y))
+        return ::testing::AssertionFailure() << "pixel " << x << "," << y << ": " << std::hex
+                                             << actual.GetPixel(x, y) << " instead of " << pixel(x, y);
+  return ::testing::AssertionSuccess();
+}
+
+// Packs data for a reader that reads from the end of the file backwards and
+// fills the data from its end: the runs of the reversed data, written
+// backwards (so a run reads escape, count, value from the back).
+ByteArr PackBackwards(const ByteArr& data, uint8_t escape) {
+  ByteArr packed = PackRuns(ByteArr(data.rbegin(), data.rend()), escape, false);
+  return ByteArr(packed.rbegin(), packed.rend());
+}
+
+constexpr uint8_t FliGraphEscape = 0xA5;
+
+// A packed FLI Graph file: load address, escape byte, the end addresses
+// and padding of its 16-byte header, then the packed data.
+ByteArr PackedFliGraph(const ByteArr& raw) {
+  ByteArr file = {0xF0, 0x38, FliGraphEscape, 0x00, 0x00, 0x3F, 0x7F};
+  file.resize(18, 0xFF);
+  const ByteArr body = PackBackwards(ByteArr(raw.begin() + 2, raw.end()), FliGraphEscape);
+  file.insert(file.end(), body.begin(), body.end());
+  return file;
+}
+
+// A Zoomatic file: load address, the packed Koala data, the escape byte last.
+ByteArr ZoomaticFile(const ByteArr& koala, uint8_t escape) {
+  ByteArr file = {0x00, 0x60};
+  const ByteArr body = PackBackwards(ByteArr(koala.begin() + 2, koala.end()), escape);
+  file.insert(file.end(), body.begin(), body.end());
+  file.push_back(escape);
+  return file;
+}
+
+}  // namespace
+
+TEST(C64Fli, EveryLayoutShowsEachRowThroughItsOwnBank) {
+  uint64_t seed = 100;
+  for (const FliCase& c : FliCases()) {
+    SCOPED_TRACE(c.Ext + " of " + std::to_string(c.Size) + " bytes");
+    const ByteArr file = Noise(c.Size, seed++);
+    const Decoded d = ReadAs(c.Ext, file);
+    ASSERT_EQ(d.Code, ResultOk);
+    EXPECT_TRUE(ShowsEveryPixel(*d.Picture, 320, c.Rows, [&](int x, int y) { return FliPixel(c, file, x, y); }));
+  }
+}
+
+TEST(C64Fli, SizesOutsideTheLayoutsAreRefused) {
+  for (const auto& [ext, size] : std::vector<std::pair<std::string, int>>{
+           {"FD2", 17219}, {"FD2", 17409}, {"FLM", 17409}, {"FED", 17664}, {"FED", 17474},
+           {"AFL", 16384}, {"AFL", 16386}, {"HFC", 16385}, {"HFD", 16387}, {"BFLI", 33794},
+           {"SHS", 14337}, {"SHS", 14339}}) {
+    ByteArr file = Noise(size, uint64_t(size));
+    if (file.size() > 2) file[2] = 'b';
+    EXPECT_EQ(ReadAs(ext, file).Code, ResultCantOpen) << ext << " of " << size;
+  }
+}
+
+// A bank changed alone changes only its own rows.
+TEST(C64Fli, ABankColoursOnlyItsRows) {
+  ByteArr file = Noise(17409, 7);
+  const Decoded before = ReadAs("FLI", file);
+  for (int i = 0; i < 1000; ++i) file[size_t(0x402 + 3 * 1024 + i)] ^= 0x11;
+  const Decoded after = ReadAs("FLI", file);
+  ASSERT_EQ(before.Code, ResultOk);
+  ASSERT_EQ(after.Code, ResultOk);
+  int changed = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 24; x < 320; ++x)
+      if (before.Picture->GetPixel(x, y) != after.Picture->GetPixel(x, y)) {
+        ASSERT_EQ(y % 8, 3) << x << "," << y;
+        ++changed;
+      }
+  EXPECT_GT(changed, 1000);
+}
+
+// The same picture laid out by other programs shows the same pixels right of
+// the 24 columns that FLI cannot colour; those show the background.
+TEST(C64Fli, KoalaAndHiresPicturesRelaidAsFliShowTheSamePicture) {
+  ByteArr koala = Noise(10003, 11);
+  koala[10002] = 0x00;  // FLI Designer stores no background: black
+  const Decoded original = ReadAs("KOA", koala);
+  ASSERT_EQ(original.Code, ResultOk);
+
+  ByteArr designer(17409, 0);
+  std::copy(koala.begin() + 9002, koala.begin() + 10002, designer.begin() + 2);  // colour RAM
+  for (int k = 0; k < 8; ++k)
+    std::copy(koala.begin() + 8002, koala.begin() + 9002, designer.begin() + 0x402 + k * 1024);
+  std::copy(koala.begin() + 2, koala.begin() + 8002, designer.begin() + 0x2402);
+
+  koala[10002] = 0x0E;
+  const Decoded withBackground = ReadAs("KOA", koala);
+  ASSERT_EQ(withBackground.Code, ResultOk);
+  ByteArr graph(17474, 0);
+  std::fill(graph.begin() + 2, graph.begin() + 202, koala[10002]);
+  std::copy(koala.begin() + 9002, koala.begin() + 10002, graph.begin() + 0x102);
+  for (int k = 0; k < 8; ++k)
+    std::copy(koala.begin() + 8002, koala.begin() + 9002, graph.begin() + 0x502 + k * 1024);
+  std::copy(koala.begin() + 2, koala.begin() + 8002, graph.begin() + 0x2502);
+
+  const ByteArr hires = Noise(9002, 12);
+  const Decoded iph = ReadAs("IPH", hires);
+  ASSERT_EQ(iph.Code, ResultOk);
+  ByteArr afli(16385, 0);
+  for (int k = 0; k < 8; ++k) std::copy(hires.begin() + 8002, hires.end(), afli.begin() + 2 + k * 1024);
+  std::copy(hires.begin() + 2, hires.begin() + 8002, afli.begin() + 0x2002);
+
+  struct Relaid {
+    std::string Ext;
+    const ByteArr& File;
+    const TQBitmap& Original;
+    int Background;
+  };
+  for (const Relaid& r : {Relaid{"FLI", designer, *original.Picture, 0}, Relaid{"FD2", ByteArr(designer.begin(), designer.begin() + 17218), *original.Picture, 0},
+                          Relaid{"BML", graph, *withBackground.Picture, 0x0E},
+                          Relaid{"FLG", PackedFliGraph(graph), *withBackground.Picture, 0x0E},
+                          Relaid{"AFL", afli, *iph.Picture, 0}}) {
+    SCOPED_TRACE(r.Ext);
+    const Decoded d = ReadAs(r.Ext, r.File);
+    ASSERT_EQ(d.Code, ResultOk);
+    EXPECT_TRUE(ShowsEveryPixel(*d.Picture, 320, 200, [&](int x, int y) {
+      return x < 24 ? C64Color(r.Background) : r.Original.GetPixel(x, y);
+    }));
+  }
+}
+
+TEST(C64Fli, PackedFliGraphUnpacksFromTheBack) {
+  ByteArr raw = Noise(17474, 13);
+  std::fill(raw.begin() + 3000, raw.begin() + 3700, uint8_t(0x44));  // runs of 255, 255, 190
+  std::fill(raw.begin() + 9000, raw.begin() + 9256, uint8_t(0x21));   // a run of 256: count 0
+  for (size_t i = 12000; i < 12010; ++i) raw[i] = FliGraphEscape;    // escape bytes as runs
+  const Decoded plain = ReadAs("BML", raw);
+  ASSERT_EQ(plain.Code, ResultOk);
+
+  const ByteArr packed = PackedFliGraph(raw);
+  ASSERT_LT(packed.size(), raw.size());
+  for (const char* ext : {"BML", "FLG", "FLI"}) {
+    const Decoded d = ReadAs(ext, packed);
+    ASSERT_EQ(d.Code, ResultOk) << ext;
+    EXPECT_TRUE(SamePicture(*d.Picture, *plain.Picture)) << ext;
+  }
+  // The run of 256 as one run with count 0, and nothing in front of the
+  // data but the escape byte.
+  ByteArr long256 = {0xF0, 0x38, FliGraphEscape};
+  {
+    ByteArr reversed(raw.begin() + 2, raw.end());
+    std::reverse(reversed.begin(), reversed.end());
+    ByteArr reading;  // in reading order
+    for (size_t i = 0; i < reversed.size();) {
+      if (i + 256 <= reversed.size() && std::all_of(reversed.begin() + long(i), reversed.begin() + long(i) + 256,
+                                                      [&](uint8_t b) { return b == reversed[i]; })) {
+        reading.insert(reading.end(), {FliGraphEscape, 0x00, reversed[i]});
+        i += 256;
+      } else if (reversed[i] == FliGraphEscape) {
+        reading.insert(reading.end(), {FliGraphEscape, 0x01, FliGraphEscape});
+        ++i;
+      } else {
+        reading.push_back(reversed[i++]);
+      }
+    }
+    long256.insert(long256.end(), reading.rbegin(), reading.rend());
+  }
+  const Decoded d256 = ReadAs("BML", long256);
+  ASSERT_EQ(d256.Code, ResultOk);
+  EXPECT_TRUE(SamePicture(*d256.Picture, *plain.Picture));
+}
+
+// Packed streams that lie are refused, not padded.
+TEST(C64Fli, PackedStreamsThatLieAreRefused) {
+  const ByteArr raw = Noise(17474, 14);
+  ByteArr tight = {0xF0, 0x38, FliGraphEscape};
+  const ByteArr body = PackBackwards(ByteArr(raw.begin() + 2, raw.end()), FliGraphEscape);
+  tight.insert(tight.end(), body.begin(), body.end());
+  ASSERT_EQ(ReadAs("BML", tight).Code, ResultOk);
+  // One byte short: the data runs out before the first byte of the picture.
+  ByteArr shortOne = tight;
+  shortOne.erase(shortOne.begin() + 3);
+  EXPECT_EQ(ReadAs("BML", shortOne).Code, ResultCantOpen);
+  // A last run longer than the room left: 17470 literals, then a run of 5.
+  ByteArr tooLong = {0xF0, 0x38, FliGraphEscape, 0x07, 0x05, FliGraphEscape};
+  tooLong.insert(tooLong.end(), 17470, 0x11);
+  EXPECT_EQ(ReadAs("BML", tooLong).Code, ResultCantOpen);
+  tooLong[4] = 0x02;  // a run of 2 fills it exactly
+  EXPECT_EQ(ReadAs("BML", tooLong).Code, ResultOk);
+  // Runs of 256 past the room left: 193 + 68 * 256 = 17601 bytes.
+  ByteArr over = {0xF0, 0x38, FliGraphEscape, 0x33};
+  for (int i = 0; i < 68; ++i) over.insert(over.end(), {0x07, 0x00, FliGraphEscape});
+  over.insert(over.end(), {0x07, 0xC1, FliGraphEscape});
+  EXPECT_EQ(ReadAs("BML", over).Code, ResultCantOpen);
+  // An escape at the very start of the data, with no count or value after it.
+  EXPECT_EQ(ReadAs("BML", {0xF0, 0x38, FliGraphEscape, FliGraphEscape}).Code, ResultCantOpen);
+  for (int size = 1; size < 6; ++size)
+    EXPECT_EQ(ReadAs("BML", ByteArr(size_t(size), FliGraphEscape)).Code, ResultCantOpen) << size;
+
+  // Zoomatic: the same rules, the escape byte last.
+  const ByteArr koala = Noise(10003, 15);
+  const ByteArr zom = ZoomaticFile(koala, 0x9C);
+  const Decoded k = ReadAs("KOA", koala);
+  const Decoded z = ReadAs("ZOM", zom);
+  ASSERT_EQ(z.Code, ResultOk);
+  EXPECT_TRUE(SamePicture(*z.Picture, *k.Picture));
+  ByteArr zomShort = zom;
+  zomShort.erase(zomShort.begin() + 2);
+  EXPECT_EQ(ReadAs("ZOM", zomShort).Code, ResultCantOpen);
+  EXPECT_EQ(ReadAs("ZOM", {0x00, 0x60, 0x05, 0x00, 0x9C, 0x9C}).Code, ResultCantOpen);
+}
+
+TEST(C64Fli, ZoomaticRunsExpand) {
+  // Koala data of one run per piece: bitmap pairs 0, 1, 2, 3, screen 0x5E,
+  // colour RAM 7, background 3; read from the back, written backwards.
+  const uint8_t e = 0x77;
+  ByteArr reading = {0x03};  // the background, the last byte of the data
+  const auto run = [&](uint8_t value, int count) {
+    for (; count > 0; count -= 256) reading.insert(reading.end(), {e, uint8_t(count >= 256 ? 0 : count), value});
+  };
+  run(0x07, 1000);
+  run(0x5E, 1000);
+  run(0x1B, 8000);
+  ByteArr file = {0x00, 0x60};
+  file.insert(file.end(), reading.rbegin(), reading.rend());
+  file.push_back(e);
+  const Decoded d = ReadAs("ZOM", file);
+  ASSERT_EQ(d.Code, ResultOk);
+  const uint32_t expected[] = {C64Color(3), C64Color(5), C64Color(14), C64Color(7)};
+  for (int pair = 0; pair < 4; ++pair) {
+    EXPECT_EQ(d.Picture->GetPixel(2 * pair, 0), expected[pair]) << pair;
+    EXPECT_EQ(d.Picture->GetPixel(312 + 2 * pair + 1, 199), expected[pair]) << pair;
+  }
+}
+
+TEST(C64Fli, BigFliStacksTwoPicturesTheSecondReadTwentyFourCellsOn) {
+  ByteArr file = Noise(33795, 16);
+  file[2] = 'b';
+  const Decoded d = ReadAs("BFLI", file);
+  ASSERT_EQ(d.Code, ResultOk);
+  EXPECT_TRUE(ShowsEveryPixel(*d.Picture, 320, 400, [&](int x, int row) {
+    if (x < 24) return C64Color(0);
+    const int y = row % 200;
+    const int cell = (y / 8) * 40 + x / 8;
+    const int i = row < 200 ? cell : (cell - 24 + 1024) % 1024;
+    const int bitmap = row < 200 ? 0x2403 : 0x6403, banks = row < 200 ? 0x403 : 0x4403;
+    const uint8_t bits = file[size_t(bitmap + i * 8 + y % 8)];
+    const uint8_t screen = file[size_t(banks + (y % 8) * 1024 + i)];
+    switch ((bits >> (6 - 2 * ((x % 8) / 2))) & 3) {
+      case 0: return C64Color(0);
+      case 1: return C64Color(screen >> 4);
+      case 2: return C64Color(screen & 15);
+      default: return C64Color(file[size_t(3 + i)] & 15);
+    }
+  }));
+  const Decoded bfl = ReadAs("BFL", file);
+  ASSERT_EQ(bfl.Code, ResultOk);
+  EXPECT_TRUE(SamePicture(*bfl.Picture, *d.Picture));
+  file[2] = 'B';
+  EXPECT_EQ(ReadAs("BFLI", file).Code, ResultCantOpen);
+}
+
+TEST(C64Fli, SuperHiresStudioDrawsTwoSpriteLayersOverTheBitmap) {
+  const ByteArr file = Noise(14338, 17);
+  const Decoded d = ReadAs("SHS", file);
+  ASSERT_EQ(d.Code, ResultOk);
+  int front = 0, back = 0;
+  EXPECT_TRUE(ShowsEveryPixel(*d.Picture, 320, 200, [&](int x, int y) {
+    const int cell = (y / 8) * 40 + x / 8;
+    const uint8_t bits = file[size_t(2 + cell * 8 + y % 8)];
+    const uint8_t screen = file[size_t(0x3402 + cell)];
+    const uint32_t base = C64Color((bits >> (7 - x % 8)) & 1 ? screen >> 4 : screen & 15);
+    if (y < 17 || y > 184 || x < 16 || x >= 112) return base;
+    const int sc = x / 8 - 2, s = sc / 3, sy = y - 17;
+    const int o = (s * 8 + sy / 21) * 64 + (sy % 21) * 3 + sc % 3;
+    const int bit = 0x80 >> (x % 8);
+    if (file[size_t(0x2802 + o)] & bit) return ++front, C64Color(file[size_t(0x1F46 + s)] & 15);
+    if (file[size_t(0x2002 + o)] & bit) return ++back, C64Color(file[size_t(0x1F42 + s)] & 15);
+    return base;
+  }));
+  EXPECT_GT(front, 1000);
+  EXPECT_GT(back, 1000);
+}
+
+// Drazlace's byte at 10052 places the second picture: 1 one pixel to the
+// right (each double-wide pixel's right half), 0 over the first (the two
+// mixed); no other place is known.
+TEST(C64Formats, DrazlaceShiftBytePlacesTheSecondPicture) {
+  ByteArr file(18242, 0);
+  std::fill(file.begin() + 2, file.begin() + 1002, 0x07);  // colour RAM: 7
+  file[10050] = 0x06;                                      // background: 6
+  std::fill(file.begin() + 10242, file.end(), 0xFF);      // second bitmap: pair 3
+  const uint32_t mixed = AverageARGB(C64Color(6), C64Color(7));
+  for (const uint8_t shift : {0, 1}) {
+    file[10052] = shift;
+    for (const char* ext : {"DRL", "DLP"}) {
+      SCOPED_TRACE(std::string(ext) + " shifted by " + std::to_string(shift));
+      const Decoded d = ReadAs(ext, std::string(ext) == "DRL" ? file : DrazlaceFile(file));
+      ASSERT_EQ(d.Code, ResultOk);
+      for (int x = 0; x < 320; ++x)
+        for (int y = 0; y < 200; y += 9)
+          ASSERT_EQ(d.Picture->GetPixel(x, y), shift == 0 ? mixed : C64Color(x % 2 ? 7 : 6)) << x << "," << y;
+    }
+  }
+  for (const uint8_t shift : {2, 0x80, 0xFF}) {
+    file[10052] = shift;
+    EXPECT_EQ(ReadAs("DRL", file).Code, ResultSubformat) << int(shift);
+    EXPECT_EQ(ReadAs("DLP", DrazlaceFile(file)).Code, ResultSubformat) << int(shift);
+  }
+}
+
+// Packed Drazlace and Drazpaint files name their program: under another
+// extension they still open by that name.
+TEST(C64Formats, PackedDrazlaceAndDrazpaintOpenUnderAnotherName) {
+  ByteArr drl = Noise(18242, 47);
+  drl[0] = drl[1] = 0x20;
+  drl[DrazlaceShift] = 1;
+  ByteArr drz = Noise(10051, 48);
+  drz[0] = drz[1] = 0x20;
+  for (const auto& [file, ext] : {std::pair{DrazlaceFile(drl), "DLP"}, std::pair{DrazlaceFile(drz, "DRAZPAINT 1.4"), "DRZ"}}) {
+    SCOPED_TRACE(ext);
+    const Decoded named = ReadAs(ext, file);
+    ASSERT_EQ(named.Code, ResultOk);
+    TQFile f = TQFile::FromBytes(file);
+    std::unique_ptr<TQBitmap> out;
+    ASSERT_EQ(ReadImageStream("/pictures/misnamed.dat", "", f, out), ResultOk);
+    EXPECT_TRUE(SamePicture(*out, *named.Picture));
+  }
 }

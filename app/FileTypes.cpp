@@ -70,6 +70,7 @@ constexpr std::string_view SharedExtensions[] = {
     "GED",  // GEDCOM
     "GG",   // Game Gear ROM
     "GP",   // gnuplot
+    "GS",   // Genie source
     "H",    // C header
     "HTM",  // HTML
     "HTML",
@@ -104,10 +105,12 @@ struct TMagic {
   std::string_view Bytes;
 };
 
-// Signatures of the own types whose glob is absent: the bytes the reader
-// checks before it decodes.
+// Signatures of the own types whose glob is absent, and of those whose
+// reader checks bytes of its own: the bytes the reader checks before it
+// decodes.
 constexpr TMagic Magics[] = {
     {"ESM", 0, "TMS"},
+    {"3201", 0, "\xC1\xD0\xD0"},  // "APP" in high ASCII
 };
 
 std::string Lower(std::string_view s) {

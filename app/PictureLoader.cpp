@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/MainWindow.h"
+#include "app/ThumbnailCache.h"
 #include "app/ViewChoices.h"
 #include "core/DisplayConversion.h"
 #include "core/Resample.h"
@@ -117,17 +118,33 @@ TDisplayBitmap ThumbnailOf(const TQBitmap& buffer, bool pixelAspect) {
 
 bool DecodeThumbnail(const QString& path, const TReadOptions& options, bool pixelAspect,
                      TDisplayBitmap& thumbnail) {
+  // The entries of the shared cache show pictures as they are read by
+  // default: only a grid with the default choices uses and makes them.
+  const bool shared = options == TReadOptions{} && !pixelAspect;
   try {
-    // The cell stretches the picture to ThumbWidth x ThumbHeight: a JPEG is
-    // decoded only as large as that needs.
-    const ThumbnailBox box{ThumbWidth, ThumbHeight, false};
+    if (shared) {
+      TDisplayBitmap cached;
+      if (LoadCachedThumbnail(path, cached)) {
+        thumbnail = Resample(cached, ThumbWidth, ThumbHeight, ResampleKernel::Mitchell);
+        return true;
+      }
+    }
+    // The cell stretches the picture to ThumbWidth x ThumbHeight; a cache
+    // entry fits it into 128 x 128. A JPEG is decoded only as large as the
+    // two need.
+    const ThumbnailBox cell{ThumbWidth, ThumbHeight, false};
+    const ThumbnailBox entry{CachedThumbnailSide, CachedThumbnailSide, true};
     std::unique_ptr<TQBitmap> buffer;
-    const ResultCode code = ReadImageForThumbnail(QFile::encodeName(path).toStdString(),
-                                                  std::string(), box, buffer, options);
+    const ResultCode code = ReadImageForThumbnail(QFile::encodeName(path).toStdString(), std::string(),
+                                                  shared ? entry : cell, buffer, options);
     if (code != ResultOk || !buffer) return false;
     const Orientation turn = UprightTurn(path);
-    thumbnail = turn == Orientation::Normal ? ThumbnailOf(*buffer, pixelAspect)
-                                            : ThumbnailOf(TurnedBuffer(*buffer, turn), pixelAspect);
+    if (turn != Orientation::Normal) *buffer = TurnedBuffer(*buffer, turn);
+    thumbnail = ThumbnailOf(*buffer, pixelAspect);
+    if (shared) {
+      const auto [w, h] = entry.SizeFor(buffer->Width, buffer->Height);
+      StoreCachedThumbnail(path, Resample(BufferToBitmap(*buffer), w, h, ResampleKernel::Mitchell));
+    }
     return true;
   } catch (const std::exception&) {
     // A file that breaks its reader stays without thumbnail; the others

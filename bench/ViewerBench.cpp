@@ -27,6 +27,7 @@
 #include "app/Application.h"
 #include "app/ImageView.h"
 #include "app/MainWindow.h"
+#include "app/ThumbnailCache.h"
 
 namespace {
 
@@ -280,9 +281,47 @@ void BM_KeyWaitWhileGridPassesSlowFile(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyWaitWhileGridPassesSlowFile)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A folder of 1000 photos opened twice: the first opening makes the
+// thumbnails (and their entries in the shared thumbnail cache), the second
+// takes them from the cache. The time until every cell is filled.
+void BM_GridSecondOpening(benchmark::State& state) {
+  static QTemporaryDir folder;
+  static bool made = false;
+  if (!made) {
+    for (int i = 0; i < 1000; ++i) {
+      QImage image(640, 480, QImage::Format_RGB32);
+      for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) row[x] = qRgb((x + i) & 255, (y * 3 + i) & 255, ((x ^ y) & 63) * 4);
+      }
+      image.save(folder.filePath(QString("photo%1.jpg").arg(i, 4, 10, QChar('0'))), "JPG", 85);
+    }
+    made = true;
+  }
+  double first = 0, second = 0;
+  for (auto _ : state) {
+    // Each round starts from an empty cache.
+    QDir(lumeno::ThumbnailCacheFolder()).removeRecursively();
+    for (double* time : {&first, &second}) {
+      TForm1 form({folder.path()}, Bench->Dir.filePath("LumenoD.ini"));
+      QElapsedTimer clock;
+      clock.start();
+      form.show();
+      RunUntilSettled(form);
+      *time = double(clock.nsecsElapsed()) / 1e6;
+    }
+  }
+  state.counters["first_opening_ms"] = first;
+  state.counters["second_opening_ms"] = second;
+}
+BENCHMARK(BM_GridSecondOpening)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A thumbnail cache of the bench's own.
+  QTemporaryDir cacheHome;
+  qputenv("XDG_CACHE_HOME", cacheHome.path().toLocal8Bit());
   if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   lumeno::TApplication app(argc, argv);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "read/amiga/IffReader.h"
+#include "read/apple/AppleFormats.h"
 #include "read/atari8/Atari8Formats.h"
 #include "read/atarist/AtariStFormats.h"
 #include "read/atarist/FalconFormats.h"
@@ -20,6 +21,7 @@
 #include "read/dds/DdsReader.h"
 #include "read/eightbit/EightBitFormats.h"
 #include "read/mono/MonoFormats.h"
+#include "read/msx/MagReader.h"
 #include "read/msx/MsxFormats.h"
 #include "read/pc/Targa.h"
 #include "read/pc/WindowsBitmap.h"
@@ -164,7 +166,7 @@ constexpr ReadRow Rows[] = {
     {116, "PLA", ReadAtari8Shape<Atari8Shape::Player>, "Player shape (Atari 8-bit)"},
     {117, "PMG", ReadC64<C64Format::PMG>, "Paint Magic (C64)", C64Sizes<C64Format::PMG>},
     {118, "RPPM RPGM RPBM PPM PBM PGM PNM", ReadAnymap, "Portable anymap (bitmap, graymap, pixmap)"},
-    {119, "PNT", ReadRaster<RasterFormat::PNT>, "8-bit indexed picture, built-in palette"},
+    {119, "PNT", ReadPntPicture, "8-bit indexed picture, built-in palette; Apple IIgs packed picture"},
     {120, "PS1", ReadPs1, "Indexed low-resolution picture (Atari ST)"},
     {121, "PSA PSB", ReadMono<MonoLayout::PSAB>, "Print Shop graphic"},
     {122, "PSD PDD", StandardOnly, "Photoshop document", WholeStream<DecodePsd>, SniffPsd},
@@ -210,7 +212,7 @@ constexpr ReadRow Rows[] = {
     {162, "PAC", ReadStadPacked, "STAD, packed (Atari ST)"},
     {163, "SS4 SCS4", ReadSamMode4, "Mode 4 screen (SAM Coupé)"},
     {164, "BB4", ReadMode4Cells, "Mode 4 screen (BBC Micro)"},
-    {165, "MAX", ReadMono<MonoLayout::MAX>, "XL-Paint MAX (Atari 8-bit)"},
+    {165, "MAX", ReadMaxPicture, "XL-Paint MAX (Atari 8-bit), Maki-chan graphics"},
     {166, "P41", ReadMono<MonoLayout::P41>, "P41 monochrome picture"},
     {167, "MSP", ReadMono<MonoLayout::MSP>, "Microsoft Paint (Windows 1)"},
     {168, "PSC", ReadMono<MonoLayout::PSC>, "PaintShop (Atari ST)"},
@@ -275,6 +277,17 @@ constexpr ReadRow Rows[] = {
     {225, "BFL BFLI", ReadC64<C64Format::BFL>, "Big FLI (C64)"},
     {226, "ZOM", ReadC64<C64Format::ZOM>, "Zoomatic (C64)"},
     {227, "SHS", ReadC64<C64Format::SHS>, "Super Hires Studio (C64)"},
+    // MSX screen 4, the size-headed screens 7 and 8, and Maki-chan graphics.
+    {228, "SC4", ReadMsxScreen4, "MSX screen 4"},
+    {229, "GL7 SH7", ReadMsxScreen<MsxScreen::GL7>, "MSX screen 7 picture with size header"},
+    {230, "GL8 SH8", ReadMsxGl8, "MSX screen 8 picture with size header"},
+    {231, "MAG MKI", ReadMag, "Maki-chan graphics", SniffMag},
+    // Apple II and IIgs screens.
+    {232, "DHR DHGR A2FC", ReadDoubleHires, "Double high-resolution screen (Apple IIe)"},
+    {233, "SHR A2GS", ReadAppleScreen<AppleScreen::SuperHires>, "Super high-resolution screen (Apple IIgs)"},
+    {234, "3200 SH3", ReadAppleScreen<AppleScreen::Brooks>, "3200-colour screen (Apple IIgs)"},
+    {235, "3201", ReadAppleScreen<AppleScreen::Packed3201>, "3200-colour screen, packed (Apple IIgs)", SniffPacked3201},
+    {236, "APF GS IIGS", ReadAppleScreen<AppleScreen::Preferred>, "Apple Preferred Format (Apple IIgs)", SniffPreferred},
     // Behind the dispatcher's list: extensions that only the standard
     // fall-back reads. Camera JPEGs carry an Exif header and no "JFIF" text,
     // which the marker test of the JPEG fall-back would turn away, so the

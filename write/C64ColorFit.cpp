@@ -15,6 +15,16 @@ namespace {
 
 constexpr int Colors = 16;
 constexpr float Infinite = std::numeric_limits<float>::infinity();
+// The searches below spend the fitting's time in minima and sums of 32-bit
+// distances over a cell's pixels. The portable build's SSE2 has no packed
+// 32-bit minimum; where the processor has AVX2, a second copy of them runs,
+// chosen when the program is loaded. Both give the same results.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define LUMENO_CELL_SEARCH __attribute__((target_clones("avx2", "default")))
+#else
+#define LUMENO_CELL_SEARCH
+#endif
+
 // Distances are whole numbers (four to a unit of squared CIELAB distance), so
 // that the sums over a cell's pixels are exact and the compiler may add them
 // in any order, several at a time.
@@ -75,33 +85,31 @@ class TFitter {
       FPaletteRgb[size_t(c)] = {float(palette[size_t(c)].R), float(palette[size_t(c)].G), float(palette[size_t(c)].B)};
     FDistance.resize(size_t(C64CellCount) * size_t(FCellPixels) * Colors);
     FCandidates.resize(C64CellCount);
-    for (int cell = 0; cell < C64CellCount; ++cell) {
-      std::array<int, Colors> nearest{};
-      for (int i = 0; i < FCellPixels; ++i) {
-        const auto [x, y] = PixelOf(cell, i);
-        std::array<float, Colors> d;
-        Lab94Distances2(CachedLab(FGrid.At(x, y)), FPaletteLab.data(), FPaletteChroma.data(), Colors, d.data());
-        int best = 0;
-        for (int c = 0; c < Colors; ++c) {
-          const TDistance whole = TDistance(16 * d[size_t(c)] + 0.5f);
-          Column(cell, c)[i] = whole;
-          if (d[size_t(c)] < d[size_t(best)]) best = c;
-        }
-        ++nearest[size_t(best)];
-        ++FNearestUse[size_t(best)];
-      }
-      // The colours worth trying in the cell: those nearest to most of its
-      // pixels first, then the others by their total distance.
-      std::array<int64_t, Colors> total{};
-      for (int i = 0; i < FCellPixels; ++i)
-        for (int c = 0; c < Colors; ++c) total[size_t(c)] += Column(cell, c)[i];
-      std::array<int, Colors>& order = FCandidates[size_t(cell)];
-      for (int c = 0; c < Colors; ++c) order[size_t(c)] = c;
-      std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        if (nearest[size_t(a)] != nearest[size_t(b)]) return nearest[size_t(a)] > nearest[size_t(b)];
-        return total[size_t(a)] < total[size_t(b)];
-      });
+    for (int cell = 0; cell < C64CellCount; ++cell) FillCell(cell);
+  }
+
+  // The distances of a cell's pixels to the palette, and the order in which
+  // the cell's search tries the colours.
+  LUMENO_CELL_SEARCH void FillCell(int cell) {
+    std::array<int, Colors> nearest{};
+    for (int i = 0; i < FCellPixels; ++i) {
+      const auto [x, y] = PixelOf(cell, i);
+      const TDistanceRow& row = CachedDistances(FGrid.At(x, y));
+      for (int c = 0; c < Colors; ++c) Column(cell, c)[i] = row.Whole[size_t(c)];
+      ++nearest[size_t(row.Nearest)];
+      ++FNearestUse[size_t(row.Nearest)];
     }
+    // The colours worth trying in the cell: those nearest to most of its
+    // pixels first, then the others by their total distance.
+    std::array<int64_t, Colors> total{};
+    for (int i = 0; i < FCellPixels; ++i)
+      for (int c = 0; c < Colors; ++c) total[size_t(c)] += Column(cell, c)[i];
+    std::array<int, Colors>& order = FCandidates[size_t(cell)];
+    for (int c = 0; c < Colors; ++c) order[size_t(c)] = c;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      if (nearest[size_t(a)] != nearest[size_t(b)]) return nearest[size_t(a)] > nearest[size_t(b)];
+      return total[size_t(a)] < total[size_t(b)];
+    });
   }
 
   int CellPixels() const { return FCellPixels; }
@@ -116,7 +124,7 @@ class TFitter {
   // three other colours among its first `tried` candidates (a colour may
   // stand twice: a cell that needs fewer colours wastes a slot). One pass
   // serves all 16 backgrounds: the triples' per-pixel minima are found once.
-  void ErrorsByBackground(int cell, int tried, std::array<TDistance, Colors>& errors) const {
+  LUMENO_CELL_SEARCH void ErrorsByBackground(int cell, int tried, std::array<TDistance, Colors>& errors) const {
     const int n = std::min(tried, Colors);
     const std::array<int, Colors>& pool = FCandidates[size_t(cell)];
     std::array<TDistance, 64> triple;
@@ -147,7 +155,8 @@ class TFitter {
 
   // The best free colours of a cell besides the fixed ones, tried among the
   // cell's first `tried` candidates; returns the cell's error.
-  TDistance BestFree(int cell, const std::vector<int>& fixed, int free, int tried, std::array<int, 3>& chosen) const {
+  LUMENO_CELL_SEARCH TDistance BestFree(int cell, const std::vector<int>& fixed, int free, int tried,
+                                        std::array<int, 3>& chosen) const {
     std::array<TDistance, 64> base;
     for (int i = 0; i < FCellPixels; ++i) {
       TDistance m = Unreachable;
@@ -276,20 +285,33 @@ class TFitter {
   std::vector<TDistance> FDistance;
   std::vector<std::array<int, Colors>> FCandidates;
 
-  // CIELAB of a grid colour; pictures repeat their colours, and converting
-  // costs three cube roots.
-  TLab CachedLab(const TRgbF& p) {
+  // The distances of a grid colour to the palette's colours, in whole units,
+  // and the nearest of them. Pictures repeat their colours, and a colour's
+  // distances cost three cube roots and sixteen colour differences.
+  struct TDistanceRow {
+    std::array<TDistance, Colors> Whole;
+    int Nearest = 0;
+  };
+  const TDistanceRow& CachedDistances(const TRgbF& p) {
     const uint32_t key = uint32_t(p.R) << 16 | uint32_t(p.G) << 8 | uint32_t(p.B);
-    const size_t slot = (key * 2654435761u) >> (32 - LabCacheBits);
-    if (FLabKeys[slot] != key + 1) {
-      FLabKeys[slot] = key + 1;
-      FLabValues[slot] = LabOf(p.R, p.G, p.B);
+    const size_t slot = (key * 2654435761u) >> (32 - DistanceCacheBits);
+    TDistanceRow& row = FRowValues[slot];
+    if (FRowKeys[slot] != key + 1) {
+      FRowKeys[slot] = key + 1;
+      std::array<float, Colors> d;
+      Lab94Distances2(LabOf(p.R, p.G, p.B), FPaletteLab.data(), FPaletteChroma.data(), Colors, d.data());
+      int best = 0;
+      for (int c = 0; c < Colors; ++c) {
+        row.Whole[size_t(c)] = TDistance(16 * d[size_t(c)] + 0.5f);
+        if (d[size_t(c)] < d[size_t(best)]) best = c;
+      }
+      row.Nearest = best;
     }
-    return FLabValues[slot];
+    return row;
   }
-  static constexpr int LabCacheBits = 14;
-  std::vector<uint32_t> FLabKeys = std::vector<uint32_t>(size_t(1) << LabCacheBits, 0);
-  std::vector<TLab> FLabValues = std::vector<TLab>(size_t(1) << LabCacheBits);
+  static constexpr int DistanceCacheBits = 14;
+  std::vector<uint32_t> FRowKeys = std::vector<uint32_t>(size_t(1) << DistanceCacheBits, 0);
+  std::vector<TDistanceRow> FRowValues = std::vector<TDistanceRow>(size_t(1) << DistanceCacheBits);
 
   // The distances of a cell's pixels to one colour, pixel after pixel: the
   // searches sum over a cell's pixels for a few colours at a time.

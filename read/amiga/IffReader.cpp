@@ -1,6 +1,7 @@
 #include "read/amiga/IffReader.h"
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 #include "core/Common.h"
@@ -11,7 +12,7 @@ namespace lumeno {
 
 namespace {
 
-enum class IffForm { Ilbm, Pbm, Acbm };
+enum class IffForm { Ilbm, Pbm, Acbm, Rgbn, Rgb8, Deep };
 
 // The fields of the bitmap header (BMHD) the decoding needs.
 struct TBitmapHeader {
@@ -25,6 +26,7 @@ struct TBitmapHeader {
 
 constexpr int MaskPlaneStored = 1;
 constexpr int CompressionPackBits = 1;
+constexpr int CompressionRunRecords = 4;  // RGBN and RGB8
 
 // Bytes of one plane row: every row is padded to a whole number of words.
 int PlaneRowBytes(int width) { return 2 * ((width + 15) / 16); }
@@ -112,9 +114,21 @@ class PixelColors {
     Palette = cmap.empty() ? GrayRamp(indexBits) : cmap;
   }
 
+  const std::vector<uint32_t>& BasePalette() const { return Palette; }
+
+  // Palettes of their own for the rows, from the first row down (SHAM,
+  // CTBL, PCHG); rows past the last keep the last one, as the display's
+  // registers kept their colours. Each palette has 256 entries.
+  void SetRowPalettes(std::vector<std::vector<uint32_t>> rows, int rowsPerPalette) {
+    RowPalettes = std::move(rows);
+    RowsPerPalette = std::max(rowsPerPalette, 1);
+  }
+
   // Colours the values of row y and stores them.
   void StoreRow(const std::vector<uint32_t>& values, int y, TQBitmap& bmp) const {
     const int w = int(values.size());
+    const std::vector<uint32_t>& palette =
+        RowPalettes.empty() ? Palette : RowPalettes[std::min(size_t(y / RowsPerPalette), RowPalettes.size() - 1)];
     switch (Mode) {
       case ColorMode::Direct:
         for (int x = 0; x < w; ++x) {
@@ -125,14 +139,14 @@ class PixelColors {
       case ColorMode::HalfBrite:
         for (int x = 0; x < w; ++x) {
           const uint32_t v = values[size_t(x)] & 63;
-          bmp.SetPixel(x, y, v < 32 ? Palette[v] : 0xFF000000u | ((Palette[v - 32] >> 1) & 0x7F7F7F));
+          bmp.SetPixel(x, y, v < 32 ? palette[v] : 0xFF000000u | ((palette[v - 32] >> 1) & 0x7F7F7F));
         }
         return;
       case ColorMode::HoldAndModify: {
         const uint32_t data = (1u << DataBits) - 1;
         const int shift = 8 - DataBits;  // the rest sets the channel's top DataBits bits
         const uint32_t keep = (1u << shift) - 1;
-        uint32_t color = Palette[0];
+        uint32_t color = palette[0];
         for (int x = 0; x < w; ++x) {
           const uint32_t v = values[size_t(x)];
           const uint32_t rest = v & data;
@@ -145,7 +159,7 @@ class PixelColors {
             }
           }();
           if (channel < 0) {
-            color = Palette[rest];
+            color = palette[rest];
           } else {
             const uint32_t old = (color >> channel) & 0xFF;
             color = (color & ~(0xFFu << channel)) | ((rest << shift | (old & keep)) << channel);
@@ -155,7 +169,7 @@ class PixelColors {
         return;
       }
       case ColorMode::Palette:
-        for (int x = 0; x < w; ++x) bmp.SetPixel(x, y, Palette[values[size_t(x)] & 0xFF]);
+        for (int x = 0; x < w; ++x) bmp.SetPixel(x, y, palette[values[size_t(x)] & 0xFF]);
         return;
     }
   }
@@ -164,6 +178,8 @@ class PixelColors {
   ColorMode Mode = ColorMode::Palette;
   int DataBits = 0;  // hold and modify: the bits below the two control bits
   std::vector<uint32_t> Palette;  // 256 entries
+  std::vector<std::vector<uint32_t>> RowPalettes;
+  int RowsPerPalette = 1;
 };
 
 // ILBM and "PBM " rows from a stream of plain (unpacked) body bytes.
@@ -229,6 +245,172 @@ void DecodeAbit(const ByteArr& data, const TBitmapHeader& header, const PixelCol
   }
 }
 
+
+// ---- palettes per row ------------------------------------------------------
+
+uint32_t Amiga12Bit(int word) {
+  return PackARGB(((word >> 8) & 15) * 17, ((word >> 4) & 15) * 17, (word & 15) * 17, 255);
+}
+
+// SHAM (a version word first) and CTBL: 16 colour words 0x0RGB a row, the
+// rest of the row's palette that of the colour map. At most count palettes
+// are taken: those the picture's rows use.
+std::vector<std::vector<uint32_t>> RowPalettesOf(const ByteArr& b, size_t skip, const std::vector<uint32_t>& base,
+                                                 size_t count) {
+  std::vector<std::vector<uint32_t>> rows;
+  for (size_t at = skip; at + 32 <= b.size() && rows.size() < count; at += 32) {
+    std::vector<uint32_t> row = base;
+    for (size_t e = 0; e < 16; ++e) row[e] = Amiga12Bit(ByteAt(b, at + 2 * e) << 8 | ByteAt(b, at + 2 * e + 1));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+int WordAt(const ByteArr& b, size_t i) { return ByteAt(b, i) << 8 | ByteAt(b, i + 1); }
+
+constexpr int PchgHuffman = 1;
+constexpr int PchgFlag12Bit = 1, PchgFlag32Bit = 2;
+
+// PCHG: palette changes, each from its line down. A 20-byte header
+// (compression, flags, first line, line count, ...), a mask of the lines
+// that change (a bit each, most significant first, in 32-bit words), then
+// each changing line's changes. 12-bit changes: a count for registers 0-15
+// and one for 16-31, then a word each (register in the top four bits, colour
+// 0x0RGB below). 32-bit changes: a count, a reserved word, then six bytes
+// each: register word, alpha, red, blue, green. Lines above the picture set
+// the palette of its first row. The Huffman-packed form gives 3.
+ResultCode PchgRowPalettes(const ByteArr& b, int height, const std::vector<uint32_t>& base,
+                           std::vector<std::vector<uint32_t>>& rows) {
+  if (WordAt(b, 0) == PchgHuffman) return ResultSubformat;
+  if (WordAt(b, 0) != 0) return ResultSubformat;
+  const int flags = WordAt(b, 2);
+  const int startLine = int16_t(WordAt(b, 4));
+  const int lineCount = WordAt(b, 6);
+  const size_t maskBytes = 4 * ((size_t(lineCount) + 31) / 32);
+  size_t at = 20 + maskBytes;
+  std::vector<uint32_t> palette = base;
+  rows.assign(size_t(std::max(height, 0)), {});
+  int row = 0;  // rows below have their palettes
+  for (int i = 0; i < lineCount && at < b.size(); ++i) {
+    const int line = startLine + i;
+    if (line >= height) break;
+    if (!((ByteAt(b, 20 + size_t(i / 8)) >> (7 - i % 8)) & 1)) continue;
+    for (; row < line; ++row) rows[size_t(row)] = palette;
+    if (flags & PchgFlag12Bit) {
+      const int count16 = ByteAt(b, at), count32 = ByteAt(b, at + 1);
+      at += 2;
+      for (int c = 0; c < count16 + count32 && at < b.size(); ++c, at += 2) {
+        const int word = WordAt(b, at);
+        palette[size_t((word >> 12) + (c >= count16 ? 16 : 0))] = Amiga12Bit(word & 0xFFF);
+      }
+    } else if (flags & PchgFlag32Bit) {
+      const int changes = WordAt(b, at);
+      at += 4;
+      for (int c = 0; c < changes && at < b.size(); ++c, at += 6) {
+        const int reg = WordAt(b, at);
+        if (reg < 256)
+          palette[size_t(reg)] = PackARGB(ByteAt(b, at + 3), ByteAt(b, at + 5), ByteAt(b, at + 4), 255);
+      }
+    } else {
+      return ResultSubformat;
+    }
+  }
+  for (; row < height; ++row) rows[size_t(row)] = palette;
+  return ResultOk;
+}
+
+// ---- RGBN and RGB8 ----------------------------------------------------------
+
+// Reads the run records of a body, handing each colour and count to emit
+// until it returns false.
+template <typename Emit>
+void WalkRunRecords(const ByteArr& b, bool rgb8, Emit&& emit) {
+  size_t at = 0;
+  const size_t record = rgb8 ? 4 : 2;
+  while (at + record <= b.size()) {
+    uint32_t colour;
+    int64_t count;
+    if (rgb8) {
+      colour = PackARGB(b[at], b[at + 1], b[at + 2], 255);
+      count = b[at + 3] & 0x7F;
+    } else {
+      const int word = WordAt(b, at);
+      colour = Amiga12Bit(word >> 4);
+      count = word & 7;
+    }
+    at += record;
+    if (count == 0) {
+      count = ByteAt(b, at++);
+      if (count == 0) {
+        count = WordAt(b, at);
+        at += 2;
+      }
+    }
+    if (!emit(colour, count)) return;
+  }
+}
+
+// Pixels the run records of a body give (at most limit).
+int64_t RunRecordPixels(const ByteArr& b, bool rgb8, int64_t limit) {
+  int64_t pixels = 0;
+  WalkRunRecords(b, rgb8, [&](uint32_t, int64_t count) {
+    pixels += count;
+    return pixels < limit;
+  });
+  return std::min(pixels, limit);
+}
+
+// Run records in reading order, rows not padded: RGBN a word (red, green,
+// blue in four bits each, a genlock bit, a 3-bit count), RGB8 four bytes
+// (red, green, blue, genlock bit and a 7-bit count). A count of 0 is in the
+// next byte, and when that is 0 too in the next word. Pixels the body does
+// not reach stay black.
+void DecodeRunRecords(const ByteArr& b, bool rgb8, TQBitmap& bmp) {
+  const int64_t total = int64_t(bmp.Width) * bmp.Height;
+  for (int64_t i = 0; i < total; ++i) bmp.Pixels[size_t(i)] = 0xFF000000u;
+  int64_t pixel = 0;
+  WalkRunRecords(b, rgb8, [&](uint32_t colour, int64_t count) {
+    for (const int64_t end = std::min(total, pixel + count); pixel < end; ++pixel) bmp.Pixels[size_t(pixel)] = colour;
+    return pixel < total;
+  });
+}
+
+// ---- DEEP -------------------------------------------------------------------
+
+// DEEP's elements of a pixel (DPEL): a type and a bit depth each.
+struct TDeepElement {
+  int Type = 0;  // 1 red, 2 green, 3 blue, 4 alpha; others are skipped
+  int Depth = 0;
+};
+
+constexpr int DeepMaxElements = 16;
+
+// DBOD: rows of pixels, each pixel its elements in order, bits packed most
+// significant first, rows padded to an even number of bytes.
+void DecodeDeepBody(TQFile& body, const std::vector<TDeepElement>& elements, TQBitmap& bmp) {
+  int bitsPerPixel = 0;
+  for (const TDeepElement& e : elements) bitsPerPixel += e.Depth;
+  const int64_t rowBits = int64_t(bitsPerPixel) * bmp.Width;
+  const int64_t rowBytes = (rowBits + 15) / 16 * 2;
+  ByteArr row(size_t(rowBytes), 0);
+  for (int y = 0; y < bmp.Height; ++y) {
+    std::fill(row.begin(), row.end(), uint8_t(0));
+    body.ReadBlock(row.data(), int(rowBytes));
+    int64_t bit = 0;
+    for (int x = 0; x < bmp.Width; ++x) {
+      int channel[5] = {0, 0, 0, 0, 255};
+      for (const TDeepElement& e : elements) {
+        uint32_t v = 0;
+        for (int k = 0; k < e.Depth; ++k, ++bit) v = v << 1 | ((row[size_t(bit >> 3)] >> (7 - (bit & 7))) & 1);
+        // An element of no bits stores nothing and leaves its channel as it is.
+        if (e.Type >= 1 && e.Type <= 4 && e.Depth > 0)
+          channel[e.Type] = e.Depth >= 8 ? int(v >> (e.Depth - 8)) : int(v * 255 / ((1u << e.Depth) - 1));
+      }
+      bmp.SetColor(x, y, channel[1], channel[2], channel[3], channel[4]);
+    }
+  }
+}
+
 }  // namespace
 
 ResultCode ReadIff(const std::string&, TQFile& f, TQBitmap& bmp) {
@@ -240,12 +422,19 @@ ResultCode ReadIff(const std::string&, TQFile& f, TQBitmap& bmp) {
   if (type == "ILBM") form = IffForm::Ilbm;
   else if (type == "PBM ") form = IffForm::Pbm;
   else if (type == "ACBM") form = IffForm::Acbm;
+  else if (type == "RGBN") form = IffForm::Rgbn;
+  else if (type == "RGB8") form = IffForm::Rgb8;
+  else if (type == "DEEP") form = IffForm::Deep;
   else return ResultSubformat;
 
   TBitmapHeader header;
   std::vector<uint32_t> cmap;  // empty until a CMAP chunk is read
   uint32_t viewModes = 0;      // from CAMG
   bool camgSeen = false;
+  ByteArr sham, ctbl, pchg;    // palettes per row
+  std::vector<TDeepElement> deepElements;
+  int deepAspectX = 0, deepAspectY = 0;
+  bool runBodyRead = false;
   while (f.Remaining() >= 8) {
     const std::string id = f.ReadString(4);
     const int64_t length = f.ReadDWordBE();
@@ -265,7 +454,64 @@ ResultCode ReadIff(const std::string&, TQFile& f, TQBitmap& bmp) {
       header.Compression = ByteAt(b, 10);
       header.PageWidth = ByteAt(b, 16) << 8 | ByteAt(b, 17);
       header.PageHeight = ByteAt(b, 18) << 8 | ByteAt(b, 19);
-      bmp.SetSize(w, h);
+      // Run-record bodies are measured before their picture is allocated.
+      if (form != IffForm::Rgbn && form != IffForm::Rgb8) bmp.SetSize(w, h);
+    } else if (form == IffForm::Deep && (id == "DGBL" || id == "DLOC")) {
+      // DGBL: the display's width and height, the compression, the pixel's
+      // aspect; DLOC: the picture's own width and height (and place).
+      const ByteArr b = ReadChunkBytes(f, std::min<int64_t>(length, 8));
+      const int w = WordAt(b, 0), h = WordAt(b, 2);
+      if (BeyondReaderSide(w, h)) return ResultTooLarge;
+      if (const ResultCode code = CheckPictureSize(w, h); code != ResultOk) return code;
+      header.Seen = true;
+      header.Width = w;
+      header.Height = h;
+      if (id == "DGBL") {
+        header.Compression = WordAt(b, 4);
+        deepAspectX = ByteAt(b, 6);
+        deepAspectY = ByteAt(b, 7);
+      }
+    } else if (form == IffForm::Deep && id == "DPEL") {
+      const ByteArr b = ReadChunkBytes(f, std::min<int64_t>(length, 4 + 4 * DeepMaxElements));
+      const uint32_t n = uint32_t(WordAt(b, 0)) << 16 | uint32_t(WordAt(b, 2));
+      if (n > uint32_t(DeepMaxElements)) return ResultSubformat;
+      deepElements.clear();
+      for (size_t i = 0; i < n; ++i) {
+        const TDeepElement e{WordAt(b, 4 + 4 * i), WordAt(b, 6 + 4 * i)};
+        if (e.Depth > 32) return ResultSubformat;
+        deepElements.push_back(e);
+      }
+    } else if (form == IffForm::Deep && id == "DBOD") {
+      if (header.Seen && header.Width > 0 && header.Height > 0) {
+        // 0: stored as they are, 1: PackBits as in ILBM; the Huffman, JPEG and
+        // delta packings are not read.
+        if (header.Compression > CompressionPackBits) return ResultSubformat;
+        int bits = 0;
+        for (const TDeepElement& e : deepElements) bits += e.Depth;
+        if (bits == 0) return ResultCantOpen;
+        const int64_t need = (int64_t(bits) * header.Width + 15) / 16 * 2 * header.Height;
+        if (const ResultCode code = CheckPictureData(header.Width, header.Height, need,
+                                                     std::min(length, f.Remaining()),
+                                                     header.Compression == CompressionPackBits ? 64 : 1))
+          return code;
+        bmp.SetSize(header.Width, header.Height);
+        TQFile body(TQFile::MemoryPath, "rw");
+        if (header.Compression == CompressionPackBits) {
+          try {
+            UnpackPackBits(f, body, int(std::min(length, f.Remaining())), 1, need);
+          } catch (const StreamError&) {
+          }
+        } else {
+          body.WriteBlock(ReadChunkBytes(f, std::min(length, need)));
+        }
+        body.Seek(0);
+        DecodeDeepBody(body, deepElements, bmp);
+      }
+    } else if (id == "SHAM" || id == "CTBL" || id == "PCHG") {
+      // Bounded by the picture's rows: 32 bytes a row for SHAM and CTBL; a
+      // PCHG holds at most every register of every line.
+      ByteArr b = ReadChunkBytes(f, std::min<int64_t>(length, 20 + 8 * MaxReaderSide + int64_t(MaxReaderSide) * 1540));
+      (id == "SHAM" ? sham : id == "CTBL" ? ctbl : pchg) = std::move(b);
     } else if (id == "CAMG") {
       const ByteArr b = ReadChunkBytes(f, std::min<int64_t>(length, 4));
       viewModes = uint32_t(ByteAt(b, 0)) << 24 | uint32_t(ByteAt(b, 1)) << 16 | uint32_t(ByteAt(b, 2)) << 8 |
@@ -280,13 +526,39 @@ ResultCode ReadIff(const std::string&, TQFile& f, TQBitmap& bmp) {
       for (int64_t i = 0; i < entries; ++i)
         cmap[size_t(i)] = PackARGB(ByteAt(b, size_t(3 * i)), ByteAt(b, size_t(3 * i + 1)),
                                    ByteAt(b, size_t(3 * i + 2)), 255);
-    } else if ((id == "BODY" && form != IffForm::Acbm) || id == "ABIT") {
+    } else if (id == "BODY" && (form == IffForm::Rgbn || form == IffForm::Rgb8)) {
+      if (header.Seen && header.Width > 0 && header.Height > 0) {
+        if (header.Compression != CompressionRunRecords) return ResultSubformat;
+        const ByteArr records = ReadChunkBytes(f, length);
+        const bool rgb8 = form == IffForm::Rgb8;
+        // A body that covers less than an eighth of the picture is taken for
+        // a damaged header, before the picture is allocated.
+        const int64_t pixels = int64_t(header.Width) * header.Height;
+        if (const ResultCode code = CheckHeaderPicture(header.Width, header.Height, pixels,
+                                                       RunRecordPixels(records, rgb8, pixels)))
+          return code;
+        bmp.SetSize(header.Width, header.Height);
+        DecodeRunRecords(records, rgb8, bmp);
+        runBodyRead = true;
+      }
+    } else if ((id == "BODY" && form != IffForm::Acbm && form != IffForm::Deep) || id == "ABIT") {
       // Pixels need a header to give them a place; a body before it is skipped.
       if (header.Seen && header.Width > 0 && header.Height > 0) {
         // A body of pixels without a single bit holds no picture. (A header
         // of no planes without a body, as palette files have, still opens.)
         if (header.Planes == 0) return ResultCantOpen;
-        const PixelColors color(header, viewModes, cmap);
+        PixelColors color(header, viewModes, cmap);
+        if (!pchg.empty()) {
+          std::vector<std::vector<uint32_t>> rows;
+          if (const ResultCode code = PchgRowPalettes(pchg, header.Height, color.BasePalette(), rows)) return code;
+          color.SetRowPalettes(std::move(rows), 1);
+        } else if (!sham.empty()) {
+          // Interlaced pictures (over 200 rows) change the palette every other row.
+          const int rowsPerPalette = header.Height > 200 ? 2 : 1;
+          color.SetRowPalettes(RowPalettesOf(sham, 2, color.BasePalette(), size_t(header.Height)), rowsPerPalette);
+        } else if (!ctbl.empty()) {
+          color.SetRowPalettes(RowPalettesOf(ctbl, 0, color.BasePalette(), size_t(header.Height)), 1);
+        }
         if (id == "ABIT") {
           const int64_t need = int64_t(PlaneRowBytes(header.Width)) * header.Height * header.Planes;
           DecodeAbit(ReadChunkBytes(f, std::min(length, need)), header, color, bmp);
@@ -320,13 +592,27 @@ ResultCode ReadIff(const std::string&, TQFile& f, TQBitmap& bmp) {
   }
   // A FORM without a bitmap header, or with an empty one, holds no picture.
   if (!header.Seen || header.Width == 0 || header.Height == 0) return ResultCantOpen;
-  SetPixelAspect(form, header, camgSeen, viewModes, bmp);
+  // A run-record header without a body: its size, all black.
+  if ((form == IffForm::Rgbn || form == IffForm::Rgb8) && !runBodyRead) {
+    bmp.SetSize(header.Width, header.Height);
+    std::fill(bmp.Pixels.begin(), bmp.Pixels.end(), 0xFF000000u);
+  }
+  if (form == IffForm::Deep) {
+    if (deepAspectX > 0 && deepAspectY > 0) {
+      const int common = std::gcd(deepAspectX, deepAspectY);
+      bmp.AspectX = deepAspectX / common;
+      bmp.AspectY = deepAspectY / common;
+    }
+  } else {
+    SetPixelAspect(form, header, camgSeen, viewModes, bmp);
+  }
   return ResultOk;
 }
 
 bool SniffIff(std::span<const uint8_t> head) {
   if (!BytesAt(head, 0, "FORM")) return false;
-  return BytesAt(head, 8, "ILBM") || BytesAt(head, 8, "PBM ") || BytesAt(head, 8, "ACBM");
+  return BytesAt(head, 8, "ILBM") || BytesAt(head, 8, "PBM ") || BytesAt(head, 8, "ACBM") ||
+         BytesAt(head, 8, "RGBN") || BytesAt(head, 8, "RGB8") || BytesAt(head, 8, "DEEP");
 }
 
 }  // namespace lumeno

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "read/amiga/IffReader.h"
+#include "read/apple/AppleFormats.h"
 #include "read/atari8/Atari8Formats.h"
 #include "read/atarist/AtariStColor.h"
 #include "read/atarist/Bitplanes.h"
@@ -204,12 +205,26 @@ ResultCode ReadPicIff(const std::string& path, TQFile& f, TQBitmap& bmp) {
   return ReadIff(path, f, bmp);
 }
 
-// Tried in this order: the screen by its size, the tagged picture by its
-// tag, the gray picture for anything but an IFF FORM, the IFF file.
+// The gray picture's check word stands at 54.
+bool GrayHeader(TQFile& f) {
+  if (!NotForm(f)) return false;
+  f.Seek(54);
+  return f.ReadWord() == 12345;
+}
+
+ResultCode ReadPicAppleGs(const std::string& path, TQFile& f, TQBitmap& bmp) {
+  f.Seek(0);
+  return ReadAppleGsPic(path, f, bmp);
+}
+
+// The layouts ReadPicPicture tries, in its order: the screen by its size,
+// the tagged picture by its tag, the gray picture by its check word, an
+// Apple IIgs screen for anything else but an IFF FORM, the IFF file.
 constexpr ReadVariant PicVariants[] = {
     {"Atari ST monochrome screen 640 x 400 (PIC, 32000 bytes)", SizeIs<32000>, FromStart<ReadPicScreen>},
     {"Tagged monochrome picture (PIC)", HasMonoTag, FromStart<ReadTaggedMono>},
-    {"8-bit gray picture with a check word (PIC)", NotForm, FromStart<ReadPicGray>},
+    {"8-bit gray picture with a check word (PIC)", GrayHeader, FromStart<ReadPicGray>},
+    {"Apple IIgs screen (PIC)", NotForm, ReadPicAppleGs},
     {"IFF picture (PIC)", Always, ReadPicIff},
 };
 
@@ -280,7 +295,16 @@ ResultCode ReadArtPicture(const std::string& path, TQFile& f, TQBitmap& bmp) {
 }
 
 ResultCode ReadPicPicture(const std::string& path, TQFile& f, TQBitmap& bmp) {
-  return ReadFirstPicked(PicVariants, path, f, bmp);
+  if (f.Size() == 32000) return ReadPicScreen(f, bmp);
+  if (HasMonoTag(f)) return ReadTaggedMono(f, bmp);
+  f.Seek(0);
+  if (f.ReadString(4) != "FORM") {
+    // An Apple IIgs screen (32768 or 38400 bytes) when no gray header says otherwise.
+    const ResultCode gray = ReadPicGray(f, bmp);
+    return gray == ResultCantOpen ? ReadAppleGsPic(path, f, bmp) : gray;
+  }
+  f.Seek(0);
+  return ReadIff(path, f, bmp);
 }
 
 std::span<const ReadVariant> ArtPictureVariants() { return ArtVariants; }

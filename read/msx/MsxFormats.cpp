@@ -7,6 +7,7 @@
 #include "read/msx/MsxPalette.h"
 #include "read/shared/Companion.h"
 #include "read/shared/Checks.h"
+#include "read/ReadOptions.h"
 
 namespace lumeno {
 
@@ -19,12 +20,29 @@ constexpr int64_t VramStart = 7;
 // Where the palette table sits in the video RAM of each screen mode.
 constexpr int64_t PaletteOfScreens5And6 = VramStart + 30336;
 constexpr int64_t PaletteOfScreens7To12 = VramStart + 64128;
+constexpr int64_t PaletteOfScreen4 = VramStart + 0x1B80;
+// Screen 4's tables end at address 0x37FF; a save must reach it.
+constexpr int Screen4End = 0x37FF;
 
 // What tells a file of the row apart, and where its pixels start.
 enum class Header : uint8_t {
   BinarySave,  // 7 bytes, first word 254; pixels from offset 7
   SizeExact,   // width and height words; the file holds exactly the rows
   SizeAtLeast5,  // width and height words; any file of 5 bytes or more
+  SizeAtLeast,   // width and height words; the file holds at least the pixels
+};
+
+// The second page of an interlaced picture, a binary-save file of the same
+// screen beside the picture, holding the odd rows.
+enum class Page : uint8_t {
+  None,
+  // Taken as it is, and its palette (at PaletteOffset) colours its rows:
+  // the pages of screens 6 and 7, read so since they were first read.
+  OwnPalette,
+  // Taken only when it holds exactly the rows of the picture; the picture's
+  // palette colours both pages. The 256-pixel screens become 256 x 2h, each
+  // pixel twice as wide as tall.
+  Checked,
 };
 
 struct ScreenLayout {
@@ -33,14 +51,19 @@ struct ScreenLayout {
   int Width, Rows;  // 0: taken from the width/height header
   int Bits;         // per pixel: 4 (high nibble left) or 2 (bits 7-6 left)
   bool DoubleRows;  // each stored row fills two picture rows
+  // The rows follow one another without padding: pixel (x, y) is the
+  // (y * width + x)th of the stream, whatever the width.
+  bool Continuous;
+  // The number of rows comes from the end address of the binary-save header
+  // (a screen saved in part), at most Rows.
+  bool RowsFromHeader;
   // The palette: at PaletteOffset of the picture file, or, when PaletteExt
   // is set, at offset 0 of that companion file. Entries either one lacks
   // come from Fallback.
   int64_t PaletteOffset;
   const char* PaletteExt;
   const MsxPalette* Fallback;
-  // The second page of an interlaced picture, a binary-save file of the same
-  // screen: its palette (at PaletteOffset) and rows go to the odd rows.
+  Page Second;
   const char* PageExt;
 };
 
@@ -53,15 +76,18 @@ constexpr MsxPalette WhiteAndBlack = {0xFFFFFFFFu, 0xFF000000u, 0xFF000000u, 0xF
 using S = MsxScreen;
 using H = Header;
 
+using P = Page;
+
 // clang-format off
 constexpr std::array<ScreenLayout, size_t(MsxScreen::Count)> Layouts = {{
-  // screen  header           width rows bits double  palette                                 page
-  {S::SC5, H::BinarySave,    256, 212, 4, false,   PaletteOfScreens5And6, nullptr, &MsxDefaultPalette, nullptr},
-  {S::SR5, H::BinarySave,    256, 212, 4, false,   0,                     "pl5",   &MsxDefaultPalette, nullptr},
-  {S::GL5, H::SizeExact,     0,   0,   4, false,   0,                     "pl5",   &MsxDefaultPalette, nullptr},
-  {S::SC6, H::BinarySave,    512, 212, 2, true,    PaletteOfScreens5And6, nullptr, &MsxDefaultPalette, "S16"},
-  {S::GL6, H::SizeAtLeast5,  0,   0,   2, true,    0,                     "PL6",   &WhiteAndBlack,     nullptr},
-  {S::SC7, H::BinarySave,    512, 212, 4, true,    PaletteOfScreens7To12, nullptr, &MsxDefaultPalette, "S17"},
+  // screen  header           width rows bits double continuous rows-from-header  palette                                    page
+  {S::SC5, H::BinarySave,    256, 212, 4, false, false, true,  PaletteOfScreens5And6, nullptr, &MsxDefaultPalette,  P::Checked,    "S15"},
+  {S::SR5, H::BinarySave,    256, 212, 4, false, false, true,  0,                     "pl5",   &MsxDefaultPalette,  P::None,       nullptr},
+  {S::GL5, H::SizeExact,     0,   0,   4, false, false, false, 0,                     "pl5",   &MsxDefaultPalette,  P::None,       nullptr},
+  {S::SC6, H::BinarySave,    512, 212, 2, true,  false, false, PaletteOfScreens5And6, nullptr, &MsxDefaultPalette,  P::OwnPalette, "S16"},
+  {S::GL6, H::SizeAtLeast5,  0,   0,   2, true,  false, false, 0,                     "PL6",   &WhiteAndBlack,      P::None,       nullptr},
+  {S::SC7, H::BinarySave,    512, 212, 4, true,  false, false, PaletteOfScreens7To12, nullptr, &MsxDefaultPalette,  P::OwnPalette, "S17"},
+  {S::GL7, H::SizeAtLeast,   0,   0,   4, true,  true,  false, 0,                     "PL7",   &MsxRegisterPalette, P::None,       nullptr},
 }};
 // clang-format on
 
@@ -92,6 +118,23 @@ void DrawPackedRows(TQFile& f, int64_t offset, int width, int rows, int bits, co
   }
 }
 
+// The same for pixels packed without row padding: pixel (x, y) is the
+// (y * width + x)th of the stream. The caller has checked that the file
+// holds them all.
+void DrawContinuousPixels(TQFile& f, int64_t offset, int width, int rows, int bits, const MsxPalette& palette,
+                          RowPlacement place, TQBitmap& bmp) {
+  const int perByte = 8 / bits;
+  const int mask = (1 << bits) - 1;
+  const int64_t count = int64_t(width) * rows;
+  f.Seek(offset);
+  const ByteArr data = f.ReadBytes(int((count + perByte - 1) / perByte));
+  for (int64_t i = 0; i < count; ++i) {
+    const int index = (data[size_t(i / perByte)] >> (bits * (perByte - 1 - int(i % perByte)))) & mask;
+    const int x = int(i % width), y = place.FirstRow + place.Step * int(i / width);
+    for (int k = 0; k < place.Copies; ++k) bmp.SetPixel(x, y + k, palette[size_t(index)]);
+  }
+}
+
 bool HasBinarySaveId(TQFile& f) {
   f.Seek(0);
   return f.ReadWord() == BinarySaveId;
@@ -102,49 +145,51 @@ bool HasIdByte(TQFile& f) {
   return f.ReadByte() == 0xFE;
 }
 
-// Screens 10, 11 and 12 store colour as YJK: four pixels share 4 bytes, each
-// byte's top bits the pixel's brightness Y, the low 3 bits of the four bytes
-// together the two colour differences K (bytes 0, 1) and J (bytes 2, 3).
-int SignedSix(int v) { return v >= 32 ? v - 64 : v; }
-
-// n / 4 rounded to nearest, ties to even.
-int QuarterRoundedEven(int n) {
-  int q = n >= 0 ? n / 4 : -((-n + 3) / 4);  // floor
-  const int rest = n - 4 * q;                // 0..3
-  if (rest > 2 || (rest == 2 && (q & 1) != 0)) ++q;
-  return q;
+// The end address of a binary-save header.
+int64_t EndAddress(TQFile& f) {
+  f.Seek(3);
+  return f.ReadWord();
 }
 
-int FiveBitsTo8(int v) { return std::clamp(v, 0, 31) * 8; }
-
-uint32_t YjkColor(int y, int j, int k) {
-  // blue = 1.25 Y - J / 2 - K / 4
-  return PackARGB(FiveBitsTo8(y + j), FiveBitsTo8(y + k), FiveBitsTo8(QuarterRoundedEven(5 * y - 2 * j - k)), 255);
+// The second page of an interlaced screen (Page::Checked): the file of that
+// extension beside the picture, when the interlaced picture is to be shown
+// whole and the file is a binary save of exactly the picture's rows, as the
+// machine saves a page (its end address at least its last byte). Anything
+// else beside the picture is not a page of it.
+std::optional<TQFile> CheckedPage(const std::string& path, const char* ext, int64_t rowBytes, int rows) {
+  if (!CurrentReadOptions().BlendInterlaced) return std::nullopt;
+  std::optional<TQFile> page = OpenCompanion(path, ext);
+  if (!page) return std::nullopt;
+  const int64_t size = page->Size();
+  if (size != VramStart + rowBytes * rows || !HasIdByte(*page) || EndAddress(*page) < size - 8)
+    return std::nullopt;
+  return page;
 }
 
-// palette null: screen 12, Y in bits 3-7. Otherwise screens 10/11: a byte with
-// bit 3 set is the palette colour of its top nibble, else Y is twice the top
-// nibble.
-void DrawYjk(TQFile& f, const MsxPalette* palette, TQBitmap& bmp) {
-  bmp.SetSize(256, 212);
+// rows of YJK groups from offset 7, stored row r drawn at firstRow + step * r.
+void DrawYjk(TQFile& f, const MsxPalette* palette, int firstRow, int step, TQBitmap& bmp) {
   f.Seek(VramStart);
-  for (int y = 0; y < 212; ++y)
+  for (int r = 0; r < 212; ++r)
     for (int x = 0; x < 256; x += 4) {
       uint8_t b[4];
       for (uint8_t& v : b) v = f.ReadByte();
-      const int k = SignedSix((b[0] & 7) + 8 * (b[1] & 7));
-      const int j = SignedSix((b[2] & 7) + 8 * (b[3] & 7));
-      for (int i = 0; i < 4; ++i) {
-        uint32_t colour;
-        if (!palette)
-          colour = YjkColor(b[i] >> 3, j, k);
-        else if (b[i] & 8)
-          colour = (*palette)[b[i] >> 4];
-        else
-          colour = YjkColor(2 * (b[i] >> 4), j, k);
-        bmp.SetPixel(x + i, y, colour);
-      }
+      uint32_t colours[4];
+      MsxYjkGroup(b, palette, colours);
+      for (int i = 0; i < 4; ++i) bmp.SetPixel(x + i, firstRow + step * r, colours[i]);
     }
+}
+
+// The 256 x 212 screens 10 to 12, with their second page (pageExt) when one
+// lies beside them.
+void DrawYjkScreen(const std::string& path, TQFile& f, const MsxPalette* palette, const char* pageExt,
+                   TQBitmap& bmp) {
+  std::optional<TQFile> page = CheckedPage(path, pageExt, 256, 212);
+  bmp.SetSize(256, page ? 424 : 212);
+  DrawYjk(f, palette, 0, page ? 2 : 1, bmp);
+  if (page) {
+    DrawYjk(*page, palette, 1, 2, bmp);
+    bmp.AspectX = 2;
+  }
 }
 
 }  // namespace
@@ -159,6 +204,13 @@ ResultCode ReadMsxScreenFormat(MsxScreen screen, const std::string& path, TQFile
   f.Seek(0);
   if (layout.Check == Header::BinarySave) {
     if (f.ReadWord() != BinarySaveId) return ResultCantOpen;
+    if (layout.RowsFromHeader) {
+      // A screen saved in part ends after its last row. An end address
+      // short of one whole row says nothing (some programs leave it 0), and
+      // one past the rows (the palette saved too) keeps them all.
+      const int64_t saved = (EndAddress(f) + 1) / (int64_t(width) / perByte);
+      if (saved >= 1 && saved < rows) rows = int(saved);
+    }
   } else {
     width = f.ReadWord();
     rows = f.ReadWord();
@@ -166,11 +218,14 @@ ResultCode ReadMsxScreenFormat(MsxScreen screen, const std::string& path, TQFile
     if (layout.Check == Header::SizeExact && f.Size() != int64_t(width / perByte) * rows + 4)
       return ResultCantOpen;
     if (layout.Check == Header::SizeAtLeast5 && f.Size() < 5) return ResultCantOpen;
+    if (layout.Check == Header::SizeAtLeast &&
+        f.Size() < 4 + (int64_t(width) * rows * layout.Bits + 7) / 8)
+      return ResultCantOpen;
     // Nothing to show.
     if (width < 1 || rows < 1) return ResultCantOpen;
   }
-  const int height = layout.DoubleRows ? 2 * rows : rows;
-  if (BeyondReaderSide(width, height)) return ResultTooLarge;
+  const int copies = layout.DoubleRows ? 2 : 1;
+  if (BeyondReaderSide(width, int64_t(rows) * copies)) return ResultTooLarge;
 
   MsxPalette palette = *layout.Fallback;
   if (layout.PaletteExt) {
@@ -180,31 +235,47 @@ ResultCode ReadMsxScreenFormat(MsxScreen screen, const std::string& path, TQFile
     palette = ReadMsxPalette(f, layout.PaletteOffset, *layout.Fallback);
   }
 
-  bmp.SetSize(width, height);
-  const int copies = layout.DoubleRows ? 2 : 1;
-  DrawPackedRows(f, pixels, width, rows, layout.Bits, palette, {0, copies, copies}, bmp);
+  // The second page, when there is one to show.
+  std::optional<TQFile> page;
+  if (layout.Second == Page::Checked)
+    page = CheckedPage(path, layout.PageExt, width / perByte, rows);
+  else if (layout.Second == Page::OwnPalette && CurrentReadOptions().BlendInterlaced)
+    page = OpenCompanion(path, layout.PageExt);
 
-  if (layout.PageExt) {
-    // The second page of an interlaced picture: the odd rows, in its own
-    // palette. Its header is not checked.
-    if (std::optional<TQFile> page = OpenCompanion(path, layout.PageExt)) {
-      const MsxPalette second = ReadMsxPalette(*page, layout.PaletteOffset, palette);
-      DrawPackedRows(*page, VramStart, width, rows, layout.Bits, second, {1, 2, 1}, bmp);
-    }
+  if (layout.Second == Page::Checked && page) {
+    // Both pages at their own rows of a picture twice as tall.
+    bmp.SetSize(width, 2 * rows);
+    DrawPackedRows(f, pixels, width, rows, layout.Bits, palette, {0, 2, 1}, bmp);
+    DrawPackedRows(*page, VramStart, width, rows, layout.Bits, palette, {1, 2, 1}, bmp);
+    bmp.AspectX = 2;
+    return ResultOk;
+  }
+
+  bmp.SetSize(width, copies * rows);
+  if (layout.Continuous)
+    DrawContinuousPixels(f, pixels, width, rows, layout.Bits, palette, {0, copies, copies}, bmp);
+  else
+    DrawPackedRows(f, pixels, width, rows, layout.Bits, palette, {0, copies, copies}, bmp);
+
+  if (page) {
+    // The odd rows, in the page's own palette. Its header is not checked.
+    const MsxPalette second = ReadMsxPalette(*page, layout.PaletteOffset, palette);
+    DrawPackedRows(*page, VramStart, width, rows, layout.Bits, second, {1, 2, 1}, bmp);
   }
   return ResultOk;
 }
 
-// Screen 2: a pattern table of 768 character cells of 8 bytes (one bit a
-// pixel, leftmost pixel in the top bit) at address 0 and a colour table of
-// the same shape at address 8192, one byte per cell row: foreground in the
+namespace {
+
+// Screens 2 and 4: a pattern table of 768 character cells of 8 bytes (one
+// bit a pixel, leftmost pixel in the top bit) at address 0 and a colour table
+// of the same shape at address 8192, one byte per cell row: foreground in the
 // high nibble, background in the low one. The name table at 6144 says which
 // of its third's 256 patterns each cell of the screen shows, as the video
 // chip reads it; drawing programs leave it in reading order, games often
 // do not. A file that ends before the name table, or whose table was never
 // written (all zeros), is shown in reading order.
-ResultCode ReadMsxScreen2(const std::string&, TQFile& f, TQBitmap& bmp) {
-  if (!HasBinarySaveId(f)) return ResultCantOpen;
+void DrawPatternCells(TQFile& f, const MsxPalette& palette, TQBitmap& bmp) {
   constexpr int NameTable = 6144, Cells = 768;
   f.Seek(VramStart);
   const ByteArr patterns = f.ReadBytes(6144);
@@ -225,12 +296,36 @@ ResultCode ReadMsxScreen2(const std::string&, TQFile& f, TQBitmap& bmp) {
     const int pattern = (cell / 256) * 256 + names[size_t(cell)];
     for (int line = 0; line < 8; ++line) {
       const size_t at = size_t(pattern) * 8 + size_t(line);
-      const uint32_t ink = MsxScreen2Palette[colours[at] >> 4];
-      const uint32_t paper = MsxScreen2Palette[colours[at] & 15];
+      const uint32_t ink = palette[colours[at] >> 4];
+      const uint32_t paper = palette[colours[at] & 15];
       for (int bit = 0; bit < 8; ++bit)
         bmp.SetPixel(left + bit, top + line, (patterns[at] >> (7 - bit)) & 1 ? ink : paper);
     }
   }
+}
+
+}  // namespace
+
+// Screen 2, in the first-generation chip's colours.
+ResultCode ReadMsxScreen2(const std::string&, TQFile& f, TQBitmap& bmp) {
+  if (!HasBinarySaveId(f)) return ResultCantOpen;
+  DrawPatternCells(f, MsxScreen2Palette, bmp);
+  return ResultOk;
+}
+
+// Screen 4 is screen 2 on the MSX2's chip: the same tables, and a palette,
+// which the file holds at address 0x1B80 when the program saved one.
+bool SniffMsxScreen4(std::span<const uint8_t> head) {
+  return head.size() >= 7 && head[0] == 0xFE && (head[3] | head[4] << 8) >= Screen4End;
+}
+
+ResultCode ReadMsxScreen4(const std::string&, TQFile& f, TQBitmap& bmp) {
+  f.Seek(0);
+  if (f.Size() < VramStart + Screen4End + 1 || !SniffMsxScreen4(f.ReadBytes(7))) return ResultCantOpen;
+  const MsxPalette palette = IsMsxPaletteBlock(f, PaletteOfScreen4)
+                                 ? ReadMsxPalette(f, PaletteOfScreen4, MsxRegisterPalette)
+                                 : MsxRegisterPalette;
+  DrawPatternCells(f, palette, bmp);
   return ResultOk;
 }
 
@@ -250,32 +345,45 @@ ResultCode ReadMsxScreen3(const std::string&, TQFile& f, TQBitmap& bmp) {
   return ResultOk;
 }
 
-// Screen 8: one byte a pixel, fixed colours: green in bits 5-7, red in bits
-// 2-4 (3 bits each), blue in bits 0-1 standing for the 3-bit levels 0, 2, 4
-// and 7.
-ResultCode ReadMsxScreen8(const std::string&, TQFile& f, TQBitmap& bmp) {
+// Screen 8: one byte a pixel in fixed colours (MsxScreen8Color).
+ResultCode ReadMsxScreen8(const std::string& path, TQFile& f, TQBitmap& bmp) {
   if (f.Size() < VramStart + 256 * 212 || !HasIdByte(f)) return ResultCantOpen;
-  static constexpr int BlueLevel[4] = {0, 2, 4, 7};
-  bmp.SetSize(256, 212);
-  f.Seek(VramStart);
-  for (int y = 0; y < 212; ++y)
-    for (int x = 0; x < 256; ++x) {
-      const uint8_t b = f.ReadByte();
-      bmp.SetPixel(x, y, PackARGB(((b >> 2) & 7) * 36, (b >> 5) * 36, BlueLevel[b & 3] * 36, 255));
-    }
+  std::optional<TQFile> page = CheckedPage(path, "S18", 256, 212);
+  const int step = page ? 2 : 1;
+  bmp.SetSize(256, step * 212);
+  for (int p = 0; p < step; ++p) {
+    TQFile& from = p == 0 ? f : *page;
+    from.Seek(VramStart);
+    for (int y = 0; y < 212; ++y)
+      for (int x = 0; x < 256; ++x) bmp.SetPixel(x, p + step * y, MsxScreen8Color(from.ReadByte()));
+  }
+  if (page) bmp.AspectX = 2;
   return ResultOk;
 }
 
-ResultCode ReadMsxScreen12(const std::string&, TQFile& f, TQBitmap& bmp) {
+ResultCode ReadMsxScreen12(const std::string& path, TQFile& f, TQBitmap& bmp) {
   if (!HasIdByte(f)) return ResultCantOpen;
-  DrawYjk(f, nullptr, bmp);
+  DrawYjkScreen(path, f, nullptr, "S1C", bmp);
   return ResultOk;
 }
 
-ResultCode ReadMsxScreen10(const std::string&, TQFile& f, TQBitmap& bmp) {
+ResultCode ReadMsxScreen10(const std::string& path, TQFile& f, TQBitmap& bmp) {
   if (!HasIdByte(f)) return ResultCantOpen;
   const MsxPalette palette = ReadMsxPalette(f, PaletteOfScreens7To12, MsxDefaultPalette);
-  DrawYjk(f, &palette, bmp);
+  DrawYjkScreen(path, f, &palette, "S1A", bmp);
+  return ResultOk;
+}
+
+// GL8: a width and a height word, then one byte a pixel in screen 8's
+// colours, exactly the picture's bytes.
+ResultCode ReadMsxGl8(const std::string&, TQFile& f, TQBitmap& bmp) {
+  f.Seek(0);
+  const int width = f.ReadWord(), rows = f.ReadWord();
+  if (f.Size() != 4 + int64_t(width) * rows || width < 1 || rows < 1) return ResultCantOpen;
+  if (BeyondReaderSide(width, rows)) return ResultTooLarge;
+  bmp.SetSize(width, rows);
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < width; ++x) bmp.SetPixel(x, y, MsxScreen8Color(f.ReadByte()));
   return ResultOk;
 }
 

@@ -64,6 +64,9 @@ inline TQBitmap Buffer(int width, int height, uint32_t pixel = 0xFF336699) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") &&                               \
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                         \
       qputenv("QT_QPA_PLATFORM", "offscreen");                                  \
+    /* A thumbnail cache of the test's own, not the user's. */                  \
+    QTemporaryDir cacheHome;                                                    \
+    qputenv("XDG_CACHE_HOME", cacheHome.path().toLocal8Bit());                  \
     lumeno::TApplication app(argc, argv);                                       \
     app.setAttribute(Qt::AA_Use96Dpi, true);                                    \
     TestClass test;                                                             \

@@ -224,7 +224,9 @@ TEST(ReadTableLookup, RegistrationListComesFromTheTable) {
       "WND WRL WZL X XBM XGA XWD YUV "
       // Added later, after the sorted items, in the read table's order.
       "BED VID FCP AAS HRE DDP HET RPH RPO FLY BPL MPI MPIC WIG LRE DRP GE5 GE7 GRP SH5 SH6 SCB "
-      "SRA YJK BML FLG FLI FD2 FLM FED AFL HFC HFD BFL BFLI ZOM SHS ";
+      "SRA YJK BML FLG FLI FD2 FLM FED AFL HFC HFD BFL BFLI ZOM SHS "
+      "SC4 GL7 SH7 GL8 SH8 MAG MKI "
+      "DHR DHGR A2FC SHR A2GS 3200 SH3 3201 APF GS IIGS ";
   std::string got;
   for (std::string_view e : RegisteredExtensions()) got += std::string(e) + " ";
   EXPECT_EQ(got, expected);

@@ -191,7 +191,9 @@ void ExpectAsIlbmtoppm(const Bytes& ilbm, const std::string& what) {
   for (int y = 0; y < want->Height; ++y)
     for (int x = 0; x < want->Width; ++x) {
       const uint8_t* s = want->At(x, y);
-      const uint32_t expected = PackARGB(s[0], s[1], s[2], 255);
+      // ilbmtoppm writes 12-bit pictures with maxval 15.
+      auto level = [&](int v) { return (v * 255 + want->Maxval / 2) / want->Maxval; };
+      const uint32_t expected = PackARGB(level(s[0]), level(s[1]), level(s[2]), 255);
       if (bmp->GetPixel(x, y) != expected && bad++ < 3)
         ADD_FAILURE() << "(" << x << "," << y << ") " << std::hex << bmp->GetPixel(x, y) << " want " << expected;
     }
@@ -471,6 +473,217 @@ TEST(IffReader, BodyBeforeHeaderIsSkipped) {
   ASSERT_EQ(code, ResultOk);
   ASSERT_EQ(bmp->Width, 16);
   EXPECT_EQ(bmp->GetPixel(0, 0), 0u);  // no picture data came after the header
+}
+
+
+// ---- RGBN, RGB8, per-row palettes, DEEP -----------------------------------
+
+// A BMHD for the run-record forms: compression 4.
+Bytes RunBmhd(int w, int h, int planes) { return Bmhd(w, h, planes, 0, 4); }
+
+// Run records of random colours and counts, with every way of giving a
+// count: in the record, in the next byte, in the next word; runs cross rows.
+Bytes RunRecords(bool rgb8, int pixels, unsigned seed) {
+  std::mt19937 rng(seed);
+  Bytes b;
+  int done = 0;
+  while (done < pixels) {
+    const int kind = int(rng() % 4);
+    int count = kind == 0 ? 1 + int(rng() % (rgb8 ? 127 : 7)) : kind == 1 ? 1 + int(rng() % 255) : kind == 2 ? 256 + int(rng() % 300) : 1;
+    count = std::min(count, pixels - done);
+    const bool inRecord = count <= (rgb8 ? 127 : 7) && kind != 1;
+    if (rgb8) {
+      b.push_back(uint8_t(rng())), b.push_back(uint8_t(rng())), b.push_back(uint8_t(rng()));
+      b.push_back(uint8_t((rng() & 0x80) | (inRecord ? count : 0)));
+    } else {
+      AppendBE(b, (rng() & 0xFFF8) | uint32_t(inRecord ? count : 0), 2);
+    }
+    if (!inRecord) {
+      if (count < 256) b.push_back(uint8_t(count));
+      else b.push_back(0), AppendBE(b, uint32_t(count), 2);
+    }
+    done += count;
+  }
+  return b;
+}
+
+TEST(IffNetpbm, RgbnAndRgb8AsIlbmtoppmShowsThem) {
+  REQUIRE_PEER_TOOL("ilbmtoppm");
+  for (const bool rgb8 : {false, true}) {
+    const int w = 61, h = 23;
+    ExpectAsIlbmtoppm(Form(rgb8 ? "RGB8" : "RGBN", {RunBmhd(w, h, rgb8 ? 25 : 13),
+                                                    Chunk("BODY", RunRecords(rgb8, w * h, rgb8 ? 3 : 4))}),
+                      rgb8 ? "RGB8" : "RGBN");
+  }
+}
+
+TEST(IffReader, RunRecordCountsAndAShortBody) {
+  // RGBN: 0x1230 | 2 -> two pixels of 0x112233; count 0, byte 0, word 3.
+  Bytes body = {0x12, 0x32, 0xAB, 0xC8, 0x00, 0x00, 0x03};
+  ResultCode code;
+  auto bmp = Decode(Form("RGBN", {RunBmhd(3, 3, 13), Chunk("BODY", body)}), &code);
+  ASSERT_EQ(code, ResultOk);
+  EXPECT_EQ(bmp->GetPixel(0, 0), 0xFF112233u);
+  EXPECT_EQ(bmp->GetPixel(1, 0), 0xFF112233u);
+  EXPECT_EQ(bmp->GetPixel(2, 0), 0xFFAABBCCu);  // the run crosses into row 1
+  EXPECT_EQ(bmp->GetPixel(1, 1), 0xFFAABBCCu);
+  EXPECT_EQ(bmp->GetPixel(2, 1), 0xFF000000u);  // past the body: black
+  // RGB8: red, green, blue, genlock bit and count; count 0 then byte 5.
+  body = {0x10, 0x20, 0x30, 0x81, 0x40, 0x50, 0x60, 0x00, 0x05};
+  bmp = Decode(Form("RGB8", {RunBmhd(3, 2, 25), Chunk("BODY", body)}), &code);
+  ASSERT_EQ(code, ResultOk);
+  EXPECT_EQ(bmp->GetPixel(0, 0), 0xFF102030u);
+  EXPECT_EQ(bmp->GetPixel(2, 1), 0xFF405060u);
+  // A header far larger than its runs cover is refused before allocating.
+  EXPECT_EQ(CodeOf(Form("RGBN", {RunBmhd(2000, 2000, 13), Chunk("BODY", {0x12, 0x30, 0x00, 0xFF, 0xFF})})),
+            ResultCantOpen);
+  // Only the run records are a body of these forms.
+  EXPECT_EQ(CodeOf(Form("RGBN", {Bmhd(3, 3, 13, 0, 1), Chunk("BODY", body)})), ResultSubformat);
+}
+
+uint32_t Amiga12(int c) { return PackARGB((c >> 8 & 15) * 17, (c >> 4 & 15) * 17, (c & 15) * 17, 255); }
+
+// 16 colour words 0x0RGB a row.
+Bytes RowPalettes(const std::vector<std::vector<int>>& rows, bool versionWord) {
+  Bytes b;
+  if (versionWord) AppendBE(b, 0, 2);
+  for (const auto& row : rows)
+    for (int e = 0; e < 16; ++e) AppendBE(b, uint32_t(e < int(row.size()) ? row[size_t(e)] : 0), 2);
+  return b;
+}
+
+// SHAM and CTBL palettes for each row of a HAM6 picture whose rows start
+// from a black entry 0 (where ilbmtoppm starts every HAM row), and a CTBL
+// picture without HAM; PCHG changes of 12-bit colours.
+TEST(IffNetpbm, RowPalettesAsIlbmtoppmShowsThem) {
+  REQUIRE_PEER_TOOL("ilbmtoppm");
+  std::mt19937 rng(77);
+  const int w = 40, h = 6;
+  std::vector<std::vector<int>> palettes(h, std::vector<int>(16));
+  for (auto& p : palettes) {
+    for (int& c : p) c = int(rng() & 0xFFF);
+    p[0] = 0;
+  }
+  std::vector<std::vector<int>> ham(h, std::vector<int>(w)), plain(h, std::vector<int>(w));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) ham[size_t(y)][size_t(x)] = int(rng() % 64), plain[size_t(y)][size_t(x)] = int(rng() % 16);
+  std::vector<uint32_t> cmap16(16);
+  for (auto& c : cmap16) c = rng() & 0xF0F0F0;
+  cmap16[0] = 0;
+  ExpectAsIlbmtoppm(Form("ILBM", {Bmhd(w, h, 6), Camg(Ham), Cmap(cmap16), Chunk("SHAM", RowPalettes(palettes, true)),
+                                  Chunk("BODY", PlanarBody(ham, 6))}),
+                    "SHAM");
+  ExpectAsIlbmtoppm(Form("ILBM", {Bmhd(w, h, 4), Cmap(cmap16), Chunk("CTBL", RowPalettes(palettes, false)),
+                                  Chunk("BODY", PlanarBody(plain, 4))}),
+                    "CTBL");
+  // PCHG: lines 1 and 4 change registers 3 and 17 (the second count).
+  Bytes pchg;
+  AppendBE(pchg, 0, 2);  // uncompressed
+  AppendBE(pchg, 1, 2);  // 12-bit changes
+  AppendBE(pchg, 0, 2);  // first line
+  AppendBE(pchg, uint32_t(h), 2);
+  AppendBE(pchg, 2, 2);
+  AppendBE(pchg, 3, 2);
+  AppendBE(pchg, 17, 2);
+  AppendBE(pchg, 2, 2);
+  AppendBE(pchg, 3, 4);
+  AppendBE(pchg, 0x48000000u, 4);  // lines 1 and 4
+  pchg.push_back(1), pchg.push_back(0), AppendBE(pchg, 0x3ABC, 2);
+  pchg.push_back(1), pchg.push_back(1), AppendBE(pchg, 0x3123, 2), AppendBE(pchg, 0x1FED, 2);
+  std::vector<uint32_t> cmap32(32);
+  for (auto& c : cmap32) c = rng() & 0xF0F0F0;
+  std::vector<std::vector<int>> five(h, std::vector<int>(w));
+  for (auto& row : five)
+    for (int& v : row) v = int(rng() % 32);
+  ExpectAsIlbmtoppm(Form("ILBM", {Bmhd(w, h, 5), Cmap(cmap32), Chunk("PCHG", pchg), Chunk("BODY", PlanarBody(five, 5))}),
+                    "PCHG");
+}
+
+TEST(IffReader, RowPalettesOverTheColourMap) {
+  // SHAM row 1's entry 0 starts row 1's HAM line; a modify of blue keeps the
+  // rest of it. CTBL rows past the table keep the last palette.
+  const std::vector<std::vector<int>> palettes = {{0x100, 0x200}, {0x345, 0x678}};
+  const std::vector<std::vector<int>> ham = {{0x11, 1}, {0x11, 1}, {1, 0}};
+  ResultCode code;
+  auto bmp = Decode(Form("ILBM", {Bmhd(2, 3, 6), Camg(Ham), Cmap({0xFFFFFF, 0xEEEEEE}),
+                                  Chunk("SHAM", RowPalettes(palettes, true)), Chunk("BODY", PlanarBody(ham, 6))}),
+                    &code);
+  ASSERT_EQ(code, ResultOk);
+  EXPECT_EQ(bmp->GetPixel(0, 0), 0xFF110010u);  // from row 0's entry 0 (0x100), blue's top bits := 1
+  EXPECT_EQ(bmp->GetPixel(1, 1), 0xFF667788u);
+  EXPECT_EQ(bmp->GetPixel(0, 1), 0xFF334415u);  // from row 1's entry 0 (0x345)
+  EXPECT_EQ(bmp->GetPixel(0, 2), 0xFF667788u);  // past the table: row 1's palette
+  // Over 200 rows (interlaced) a SHAM palette holds for two rows.
+  std::vector<std::vector<int>> pairs(101, std::vector<int>(2));
+  for (int k = 0; k < 101; ++k) pairs[size_t(k)][1] = 0x100 + k;
+  bmp = Decode(Form("ILBM", {Bmhd(1, 202, 6), Camg(Ham), Chunk("SHAM", RowPalettes(pairs, true)),
+                             Chunk("BODY", PlanarBody(std::vector<std::vector<int>>(202, {1}), 6))}),
+               &code);
+  ASSERT_EQ(code, ResultOk);
+  for (int y : {0, 1, 3, 200, 201}) EXPECT_EQ(bmp->GetPixel(0, y), Amiga12(0x100 + y / 2)) << y;
+  // 32-bit PCHG changes: register word, alpha, red, blue, green; a line above
+  // the picture sets row 0's palette. Huffman-packed changes give 3.
+  Bytes pchg;
+  AppendBE(pchg, 0, 2);
+  AppendBE(pchg, 2, 2);
+  AppendBE(pchg, 0xFFFF, 2);  // first line -1
+  AppendBE(pchg, 3, 2);
+  for (int i = 0; i < 6; ++i) AppendBE(pchg, 0, 2);
+  AppendBE(pchg, 0xA0000000u, 4);  // lines -1 and 1
+  AppendBE(pchg, 1, 2), AppendBE(pchg, 0, 2), AppendBE(pchg, 1, 2);
+  pchg.insert(pchg.end(), {0, 0x11, 0x22, 0x33});
+  AppendBE(pchg, 1, 2), AppendBE(pchg, 0, 2), AppendBE(pchg, 0, 2);
+  pchg.insert(pchg.end(), {0, 0x44, 0x55, 0x66});
+  const std::vector<std::vector<int>> plain = {{1, 0}, {1, 0}, {1, 0}};
+  bmp = Decode(Form("ILBM", {Bmhd(2, 3, 1), Cmap({0x000000, 0xFFFFFF}), Chunk("PCHG", pchg),
+                             Chunk("BODY", PlanarBody(plain, 1))}),
+               &code);
+  ASSERT_EQ(code, ResultOk);
+  EXPECT_EQ(bmp->GetPixel(0, 0), 0xFF113322u);
+  EXPECT_EQ(bmp->GetPixel(1, 0), 0xFF000000u);
+  EXPECT_EQ(bmp->GetPixel(1, 1), 0xFF446655u);
+  EXPECT_EQ(bmp->GetPixel(0, 2), 0xFF113322u);
+  pchg[1] = 1;
+  EXPECT_EQ(CodeOf(Form("ILBM", {Bmhd(2, 3, 1), Chunk("PCHG", pchg), Chunk("BODY", PlanarBody(plain, 1))})),
+            ResultSubformat);
+}
+
+Bytes Deep(int compression, const Bytes& body, int w = 3, int h = 2) {
+  Bytes dgbl, dpel;
+  AppendBE(dgbl, uint32_t(w), 2), AppendBE(dgbl, uint32_t(h), 2), AppendBE(dgbl, uint32_t(compression), 2);
+  dgbl.push_back(10), dgbl.push_back(11);
+  // Elements in an order of their own: green, alpha, red, blue; all 8 bits.
+  AppendBE(dpel, 4, 4);
+  for (int type : {2, 4, 1, 3}) AppendBE(dpel, uint32_t(type), 2), AppendBE(dpel, 8, 2);
+  return Form("DEEP", {Chunk("DGBL", dgbl), Chunk("DPEL", dpel), Chunk("DBOD", body)});
+}
+
+TEST(IffReader, SniffKnowsTheFormTypesRead) {
+  for (const char* type : {"ILBM", "PBM ", "ACBM", "RGBN", "RGB8", "DEEP"}) EXPECT_TRUE(SniffIff(Form(type, {}))) << type;
+  EXPECT_FALSE(SniffIff(Form("8SVX", {})));
+  EXPECT_FALSE(SniffIff(Bytes{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'I', 'L', 'B'}));
+}
+
+TEST(IffReader, DeepElementsInTheirOrderPlainAndPacked) {
+  Bytes body;
+  for (int i = 0; i < 6; ++i) body.insert(body.end(), {uint8_t(0x10 + i), uint8_t(0x80 + i), uint8_t(0x20 + i), uint8_t(0x30 + i)});
+  ResultCode code;
+  auto bmp = Decode(Deep(0, body), &code);
+  ASSERT_EQ(code, ResultOk);
+  ASSERT_EQ(bmp->Width, 3);
+  EXPECT_EQ(bmp->GetPixel(0, 0), 0x80201030u);
+  EXPECT_EQ(bmp->GetPixel(2, 1), 0x85251535u);
+  EXPECT_EQ(bmp->AspectX, 10);
+  EXPECT_EQ(bmp->AspectY, 11);
+  // PackBits: one literal of all 24 bytes.
+  Bytes packed = {23};
+  packed.insert(packed.end(), body.begin(), body.end());
+  bmp = Decode(Deep(1, packed), &code);
+  ASSERT_EQ(code, ResultOk);
+  EXPECT_EQ(bmp->GetPixel(2, 1), 0x85251535u);
+  for (int compression : {2, 3, 4, 5}) EXPECT_EQ(CodeOf(Deep(compression, body)), ResultSubformat) << compression;
+  // A header of 3000 x 3000 pixels behind a few bytes is refused before any allocation.
+  EXPECT_EQ(CodeOf(Deep(0, body, 3000, 3000)), ResultCantOpen);
 }
 
 }  // namespace

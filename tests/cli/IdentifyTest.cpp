@@ -45,7 +45,7 @@ TEST(CliIdentify, SharedExtensionListsItsVariantsInTheReadersOrderThenTheSizes) 
   const CommandResult r = RunCli("identify " + Quote(dir.File("two.pic")));
   EXPECT_EQ(r.Status, 0) << r.Err;
   const std::vector<std::string> lines = Lines(r.Out);
-  ASSERT_GE(lines.size(), 7u) << r.Out;
+  ASSERT_GE(lines.size(), 8u) << r.Out;
   EXPECT_EQ(lines[0], dir.File("two.pic") + " (32000 bytes)");
   EXPECT_EQ(lines[1], "  1. PIC  Atari ST monochrome screen 640 x 400 (PIC, 32000 bytes): variant of the extension, "
                       "the one its reader takes; decodes, 640 x 400");
@@ -53,10 +53,12 @@ TEST(CliIdentify, SharedExtensionListsItsVariantsInTheReadersOrderThenTheSizes) 
       << lines[2];
   EXPECT_EQ(lines[3], "  3. PIC  8-bit gray picture with a check word (PIC): variant of the extension; decodes, 100 x 80 "
                       "(not tried by an open)");
-  EXPECT_EQ(lines[4].rfind("  4. PIC  IFF picture (PIC): variant of the extension; does not decode", 0), 0u) << lines[4];
+  EXPECT_EQ(lines[4].rfind("  4. PIC  Apple IIgs screen (PIC): variant of the extension; does not decode", 0), 0u)
+      << lines[4];
+  EXPECT_EQ(lines[5].rfind("  5. PIC  IFF picture (PIC): variant of the extension; does not decode", 0), 0u) << lines[5];
   // The headerless readers of 32000-byte screens, by their exact size.
-  EXPECT_EQ(lines[5], "  5. MONO  Raw monochrome bitmap: exact size 32000; decodes, 640 x 400 (not tried by an open)");
-  EXPECT_EQ(lines[6], "  6. RAW  Headerless raw picture, by size: exact size 32000; decodes, 640 x 400 (not tried by an open)");
+  EXPECT_EQ(lines[6], "  6. MONO  Raw monochrome bitmap: exact size 32000; decodes, 640 x 400 (not tried by an open)");
+  EXPECT_EQ(lines[7], "  7. RAW  Headerless raw picture, by size: exact size 32000; decodes, 640 x 400 (not tried by an open)");
 }
 
 TEST(CliIdentify, UnnamedFilesGoBySignatureThenBySize) {

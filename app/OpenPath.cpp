@@ -23,7 +23,7 @@
 #include "app/Widgets.h"
 #include "core/DisplayConversion.h"
 #include "read/ReadImage.h"
-#include "read/RegisteredExtensions.h"
+#include "desktop/RegisteredExtensions.h"
 
 namespace lumeno {
 

@@ -113,7 +113,7 @@ TDisplayBitmap ThumbnailOf(const TQBitmap& buffer, bool pixelAspect) {
   const double f = std::min(ThumbWidth / shownW, ThumbHeight / shownH);
   const int w = std::clamp(int(std::lround(shownW * f)), 1, ThumbWidth);
   const int h = std::clamp(int(std::lround(shownH * f)), 1, ThumbHeight);
-  return Resample(BufferToBitmap(buffer), w, h, ResampleKernel::Mitchell);
+  return Resample(ViewOf(buffer), w, h, ResampleKernel::Mitchell);
 }
 
 bool DecodeThumbnail(const QString& path, const TReadOptions& options, bool pixelAspect,

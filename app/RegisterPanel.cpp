@@ -30,10 +30,10 @@
 #include <QSet>
 #include <QStandardPaths>
 
-#include "app/FileTypes.h"
+#include "desktop/FileTypes.h"
 #include "app/MainWindow.h"
 #include "app/Widgets.h"
-#include "read/RegisteredExtensions.h"
+#include "desktop/RegisteredExtensions.h"
 
 namespace lumeno {
 

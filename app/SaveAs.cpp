@@ -153,8 +153,8 @@ QString TForm1::RunSaveDialog() {
 // choices ask, in the palette C64 pictures are shown in.
 EncodeOptions TForm1::SaveOptions() const {
   EncodeOptions options;
-  if (Settings.ViewChoices.FittedColors) options.Write.Colors = ColorChoice::Fit;
-  options.Write.C64Palette = Settings.ViewChoices.Read.C64Palette;
+  if (Settings.ViewChoices.FittedColors) options.Colors = ColorChoice::Fit;
+  options.C64Palette = Settings.ViewChoices.Read.C64Palette;
   return options;
 }
 

@@ -29,8 +29,8 @@ TDisplayBitmap PhotoLike() {
 void Encode(benchmark::State& state, const char* key, ColorChoice colors, DitherChoice dither) {
   const TDisplayBitmap picture = PhotoLike();
   EncodeOptions options;
-  options.Write.Colors = colors;
-  options.Write.Dither = dither;
+  options.Colors = colors;
+  options.Dither = dither;
   for (auto _ : state) benchmark::DoNotOptimize(EncodeByExtension(key, picture, options));
 }
 

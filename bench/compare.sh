@@ -177,6 +177,11 @@ for f in png jpg bmp gif tif pcx tga sgi ppm; do
   [ -s "$file" ] || continue
   pair "png from $f" "$file" "$L convert $file $out/o.png" "ImageMagick" "$IM $file $out/o.png"
   case $f in png|jpg|tif|gif|ppm) [ $have_vips = 1 ] && pair "png from $f" "$file" "$L convert $file $out/o.png" "vips copy" "$VIPS copy $file $out/o.png" ;; esac
+  # Palette sources: netpbm's pipe writes them as palette PNGs too.
+  case $f in gif|pcx)
+    nb=giftopnm; [ $f = pcx ] && nb=pcxtoppm
+    pair "png from $f" "$file" "$L convert $file $out/o.png" "netpbm $nb + pnmtopng" "/usr/bin/$nb $file | /usr/bin/pnmtopng >$out/o.png" ;;
+  esac
 done
 for f in neo pi1 iff; do
   file=$in/retro.$f

@@ -87,15 +87,24 @@ int ReadOrReport(const std::string& path, const std::string& format,
 // The save key for an output extension (lower or upper case, no dot):
 // .ppm is the colour anymap of the PNM writer, .pgm the gray one.
 std::string OutputKey(const std::string& ext);
-// True when a picture can be written under that key.
-bool CanWriteKey(const std::string& key);
-// Writes the file for key into out as it goes; raises SaveError like
-// EncodeByExtension.
-void EncodeForKey(const std::string& key, const lumeno::TDisplayBitmap& picture,
-                  const lumeno::EncodeOptions& options, lumeno::TQFile& out);
-// The same file whole in memory.
-lumeno::ByteArr EncodeForKey(const std::string& key, const lumeno::TDisplayBitmap& picture,
-                             const lumeno::EncodeOptions& options);
+// Where a picture's file goes: a path ("-": standard output), and whether
+// its folder is made when missing (a batch's folders below -o DIR are made
+// for the pictures that reach them).
+struct Target {
+  std::string Path;
+  bool MakeFolder = false;
+  // An empty file at Path is filled in place rather than replaced (a
+  // thumbnail host's file, which it reads through its own descriptor).
+  bool FillEmptyFile = false;
+};
+
+// Encodes picture for key into the target as the encoder goes: into a new
+// file made beside the target's path (returned, not yet in the target's
+// place: the caller publishes it, or drops it and leaves nothing behind),
+// straight into standard output, or into the empty file a thumbnail host
+// made (FillEmptyFile); those two return nullptr. Raises SaveError.
+std::unique_ptr<lumeno::TSaveFile> WriteOutput(const lumeno::TDisplayBitmap& picture, const std::string& key,
+                                               const lumeno::EncodeOptions& options, const Target& to);
 
 // The zlib level of the PNGs lumeno-cli writes unless --png-level says
 // otherwise: nearly as small as level 9 at a fraction of its time. The

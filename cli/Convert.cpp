@@ -49,7 +49,7 @@ int CheckOutputType(const std::string& ext, const std::string& what) {
     std::fprintf(stderr, "lumeno-cli: no output format: %s has no extension\n", what.c_str());
     return ExitUsage;
   }
-  if (!CanWriteKey(OutputKey(ext))) {
+  if (!CanSaveExtension(OutputKey(ext))) {
     std::fprintf(stderr, "lumeno-cli: cannot write .%s files\n", ext.c_str());
     return ExitUsage;
   }
@@ -111,41 +111,12 @@ bool Decode(const std::string& path, const std::string& format, TDisplayBitmap& 
   return true;
 }
 
-// Where a picture's file goes: a path ("-": standard output), and whether
-// its folder is made when missing (a batch's folders below -o DIR are made
-// for the pictures that reach them).
-struct Target {
-  std::string Path;
-  bool MakeFolder = false;
-  // An empty file at Path is filled in place rather than replaced (a
-  // thumbnail host's file, which it reads through its own descriptor).
-  bool FillEmptyFile = false;
-};
-
-// Writes the file into a new file made for the target (or straight into
-// standard output) as the encoder goes; a failure keeps its reason and
-// leaves nothing behind.
+// Writes the file for the target as the encoder goes (WriteOutput); a
+// failure keeps its reason and leaves nothing behind.
 void EncodeInto(const TDisplayBitmap& picture, const std::string& key, const EncodeOptions& options,
                 const Target& to, Outcome& outcome) {
-  const std::string& target = to.Path;
   try {
-    if (to.MakeFolder) {
-      std::error_code ec;
-      std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
-    }
-    struct stat given {};
-    if (to.FillEmptyFile && !IsStandardStream(target) && ::stat(target.c_str(), &given) == 0 &&
-        S_ISREG(given.st_mode) && given.st_size == 0) {
-      WriteFileInPlace(target, EncodeForKey(key, picture, options));
-      return;
-    }
-    if (IsStandardStream(target)) {
-      TQFile out = TQFile::ToDescriptor(STDOUT_FILENO, "standard output");
-      EncodeForKey(key, picture, options, out);
-    } else {
-      outcome.File = std::make_unique<TSaveFile>(target);
-      EncodeForKey(key, picture, options, outcome.File->Stream());
-    }
+    outcome.File = WriteOutput(picture, key, options, to);
   } catch (const std::exception& e) {
     outcome.File.reset();
     outcome.Status = ExitWriteFailed;
@@ -178,7 +149,12 @@ struct ConvertOptions {
   std::string Key;  // the save key of the output
   // Pictures converted to a format with colour rules get fitted colours
   // unless --colors fixed asks for the fixed ones.
-  EncodeOptions Encode{DefaultPngLevel, false, 0, {ColorChoice::Fit}};
+  // A PNG gets a palette when that keeps every pixel (at most 256 colours:
+  // GIF, 8-bit PCX, mapped BMP and Targa, the retro formats), unless
+  // --truecolor asks for true colour.
+  EncodeOptions Encode{.Colors = ColorChoice::Fit, .PngLevel = DefaultPngLevel, .PngIndexed = true};
+  // --indexed given: a picture that needs true colour is noted on stderr.
+  bool IndexedAsked = false;
   // --c64-palette: the palette C64 pictures are shown in and fitted to.
   TReadOptions Read;
   int Scale = 1;        // --scale: each pixel becomes Scale x Scale pixels
@@ -204,7 +180,7 @@ Outcome ConvertPicture(const std::string& in, const Target& target, const std::s
     }
     picture = EnlargeWhole(picture, fx, fy);
   }
-  if (opt.Encode.PngIndexed && opt.Key == "PNG" && PictureColours(picture, 256).empty())
+  if (opt.IndexedAsked && opt.Key == "PNG" && PictureColours(picture, 256).empty())
     outcome.Message += in + ": more than 256 colours, written as a true-colour PNG\n";
   EncodeInto(picture, opt.Key, opt.Encode, target, outcome);
   return outcome;
@@ -561,6 +537,7 @@ OwnOption TakeSharedOption(const Args& a, size_t& i, int& jobs, int& pngLevel) {
 int CmdConvert(const Args& args) {
   BatchOptions opt;
   ConvertOptions conv;
+  std::string pngChoice;  // --indexed or --truecolor, when given
   std::string type;
   Args files;
   const int split = SplitArguments(args, opt.Format, files, [&](const Args& a, size_t& i) {
@@ -569,19 +546,21 @@ int CmdConvert(const Args& args) {
         return OwnOption::Bad;
     } else if (a[i] == "-r" || a[i] == "--recursive") {
       opt.Recursive = true;
-    } else if (a[i] == "--indexed") {
-      conv.Encode.PngIndexed = true;
+    } else if (a[i] == "--indexed" || a[i] == "--truecolor") {
+      // The last of the two wins.
+      conv.Encode.PngIndexed = conv.IndexedAsked = a[i] == "--indexed";
+      pngChoice = a[i];
     } else if (a[i] == "--aspect") {
       conv.Aspect = true;
     } else if (a[i] == "--colors") {
-      return TakeChoice(a, i, "fit or fixed", ColorChoiceFromName, conv.Encode.Write.Colors);
+      return TakeChoice(a, i, "fit or fixed", ColorChoiceFromName, conv.Encode.Colors);
     } else if (a[i] == "--dither") {
       return TakeChoice(a, i, "none, bayer2, bayer4, bayer8 or diffuse", DitherChoiceFromName,
-                        conv.Encode.Write.Dither);
+                        conv.Encode.Dither);
     } else if (a[i] == "--c64-palette") {
       const OwnOption taken = TakeChoice(a, i, "Default, Pepto, Colodore or Frodo", C64PaletteByName,
                                          conv.Read.C64Palette);
-      conv.Encode.Write.C64Palette = conv.Read.C64Palette;
+      conv.Encode.C64Palette = conv.Read.C64Palette;
       return taken;
     } else if (a[i] == "--scale") {
       return TakeNumber(a, i, 1, 16, conv.Scale) ? OwnOption::Taken : OwnOption::Bad;
@@ -601,7 +580,7 @@ int CmdConvert(const Args& args) {
     if (const int bad = CheckOutputType(ext, "-t " + type); bad != ExitOk) return bad;
     opt.Ext = ext;
     conv.Key = OutputKey(ext);
-    if (conv.Encode.PngIndexed && conv.Key != "PNG") return UsageError("--indexed writes PNG: give -t png");
+    if (!pngChoice.empty() && conv.Key != "PNG") return UsageError(pngChoice + " writes PNG: give -t png");
     if (BatchWorkers(opt) > 1) conv.Encode.PngThreads = 1;  // the workers keep the cores busy
     return RunBatch(opt, files, [&](const std::string& in, const Target& target) {
       return ConvertPicture(in, target, opt.Format, conv);
@@ -619,7 +598,7 @@ int CmdConvert(const Args& args) {
   // Nothing is read before the output's format is known.
   if (const int bad = CheckOutputType(ext, type.empty() ? out : "-t " + type); bad != ExitOk) return bad;
   conv.Key = OutputKey(ext);
-  if (conv.Encode.PngIndexed && conv.Key != "PNG") return UsageError("--indexed writes PNG: " + out + " is not a PNG");
+  if (!pngChoice.empty() && conv.Key != "PNG") return UsageError(pngChoice + " writes PNG: " + out + " is not a PNG");
   Outcome outcome = ConvertPicture(files[0], Target{out}, opt.Format, conv);
   return Deliver(outcome, out);
 }
@@ -645,7 +624,7 @@ int CmdThumbnail(const Args& args) {
       return UsageError("standard input cannot be part of a batch; make its thumbnail on its own");
     opt.Ext = "png";
     opt.ReplaceOwnInput = false;  // a thumbnail never takes its picture's place
-    const EncodeOptions png{pngLevel, false, BatchWorkers(opt) > 1 ? 1 : 0};  // the workers keep the cores busy
+    const EncodeOptions png{.PngLevel = pngLevel, .PngThreads = BatchWorkers(opt) > 1 ? 1 : 0};  // the workers keep the cores busy
     return RunBatch(opt, files, [&](const std::string& in, const Target& target) {
       return ThumbnailPicture(PathFromArgument(in), target, opt.Format, size, png);
     });
@@ -655,7 +634,7 @@ int CmdThumbnail(const Args& args) {
   const std::string outExt = UpperExtension(out);
   if (!IsStandardStream(out) && !outExt.empty() && outExt != "PNG") {
     const std::string hint =
-        CanWriteKey(OutputKey(outExt)) ? " (convert writes ." + Lower(outExt) + " files)" : "";
+        CanSaveExtension(OutputKey(outExt)) ? " (convert writes ." + Lower(outExt) + " files)" : "";
     return UsageError("thumbnail writes PNG: " + out + " must end in .png, or be - for standard output" + hint);
   }
   // A thumbnail host (tumbler, the file managers' runners of .thumbnailer
@@ -665,7 +644,7 @@ int CmdThumbnail(const Args& args) {
   // therefore filled in place; it holds nothing to lose. A file with content
   // is replaced in one step as every other output is.
   Outcome outcome = ThumbnailPicture(PathFromArgument(files[0]), Target{out, false, true}, opt.Format, size,
-                                     EncodeOptions{pngLevel, false});
+                                     EncodeOptions{.PngLevel = pngLevel});
   return Deliver(outcome, out);
 }
 

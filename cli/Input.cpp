@@ -46,8 +46,7 @@ ResultCode ReadStandardInputPicture(const std::string& format, std::unique_ptr<T
   }
   if (bytes.empty()) return ResultEmpty;
   if (int64_t(bytes.size()) > cap) return ResultFileTooBig;
-  TQFile f = TQFile::FromBytes(bytes);
-  bytes = ByteArr();
+  TQFile f = TQFile::FromBytes(std::move(bytes));
   // The readers get "-" as the path: no companion file is found beside it,
   // and the extension comes from format alone (none: only the fall-backs
   // and the signature test run).

@@ -124,6 +124,14 @@ TQFile TQFile::FromBytes(const uint8_t* data, size_t size) {
   return f;
 }
 
+TQFile TQFile::FromBytes(ByteArr&& bytes) {
+  TQFile f;
+  f.FileName = MemoryPath;
+  f.Data = std::move(bytes);
+  bytes = ByteArr();
+  return f;
+}
+
 TQFile::TQFile(TQFile&& other) noexcept
     : FileName(std::move(other.FileName)),
       Data(std::move(other.Data)),

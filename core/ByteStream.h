@@ -66,6 +66,9 @@ class TQFile {
   // A memory stream over a copy of the given bytes (tests, the fuzzer).
   static TQFile FromBytes(const uint8_t* data, size_t size);
   static TQFile FromBytes(const ByteArr& bytes) { return FromBytes(bytes.data(), bytes.size()); }
+  // A memory stream that takes the bytes over without a copy (a file read
+  // whole from a pipe); bytes is left empty.
+  static TQFile FromBytes(ByteArr&& bytes);
 
   // A moved-from stream is empty and owes its file nothing: only the object
   // that holds the bytes writes them on Close.

@@ -2,6 +2,7 @@
 
 #include "core/Resample.h"
 
+#include <string>
 #include <utility>
 
 namespace lumeno {
@@ -30,6 +31,16 @@ TPixelView ViewOf(const TQBitmap& buffer) { return {buffer.Pixels.data(), buffer
 void BitmapToBuffer(const TDisplayBitmap& bitmap, TQBitmap& buffer) {
   buffer.SetSize(bitmap.Width, bitmap.Height);
   if (!buffer.Pixels.empty()) buffer.Pixels.assign(bitmap.Bits.begin(), bitmap.Bits.end());
+}
+
+void BitmapToBuffer(TDisplayBitmap&& bitmap, TQBitmap& buffer) {
+  if (CheckPictureSize(bitmap.Width, bitmap.Height) != ResultOk)
+    throw PictureTooLarge("picture of " + std::to_string(bitmap.Width) + " x " + std::to_string(bitmap.Height) +
+                          " pixels is beyond the memory guard");
+  buffer.Width = bitmap.Width;
+  buffer.Height = bitmap.Height;
+  buffer.Pixels = std::move(bitmap.Bits);
+  bitmap = TDisplayBitmap();
 }
 
 TDisplayBitmap BufferToThumbnail(const TQBitmap& buffer, int width, int height) {

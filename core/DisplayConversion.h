@@ -16,8 +16,11 @@ TDisplayBitmap BufferToBitmap(TQBitmap&& buffer);
 // The buffer's pixels for reading in place (valid while the buffer is
 // neither resized nor destroyed).
 TPixelView ViewOf(const TQBitmap& buffer);
-// Sizes buffer to the bitmap and stores every pixel unchanged.
+// Sizes buffer to the bitmap and stores every pixel unchanged. A bitmap that
+// is no longer needed is adopted instead (left an empty 0 x 0 picture); the
+// buffer's guard holds for both.
 void BitmapToBuffer(const TDisplayBitmap& bitmap, TQBitmap& buffer);
+void BitmapToBuffer(TDisplayBitmap&& bitmap, TQBitmap& buffer);
 // The whole picture squeezed into exactly width x height with the Mitchell
 // kernel (the aspect ratio is not kept), drawn opaquely.
 TDisplayBitmap BufferToThumbnail(const TQBitmap& buffer, int width, int height);

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/FileTypes.h"
+#include "desktop/FileTypes.h"
 #include "core/FileNames.h"
 #include "plugin/PluginFormats.h"
-#include "read/RegisteredExtensions.h"
+#include "desktop/RegisteredExtensions.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FileTypes.h"
+#include "desktop/FileTypes.h"
 #include "plugin/PluginFormats.h"
 #include "read/ReadImage.h"
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/FileTypes.h"
+#include "desktop/FileTypes.h"
 #include "plugin/PluginFormats.h"
+#include "desktop/RegisteredExtensions.h"
 #include "read/ReadTable.h"
-#include "read/RegisteredExtensions.h"
 
 namespace lumeno {
 

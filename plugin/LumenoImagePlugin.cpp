@@ -108,8 +108,7 @@ bool LumenoImageHandler::Decode() const {
       bytes.insert(bytes.end(), chunk, chunk + got);
     }
     if (bytes.empty() || int64_t(bytes.size()) > cap) return false;
-    TQFile f = TQFile::FromBytes(bytes);
-    bytes = ByteArr();
+    TQFile f = TQFile::FromBytes(std::move(bytes));
     // Qt's allocation limit (in MiB, 0 for none) holds the decode itself:
     // a picture beyond it is refused by the readers' size check before its
     // pixels are allocated, at 4 bytes a pixel as in the image handed over.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FileTypes.h"
+#include "desktop/FileTypes.h"
 #include "plugin/PluginFormats.h"
 
 int main(int argc, char** argv) {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FileTypes.h"
+#include "desktop/FileTypes.h"
 #include "cli/Commands.h"
 #include "core/DisplayConversion.h"
 #include "core/FileNames.h"
@@ -27,7 +27,7 @@
 #include "read/ReadImage.h"
 #include "read/ReadOptions.h"
 #include "read/ReadTable.h"
-#include "read/RegisteredExtensions.h"
+#include "desktop/RegisteredExtensions.h"
 #include "write/SaveImage.h"
 #include "write/WriteOptions.h"
 #include "write/SaveTable.h"
@@ -161,7 +161,7 @@ std::string KeyFor(const std::string& path, const std::optional<std::string>& ex
   if (!e.empty() && e[0] == '.') e.erase(0, 1);
   if (e.empty()) RaiseValueError("lumeno: no output format: " + path + " has no extension");
   const std::string key = cli::OutputKey(e);
-  if (!cli::CanWriteKey(key))
+  if (!CanSaveExtension(key))
     RaiseValueError("lumeno: cannot write ." + (ext ? e : BaseName(path).substr(BaseName(path).rfind('.') + 1)) +
                     " files");
   return key;
@@ -172,7 +172,7 @@ EncodeOptions OptionsFor(const std::string& colors) {
   const std::optional<ColorChoice> choice = ColorChoiceFromName(colors);
   if (!choice) throw py::value_error("lumeno: colors is \"fit\" or \"fixed\", not \"" + colors + "\"");
   EncodeOptions options;
-  options.Write.Colors = *choice;
+  options.Colors = *choice;
   return options;
 }
 
@@ -364,9 +364,11 @@ void Convert(const py::object& srcObject, const py::object& dstObject, const std
       try {
         const TDisplayBitmap picture = BufferToBitmap(std::move(*bmp));
         bmp.reset();
-        // lumeno-cli's defaults: zlib level 6, fitted colours.
-        const EncodeOptions options{cli::DefaultPngLevel, false, threads, {ColorChoice::Fit}};
-        const ByteArr bytes = cli::EncodeForKey(key, picture, options);
+        // lumeno-cli's defaults: zlib level 6, fitted colours, a palette PNG
+        // for a picture of at most 256 colours.
+        const EncodeOptions options{.Colors = ColorChoice::Fit, .PngLevel = cli::DefaultPngLevel,
+                                    .PngIndexed = true, .PngThreads = threads};
+        const ByteArr bytes = EncodeByExtension(key, picture, options);
         // The output's folder is made only for a picture that is stored,
         // as lumeno-cli makes it: a refused file leaves no empty folder.
         const std::filesystem::path parent = std::filesystem::path(dst).parent_path();
@@ -494,6 +496,6 @@ PYBIND11_MODULE(_lumeno, m) {
         "True when a reader takes files of this name's extension (the test of a folder walk).");
   m.def("output_key", [](const std::string& ext) { return cli::OutputKey(ext); }, py::arg("ext"),
         "The save key of an output extension (ppm -> PNM).");
-  m.def("can_write", [](const std::string& ext) { return cli::CanWriteKey(cli::OutputKey(ext)); },
+  m.def("can_write", [](const std::string& ext) { return CanSaveExtension(cli::OutputKey(ext)); },
         py::arg("ext"), "True when files of this extension can be written.");
 }

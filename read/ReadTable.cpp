@@ -5,7 +5,6 @@
 // standard decoder that serves it, LargeFiles, and the format's signature
 // test (Sniff<Name>, beside its reader).
 #include "read/ReadTable.h"
-#include "read/RegisteredExtensions.h"
 
 #include <algorithm>
 #include <array>
@@ -380,51 +379,5 @@ int64_t MaxFileSizeFor(const ReadRow* row) {
 }
 
 int64_t MaxFileSizeFor(std::string_view ext) { return MaxFileSizeFor(FindReadRow(ext)); }
-
-namespace {
-
-// Extensions the registration list does not offer: names that other
-// programs' files commonly carry (BIN, PAL), and second names of a row that
-// the list leaves to the first (ACBM, PDD, PL7, ...).
-constexpr std::string_view NotRegistered = "ACBM AGP BIN ICN PAL PDD PGX2 PL7 PL8 RLA RPF";
-
-// The order of the registration list: punctuation before digits before
-// letters, then by character.
-bool ListOrder(std::string_view a, std::string_view b) {
-  auto rank = [](char c) {
-    if (c >= '0' && c <= '9') return 1;
-    if (c >= 'A' && c <= 'Z') return 2;
-    return 0;
-  };
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) {
-    return rank(x) != rank(y) ? rank(x) < rank(y) : x < y;
-  });
-}
-
-}  // namespace
-
-std::span<const std::string_view> RegisteredExtensions() {
-  // The table's extensions, sorted. The list has always shown BW and CUT
-  // twice, each copy an item of its own; users check them by place, so the
-  // doubles stay, and the extensions of rows added later follow the sorted
-  // ones in the table's order instead of moving the old items.
-  static const std::vector<std::string_view> list = [] {
-    std::vector<std::string_view> all, added;
-    for (const ReadRow& row : Rows) {
-      std::vector<std::string_view>& into = row.Number >= FirstAddedRow ? added : all;
-      ForEachExtension(row.Extensions, [&](std::string_view e) {
-        if (!ExtensionListHas(NotRegistered, e) && std::find(all.begin(), all.end(), e) == all.end() &&
-            std::find(added.begin(), added.end(), e) == added.end())
-          into.push_back(e);
-      });
-    }
-    all.push_back("BW");
-    all.push_back("CUT");
-    std::stable_sort(all.begin(), all.end(), ListOrder);
-    all.insert(all.end(), added.begin(), added.end());
-    return all;
-  }();
-  return list;
-}
 
 }  // namespace lumeno

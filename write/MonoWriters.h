@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "write/SaveTable.h"
+#include "write/WriterContract.h"
 
 namespace lumeno {
 

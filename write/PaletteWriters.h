@@ -9,7 +9,7 @@
 // choose colours whatever the colour choice.
 #pragma once
 
-#include "write/SaveTable.h"
+#include "write/WriterContract.h"
 
 namespace lumeno {
 

@@ -24,6 +24,13 @@ void WriteStandard(const TDisplayBitmap& picture, TQBitmap& /*buffer*/, TQFile& 
   Encode(picture, out);
 }
 
+// The PNG encoder with the choices of the encode under way: level, palette
+// and threads.
+void WritePng(const TDisplayBitmap& picture, TQBitmap& /*buffer*/, TQFile& out) {
+  const TWriteOptions& o = CurrentWriteOptions();
+  SavePNG(picture, out, PngOptions{o.PngLevel, o.PngIndexed, o.PngThreads});
+}
+
 constexpr bool Standard = true;
 
 // clang-format off
@@ -34,7 +41,7 @@ constexpr std::array<SaveRow, 6 + 88> Rows = {{
     {0, "JPG", WriteStandard<SaveJPG>, "JPG - JPEG/JFIF", Standard},
     {0, "JPEG", WriteStandard<SaveJPG>, "", Standard},
     {0, "JPE", WriteStandard<SaveJPG>, "", Standard},
-    {0, "PNG", WriteStandard<SavePNG>, "PNG - Portable Network Graphics", Standard},
+    {0, "PNG", WritePng, "PNG - Portable Network Graphics", Standard},
     {0, "GIF", WriteStandard<SaveGIF>, "GIF - CompuServe GIF", Standard},
     // The program's own writers.
     {1, "PNM", WriteRaster<"PNM">, "PNM - Portable Image"},

@@ -1,34 +1,16 @@
-// The extension table of everything the program writes, and the writer
-// contract that every row's writer has. The save dispatcher's own writers are
+// The extension table of everything the program writes; every row's writer
+// keeps the writer contract (write/WriterContract.h). The save dispatcher's own writers are
 // rows 1 to 88 (83 on the colour writers added to the original set); the standard encoders (BMP, JPEG, PNG, GIF) are rows of the
 // same table, marked Standard, so that every caller (the converter, the
 // format list, the Save dialog) asks one table which extension it can write.
 #pragma once
 
-#include <algorithm>
-#include <cstddef>
 #include <span>
-#include <stdexcept>
 #include <string_view>
 
-#include "core/ByteStream.h"
-#include "core/DisplayBitmap.h"
-#include "core/ImageBuffer.h"
+#include "write/WriterContract.h"
 
 namespace lumeno {
-
-// Raised when a picture cannot be saved: a key no writer handles, an empty
-// picture, a picture a format cannot hold, or a file that cannot be written.
-class SaveError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// The writer contract: the picture the viewer shows (read-only), a 1 x 1
-// scratch buffer the writer sizes and changes freely, and an empty memory
-// stream to which the writer appends one complete file from offset 0.
-// Writers never fail by result; they always produce their bytes.
-using WriterFn = void (*)(const TDisplayBitmap& picture, TQBitmap& buffer, TQFile& out);
 
 struct SaveRow {
   int Number;                   // place among the program's own writers, 1 to 88; 0 when Standard
@@ -50,14 +32,5 @@ std::span<const SaveRow> SaveTable();
 
 // The row whose key equals the key exactly (case-sensitive), or nullptr.
 const SaveRow* FindSaveRow(std::string_view key);
-
-// A key usable as a template argument, so that a family with a table of
-// layouts can hand out one writer function per key: WriteMono<"PBM">.
-template <size_t N>
-struct WriterKey {
-  char Text[N]{};
-  constexpr WriterKey(const char (&s)[N]) { std::copy_n(s, N, Text); }
-  constexpr std::string_view View() const { return {Text, N - 1}; }
-};
 
 }  // namespace lumeno

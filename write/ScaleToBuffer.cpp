@@ -14,6 +14,7 @@ void ScaleToBuffer(const TDisplayBitmap& picture, TQBitmap& buffer, int width, i
   if (CheckPictureSize(width, height) != ResultOk)
     throw PictureTooLarge("picture of " + std::to_string(width) + " x " + std::to_string(height) +
                           " pixels is beyond the memory guard");
+  // The stretched picture becomes the buffer's pixels as it is, not a copy.
   BitmapToBuffer(Resample(picture, width, height, ResampleKernel::Mitchell), buffer);
 }
 

@@ -5,7 +5,7 @@
 // CR for WRL, a line feed for the C source of XBM.
 #pragma once
 
-#include "write/SaveTable.h"
+#include "write/WriterContract.h"
 
 namespace lumeno {
 

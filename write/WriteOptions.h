@@ -2,10 +2,11 @@
 // every picture as the program always has; the converter and the viewer let
 // the user pick others.
 //
-// The options reach the writers without changing the writer contract, as the
-// read options reach the readers: the save dispatcher makes them current for
-// the thread it runs on while one picture is encoded (TWriteOptionsScope), and
-// a writer that has a choice asks CurrentWriteOptions().
+// The options are part of the writer contract (write/WriterContract.h), and
+// reach the writers as the read options reach the readers: the save
+// dispatcher makes them current for the thread it runs on while one picture
+// is encoded (TWriteOptionsScope), and a writer that has a choice asks
+// CurrentWriteOptions().
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,13 @@ struct TWriteOptions {
   // The palette a C64 picture is fitted to: the one its reader rendered it in
   // gives the picture back exactly.
   C64PaletteChoice C64Palette = C64PaletteChoice::Default;
+
+  // The PNG writer's choices. The defaults are the viewer's Save As; the
+  // converter asks for a faster level and, for pictures of at most 256
+  // colours, a palette.
+  int PngLevel = 9;          // deflate level, 0 to 9
+  bool PngIndexed = false;   // a palette PNG when the picture has at most 256 colours
+  int PngThreads = 0;        // deflating threads, 0: one per core
 
   bool operator==(const TWriteOptions&) const = default;
 };

@@ -10,9 +10,9 @@
 #include <QStandardPaths>
 
 #include "ViewerTestSupport.h"
-#include "app/FileTypes.h"
+#include "desktop/FileTypes.h"
 #include "app/Widgets.h"
-#include "read/RegisteredExtensions.h"
+#include "desktop/RegisteredExtensions.h"
 
 using namespace lumeno;
 using namespace lumeno::test;

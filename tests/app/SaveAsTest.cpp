@@ -134,7 +134,7 @@ class SaveAsTest : public QObject {
     QVERIFY(form->FittedColors1->isChecked());
     QVERIFY(form->SaveAs(dir.filePath("fitted.koa")));
     EncodeOptions fit;
-    fit.Write.Colors = ColorChoice::Fit;
+    fit.Colors = ColorChoice::Fit;
     QCOMPARE(ReadAll(dir.filePath("fitted.koa")), Bytes(EncodeByExtension("KOA", shown, fit)));
     QVERIFY(ReadAll(dir.filePath("fitted.koa")) != ReadAll(dir.filePath("fixed.koa")));
     form->Settings.Save();

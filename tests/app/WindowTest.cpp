@@ -14,7 +14,7 @@
 #include "app/CommandLine.h"
 #include "app/DrawGrid.h"
 #include "app/ImageView.h"
-#include "read/RegisteredExtensions.h"
+#include "desktop/RegisteredExtensions.h"
 #include "app/Widgets.h"
 #include "read/ReadImage.h"
 #include "ModalTestSupport.h"

@@ -621,7 +621,7 @@ TEST(CliConvert, ColourChoicesForFormatsWithColourRules) {
   const std::string png = dir.File("in.png");
   ASSERT_NO_THROW(WriteFileSafely(png, EncodeByExtension("PNG", picture)));
   EncodeOptions fit, fixed;
-  fit.Write.Colors = ColorChoice::Fit;
+  fit.Colors = ColorChoice::Fit;
   auto picture_of = [&](const std::string& path) {
     std::unique_ptr<TQBitmap> b;
     EXPECT_EQ(ReadImageFile(path, "", b), ResultOk) << path;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <memory>
 
 #include "TestSupport.h"
@@ -110,6 +111,81 @@ TEST(CliPng, IndexedC64PictureDecodesAlikeInOtherPrograms) {
   EXPECT_EQ(MaxDiff(MagickPixels(indexed), expected), 0);
   REQUIRE_PILLOW();
   EXPECT_EQ(MaxDiff(PillowPixels(pillow, indexed), expected), 0);
+}
+
+// A netpbm colour picture (P6) of the pixels, alpha ignored.
+void WritePpm(const std::string& path, const TDisplayBitmap& p) {
+  const std::string head = "P6\n" + std::to_string(p.Width) + " " + std::to_string(p.Height) + "\n255\n";
+  std::vector<uint8_t> bytes(head.begin(), head.end());
+  for (uint32_t v : p.Bits) bytes.insert(bytes.end(), {RedOf(v), GreenOf(v), BlueOf(v)});
+  WriteFileBytes(path, bytes);
+}
+
+// Sources with a palette, made by netpbm (GIF, with and without a
+// transparent colour, 8-bit PCX, BMP and Targa with a colour map, an Atari
+// ST screen), are converted to palette PNGs by default and to true colour
+// with --truecolor; both hold the source's pixels for our reader,
+// ImageMagick and Pillow. A picture of more colours stays true colour,
+// without a note unless --indexed was asked for.
+TEST(CliPng, PaletteSourcesBecomePalettePngsOfTheSamePixels) {
+  for (const char* tool : {"ppmtogif", "ppmtopcx", "ppmtobmp", "ppmtotga", "ppmtopi1"}) REQUIRE_TOOL(tool);
+  TempDir dir;
+  const std::string many = dir.File("many.ppm"), screen = dir.File("screen.ppm");
+  WritePpm(many, Bands(200, 96, 64, false));
+  // Sixteen colours of the Atari ST's levels, so that ppmtopi1 keeps them.
+  TDisplayBitmap st(320, 200);
+  for (size_t i = 0; i < st.Bits.size(); ++i)
+    st.Bits[i] = PackARGB(int(i % 8) * 255 / 7, int(i / 320 % 2) * 255, 3 * 255 / 7, 255);
+  WritePpm(screen, st);
+  const struct { const char* Name; std::string Command; int Colours; } sources[] = {
+      {"a.gif", "ppmtogif " + Quote(many), 200},
+      {"t.gif", "ppmtogif -transparent '#0500c3' " + Quote(many), 200},
+      {"a.pcx", "ppmtopcx -8bit " + Quote(many), 200},
+      {"a.bmp", "ppmtobmp -bpp 8 " + Quote(many), 200},
+      {"a.tga", "ppmtotga -cmap " + Quote(many), 200},
+      {"a.pi1", "ppmtopi1 " + Quote(screen), 16},
+  };
+  REQUIRE_TOOL("convert");
+  REQUIRE_PILLOW();
+  for (const auto& s : sources) {
+    const std::string src = dir.File(s.Name), out = dir.File(std::string(s.Name) + ".png"),
+                      tc = dir.File(std::string(s.Name) + ".tc.png");
+    const CommandResult made = RunCommand(s.Command);
+    ASSERT_EQ(made.Status, 0) << s.Name << made.Err;
+    WriteFileBytes(src, std::vector<uint8_t>(made.Out.begin(), made.Out.end()));
+    const TDisplayBitmap want = OurPixels(src);
+    ASSERT_FALSE(want.Empty()) << s.Name;
+    const CommandResult r = RunCli("convert " + Quote(src) + " " + Quote(out));
+    ASSERT_EQ(r.Status, 0) << s.Name << r.Err;
+    EXPECT_EQ(r.Err, "") << s.Name;
+    ASSERT_EQ(RunCli("convert --truecolor " + Quote(src) + " " + Quote(tc)).Status, 0) << s.Name;
+    auto chunks = PngChunks(ReadFileBytes(out));
+    EXPECT_EQ(chunks["IHDR"][9], 3) << s.Name;
+    EXPECT_EQ(chunks["PLTE"].size(), 3 * std::set<uint32_t>(want.Bits.begin(), want.Bits.end()).size()) << s.Name;
+    EXPECT_LE(chunks["PLTE"].size(), size_t(3 * s.Colours)) << s.Name;
+    EXPECT_NE(PngChunks(ReadFileBytes(tc))["IHDR"][9], 3) << s.Name;
+    EXPECT_EQ(OurPixels(out).Bits, want.Bits) << s.Name;
+    EXPECT_EQ(OurPixels(tc).Bits, want.Bits) << s.Name;
+    for (const std::string& png : {out, tc}) {
+      EXPECT_EQ(MaxDiff(MagickPixels(png), want), 0) << png;
+      EXPECT_EQ(MaxDiff(PillowPixels(pillow, png), want), 0) << png;
+    }
+  }
+  const std::string photo = dir.File("photo.ppm");
+  WritePpm(photo, Bands(300, 40, 30, false));
+  for (const std::string option : {"", "--indexed "}) {
+    const CommandResult r = RunCli("convert " + option + Quote(photo) + " " + Quote(dir.File("photo.png")));
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err.find("more than 256 colours") != std::string::npos, !option.empty()) << r.Err;
+    EXPECT_EQ(PngChunks(ReadFileBytes(dir.File("photo.png")))["IHDR"][9], 2) << option;
+  }
+  // The last of --indexed and --truecolor wins; neither is for another format.
+  ASSERT_EQ(RunCli("convert --indexed --truecolor " + Quote(screen) + " " + Quote(dir.File("s.png"))).Status, 0);
+  EXPECT_EQ(PngChunks(ReadFileBytes(dir.File("s.png")))["IHDR"][9], 2);
+  ASSERT_EQ(RunCli("convert --truecolor --indexed " + Quote(screen) + " " + Quote(dir.File("s.png"))).Status, 0);
+  EXPECT_EQ(PngChunks(ReadFileBytes(dir.File("s.png")))["IHDR"][9], 3);
+  EXPECT_EQ(RunCli("convert --truecolor " + Quote(screen) + " " + Quote(dir.File("s.bmp"))).Status, 2);
+  EXPECT_EQ(RunCli("convert --truecolor -t bmp -o " + Quote(dir.File("o")) + " " + Quote(screen)).Status, 2);
 }
 
 // Level 6 (the default), 0 and 9 hold the same pixels; the default is level

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/FileTypes.h"
+#include "desktop/FileTypes.h"
 #include "plugin/PluginFormats.h"
 
 namespace {

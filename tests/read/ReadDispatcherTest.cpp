@@ -8,7 +8,7 @@
 #include "TestSupport.h"
 #include "read/ReadImage.h"
 #include "read/ReadTable.h"
-#include "read/RegisteredExtensions.h"
+#include "desktop/RegisteredExtensions.h"
 #include "write/standard/StandardEncoders.h"
 
 using namespace lumeno;

@@ -31,8 +31,8 @@ const std::vector<std::string> HiresWithScreen = {"ISH", "DD", "HED", "IPH"};
 
 EncodeOptions Fitted(DitherChoice dither = DitherChoice::None) {
   EncodeOptions options;
-  options.Write.Colors = ColorChoice::Fit;
-  options.Write.Dither = dither;
+  options.Colors = ColorChoice::Fit;
+  options.Dither = dither;
   return options;
 }
 
@@ -166,7 +166,7 @@ TEST(C64ColorFit, FittingFollowsThePaletteAndLeavesTheFixedColoursAlone) {
     inPepto = BufferToBitmap(b);
   }
   EncodeOptions options = Fitted();
-  options.Write.C64Palette = C64PaletteChoice::Pepto;
+  options.C64Palette = C64PaletteChoice::Pepto;
   const ByteArr file = EncodeByExtension("KOA", inPepto, options);
   TQFile f = TQFile::FromBytes(file);
   std::unique_ptr<TQBitmap> back;

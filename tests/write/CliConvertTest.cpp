@@ -29,12 +29,14 @@ TEST(CliConvert, WritesEverySaveTableKey) {
                           r.Err.find("not available") != std::string::npos))
       GTEST_SKIP() << "convert does not reach the save dispatcher yet: " << r.Err;
     ASSERT_EQ(r.Status, 0) << row.Key << ": " << r.Err;
-    // lumeno-cli writes PNG at zlib level 6, the viewer at 9, and fits the
-    // colours of formats with a machine's colour rules; every other writer
-    // makes the same bytes for both.
+    // lumeno-cli writes PNG at zlib level 6, the viewer at 9, with a palette
+    // for a picture of at most 256 colours, and fits the colours of formats
+    // with a machine's colour rules; every other writer makes the same bytes
+    // for both.
     EncodeOptions cli;
     cli.PngLevel = 6;
-    cli.Write.Colors = ColorChoice::Fit;
+    cli.PngIndexed = true;
+    cli.Colors = ColorChoice::Fit;
     EXPECT_EQ(ReadFileBytes(out), EncodeByExtension(std::string(row.Key), picture, cli)) << row.Key;
   }
 }

@@ -35,8 +35,8 @@ const std::vector<DitherChoice> Dithers = {DitherChoice::None, DitherChoice::Bay
 
 EncodeOptions With(DitherChoice dither, ColorChoice colors = ColorChoice::Fit) {
   EncodeOptions options;
-  options.Write.Colors = colors;
-  options.Write.Dither = dither;
+  options.Colors = colors;
+  options.Dither = dither;
   return options;
 }
 

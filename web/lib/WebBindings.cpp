@@ -148,7 +148,7 @@ EMSCRIPTEN_KEEPALIVE int lumeno_encode(const char* key, const uint8_t* rgba, int
     // Formats with a machine's colour rules get fitted colours, as
     // lumeno-cli gives them.
     EncodeOptions options;
-    options.Write.Colors = ColorChoice::Fit;
+    options.Colors = ColorChoice::Fit;
     Encoded = EncodeByExtension(key, picture, options);
     Text.clear();
     return int(Encoded.size());

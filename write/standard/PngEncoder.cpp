@@ -406,7 +406,9 @@ void Encode(const TDisplayBitmap& p, const PngOptions& options, TQFile& out) {
     // converted 16-colour screens the unfiltered rows came out about a
     // third smaller and deflated about a fifth faster. A photograph has
     // more than 256 colours within its first rows, so the count stops early.
-    if (rows.Choice == Filters::Up && !PictureColours(p, 256).empty()) rows.Choice = Filters::None;
+    // With Indexed the colours were counted already: more than 256.
+    if (rows.Choice == Filters::Up && !options.Indexed && !PictureColours(p, 256).empty())
+      rows.Choice = Filters::None;
   }
   e.Total = rows.Stride() * size_t(p.Height);
 

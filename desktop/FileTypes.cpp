@@ -1,4 +1,4 @@
-#include "app/FileTypes.h"
+#include "desktop/FileTypes.h"
 
 #include <algorithm>
 #include <cctype>

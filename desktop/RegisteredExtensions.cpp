@@ -35,15 +35,20 @@ std::span<const std::string_view> RegisteredExtensions() {
   // doubles stay, and the extensions of rows added later follow the sorted
   // ones in the table's order instead of moving the old items.
   static const std::vector<std::string_view> list = [] {
+    // The old rows first (those behind the dispatcher's list among them), so
+    // that an extension an added row shares with one of them (SCR) keeps its
+    // old place.
     std::vector<std::string_view> all, added;
-    for (const ReadRow& row : ReadTable()) {
-      std::vector<std::string_view>& into = row.Number >= FirstAddedRow ? added : all;
-      ForEachExtension(row.Extensions, [&](std::string_view e) {
-        if (!ExtensionListHas(NotRegistered, e) && std::find(all.begin(), all.end(), e) == all.end() &&
-            std::find(added.begin(), added.end(), e) == added.end())
-          into.push_back(e);
-      });
-    }
+    for (const bool addedRows : {false, true})
+      for (const ReadRow& row : ReadTable()) {
+        if ((row.Number >= FirstAddedRow) != addedRows) continue;
+        std::vector<std::string_view>& into = addedRows ? added : all;
+        ForEachExtension(row.Extensions, [&](std::string_view e) {
+          if (!ExtensionListHas(NotRegistered, e) && std::find(all.begin(), all.end(), e) == all.end() &&
+              std::find(added.begin(), added.end(), e) == added.end())
+            into.push_back(e);
+        });
+      }
     all.push_back("BW");
     all.push_back("CUT");
     std::stable_sort(all.begin(), all.end(), ListOrder);

@@ -16,7 +16,9 @@
 #include "read/atarist/AtariStFormats.h"
 #include "read/atarist/FalconFormats.h"
 #include "read/atarist/MultiVariantFormats.h"
+#include "read/bbc/BbcFormats.h"
 #include "read/c64/C64Formats.h"
+#include "read/cpc/CpcFormats.h"
 #include "read/dds/DdsReader.h"
 #include "read/eightbit/EightBitFormats.h"
 #include "read/mono/MonoFormats.h"
@@ -210,7 +212,7 @@ constexpr ReadRow Rows[] = {
     {161, "PA3", ReadMono<MonoLayout::PA3>, "Pablo Paint (Atari ST)"},
     {162, "PAC", ReadStadPacked, "STAD, packed (Atari ST)"},
     {163, "SS4 SCS4", ReadSamMode4, "Mode 4 screen (SAM Coupé)"},
-    {164, "BB4", ReadMode4Cells, "Mode 4 screen (BBC Micro)"},
+    {164, "BB4", ReadBbcScreen<BbcMode::Mode4>, "Mode 4 screen (BBC Micro)"},
     {165, "MAX", ReadMaxPicture, "XL-Paint MAX (Atari 8-bit), Maki-chan graphics"},
     {166, "P41", ReadMono<MonoLayout::P41>, "P41 monochrome picture"},
     {167, "MSP", ReadMono<MonoLayout::MSP>, "Microsoft Paint (Windows 1)"},
@@ -287,6 +289,15 @@ constexpr ReadRow Rows[] = {
     {234, "3200 SH3", ReadAppleScreen<AppleScreen::Brooks>, "3200-colour screen (Apple IIgs)"},
     {235, "3201", ReadAppleScreen<AppleScreen::Packed3201>, "3200-colour screen, packed (Apple IIgs)", SniffPacked3201},
     {236, "APF GS IIGS", ReadAppleScreen<AppleScreen::Preferred>, "Apple Preferred Format (Apple IIgs)", SniffPreferred},
+    // The BBC Micro's other modes, the Amstrad CPC's windows and screens.
+    {237, "BB0", ReadBbcScreen<BbcMode::Mode0>, "Mode 0 screen (BBC Micro)"},
+    {238, "BB1", ReadBbcScreen<BbcMode::Mode1>, "Mode 1 screen (BBC Micro)"},
+    {239, "BB2", ReadBbcScreen<BbcMode::Mode2>, "Mode 2 screen (BBC Micro)"},
+    {240, "BB5", ReadBbcScreen<BbcMode::Mode5>, "Mode 5 screen (BBC Micro)"},
+    // WIN is Targa's first: a WIN that is no Targa comes here by its signature.
+    {241, "WIN", ReadCpcWindow, "Art Studio window (Amstrad CPC)", SniffCpcWindow},
+    // joined with the ZX sizes at merge
+    {242, "SCR", ReadCpcScreen, "Screen (Amstrad CPC)", SniffCpcScreen},
     // Behind the dispatcher's list: extensions that only the standard
     // fall-back reads. Camera JPEGs carry an Exif header and no "JFIF" text,
     // which the marker test of the JPEG fall-back would turn away, so the
@@ -302,7 +313,9 @@ constexpr ReadRow Rows[] = {
     {0, "PNG APNG", StandardOnly, "PNG", WholeBytes<DecodePng>, SniffPng},
     {0, "JPG JPEG JPE JFIF JFI", StandardOnly, "JPEG", WholeBytes<DecodeJpeg>, SniffJpeg},
     // Offered for registration with the desktop, read by nothing yet: GP is
-    // a format the program writes, SCR the screen-saver file it makes.
+    // a format the program writes, SCR the screen-saver file it makes (SCR
+    // pictures are read by a numbered row; here it keeps its place in the
+    // registration list).
     {0, "GP RKA SCR", NotYet, "Offered for registration, not read"},
 };
 // clang-format on

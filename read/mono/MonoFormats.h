@@ -61,7 +61,6 @@ ResultCode ReadNewsroomPhoto(const std::string& path, TQFile& f, TQBitmap& bmp);
 ResultCode ReadGephardHires(const std::string& path, TQFile& f, TQBitmap& bmp);     // GHG
 ResultCode ReadIpLab(const std::string& path, TQFile& f, TQBitmap& bmp);            // IPL
 ResultCode ReadHr(const std::string& path, TQFile& f, TQBitmap& bmp);               // HR
-ResultCode ReadMode4Cells(const std::string& path, TQFile& f, TQBitmap& bmp);       // BB4
 ResultCode ReadSketchPad(const std::string& path, TQFile& f, TQBitmap& bmp);        // SKP
 ResultCode ReadDegasBrush(const std::string& path, TQFile& f, TQBitmap& bmp);       // BRU
 ResultCode ReadSxs(const std::string& path, TQFile& f, TQBitmap& bmp);              // SXS

@@ -120,13 +120,6 @@ ResultCode ReadHr(const std::string&, TQFile& f, TQBitmap& bmp) {
   return ResultOk;
 }
 
-// The BBC Micro's mode 4 screen: 32 rows of 40 character cells.
-ResultCode ReadMode4Cells(const std::string&, TQFile& f, TQBitmap& bmp) {
-  if (f.Size() != 10240) return ResultCantOpen;
-  DrawRows(CellsToRows(BytesFrom(f, 0, 10240), 40, 256), WhiteInk(320, 256, 40), bmp);
-  return ResultOk;
-}
-
 // Sketch-PadDles saves the Atari's four-colour screen of 160 x 192 pixels,
 // two bits a pixel, the leftmost in bits 7 and 6. Its pictures use colours
 // 0 and 1: the low bit of each pixel is white. A pixel is two screen pixels

@@ -226,7 +226,7 @@ TEST(ReadTableLookup, RegistrationListComesFromTheTable) {
       "BED VID FCP AAS HRE DDP HET RPH RPO FLY BPL MPI MPIC WIG LRE DRP GE5 GE7 GRP SH5 SH6 SCB "
       "SRA YJK BML FLG FLI FD2 FLM FED AFL HFC HFD BFL BFLI ZOM SHS "
       "SC4 GL7 SH7 GL8 SH8 MAG MKI "
-      "DHR DHGR A2FC SHR A2GS 3200 SH3 3201 APF GS IIGS ";
+      "DHR DHGR A2FC SHR A2GS 3200 SH3 3201 APF GS IIGS BB0 BB1 BB2 BB5 ";
   std::string got;
   for (std::string_view e : RegisteredExtensions()) got += std::string(e) + " ";
   EXPECT_EQ(got, expected);
@@ -327,11 +327,14 @@ TEST(ReadDispatcher, CommonFormatsUnderAWrongExtensionAreKnownByTheirSignature) 
 TEST(ReadTableLookup, EachExtensionStandsInOneRow) {
   // The dispatcher takes the extension's standard decoder and file cap from
   // the row it found: a second row of the same extension would never be
-  // reached.
+  // reached, except by its signature when the first row's reader fails (WIN:
+  // Targa's, then the Amstrad's windows). A row that reads nothing only
+  // offers its extensions for registration (SCR) and needs no reaching.
   std::vector<std::string_view> seen;
   for (const ReadRow& row : ReadTable())
     ForEachExtension(row.Extensions, [&](std::string_view e) {
-      EXPECT_EQ(std::find(seen.begin(), seen.end(), e), seen.end()) << e << " stands in two rows";
+      if (row.Reads() && !(row.Sniff && row.HasOwnReader()))
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), e), seen.end()) << e << " stands in two rows";
       seen.push_back(e);
     });
 }

@@ -52,6 +52,7 @@ constexpr TShortcutText AddedShortcuts[] = {
     {"V", "Flip vertically"},
     {"F5", "Slideshow"},
     {"Drag", "Move the picture"},
+    {"N", "Try another format"},
 };
 constexpr int AddedRows = (std::size(AddedShortcuts) + 1) / 2;
 

@@ -281,6 +281,13 @@ class TForm1 : public QWidget {
   // True while the view shows the picture decoded from CurrentFile (not a
   // pasted one): only that one is decoded anew when a decoding choice changes.
   bool ShowsCurrentFile = false;
+
+  // ---- "Try another format" (main menu, key N): the file last opened,
+  // shown or not, and the reader that shows it (nullptr: none did).
+  QAction* TryAnotherFormat1 = nullptr;
+  QString FormatFile;
+  ReaderFn FormatReader = nullptr;
+  void TryAnotherFormat1Click();
   QMenu* ViewChoices1 = nullptr;
   QAction* PixelAspect1 = nullptr;
   QAction* EnlargeSmall1 = nullptr;

@@ -58,6 +58,10 @@ void TForm1::CreateMenus() {
   Browseimages1 = AddItem(PopupMenu1, "Browseimages1", "Browse images", true);
   Browseimages1->setCheckable(true);
   CreateViewChoicesMenu();
+  TryAnotherFormat1 = AddItem(PopupMenu1, "TryAnotherFormat1", "Try another format", true);
+  // The window's key handler takes N; the menu shows it.
+  TryAnotherFormat1->setShortcut(QKeySequence(Qt::Key_N));
+  TryAnotherFormat1->setShortcutContext(Qt::WidgetShortcut);
   PopupMenu1->addSeparator();
   Website1 = AddItem(PopupMenu1, "Website1", "Website", false);
   About1 = AddItem(PopupMenu1, "About1", "About", false);
@@ -72,6 +76,7 @@ void TForm1::CreateMenus() {
   connect(Keyboardshortcuts1, &QAction::triggered, this, &TForm1::Keyboardshortcuts1Click);
   connect(Registerformats1, &QAction::triggered, this, &TForm1::Registerformats1Click);
   connect(Countusedcolors1, &QAction::triggered, this, &TForm1::Countusedcolors1Click);
+  connect(TryAnotherFormat1, &QAction::triggered, this, &TForm1::TryAnotherFormat1Click);
   connect(ScanImage1, &QAction::triggered, this, &TForm1::ScanImage1Click);
   connect(PrintImage1, &QAction::triggered, this, &TForm1::PrintImage1Click);
   connect(Browseimages1, &QAction::triggered, this, [this] {

@@ -123,9 +123,17 @@ bool TForm1::ShowDecoded(const QString& path, bool showMessages, TDecodedPicture
   if (!picture.Error.isEmpty()) throw std::runtime_error(picture.Error.toStdString());
   const QString formatText = DottedExtension(path).toLower().mid(1).left(99).toUpper();
   ResultCode code = picture.Code;
+  FormatFile = path;
+  FormatReader = nullptr;
   if (code == ResultOk && picture.Buffer) {
     try {
       ShowBuffer(std::move(*picture.Buffer), path, formatText, picture.Upright);
+      FormatReader = picture.Report.Used;
+      // A file that another format than its extension's reads says which.
+      if (!picture.Report.ByExtension && !picture.Report.Format.empty()) {
+        Label5->setText(QString::fromStdString(picture.Report.Format));
+        PlaceLabel5();
+      }
       // Enlarging small pictures fits every picture to the view as it opens.
       if (Settings.ViewChoices.EnlargeSmall) AdjustZoom();
       return true;
@@ -191,6 +199,17 @@ void TForm1::ClearImage(const QString& message) {
   UpdateWindowTitle();
   // The status bar must not cover the bottom of the view and its scroll bar.
   if (wasHidden) Resizer();
+}
+
+void TForm1::TryAnotherFormat1Click() {
+  if (FormatFile.isEmpty() || RefusedExtension(FormatFile)) return;
+  const QString path = FormatFile;
+  Pictures.RequestAnotherFormat(path, Settings.ViewChoices.Read, FormatReader,
+                                [this, path](TDecodedPicture&& picture) {
+                                  // No other format reads it: the view stays as it is.
+                                  if (picture.Code != ResultOk) return;
+                                  ShowDecoded(path, true, std::move(picture));
+                                });
 }
 
 void TForm1::UpdateWindowTitle() {

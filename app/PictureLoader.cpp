@@ -8,12 +8,14 @@
 #include <cmath>
 #include <exception>
 #include <new>
+#include <vector>
 
 #include "app/MainWindow.h"
 #include "app/ThumbnailCache.h"
 #include "app/ViewChoices.h"
 #include "core/DisplayConversion.h"
 #include "core/Resample.h"
+#include "read/ReadCandidates.h"
 #include "read/ReadImage.h"
 
 namespace lumeno {
@@ -63,6 +65,41 @@ TDecodedPicture DecodePicture(const QString& path, const TReadOptions& options) 
   }
   if (result.Code != ResultOk) result.Buffer.reset();
   if (result.Buffer) result.Upright = UprightTurn(path);
+  return result;
+}
+
+TDecodedPicture DecodeAnotherFormat(const QString& path, const TReadOptions& options, ReaderFn current) {
+  TDecodedPicture result;
+  result.LocalPath = QFile::encodeName(path).toStdString();
+  result.Code = ResultUnsupported;
+  try {
+    std::vector<TReadCandidate> candidates;
+    {
+      TQFile f = TQFile::OpenWindowed(result.LocalPath);
+      candidates = ListReadCandidates(result.LocalPath, std::string(), f);
+    }
+    const auto at = std::find_if(candidates.begin(), candidates.end(),
+                                 [&](const TReadCandidate& c) { return c.Reader == current; });
+    const size_t start = at == candidates.end() ? 0 : size_t(at - candidates.begin()) + 1;
+    for (size_t k = 0; k < candidates.size(); ++k) {
+      const TReadCandidate& c = candidates[(start + k) % candidates.size()];
+      if (c.Reader == current) continue;
+      TReadReport report;
+      if (ReadImageFileAs(result.LocalPath, std::string(), c, result.Buffer, options, &report) == ResultOk) {
+        result.Code = ResultOk;
+        result.Report = report;
+        break;
+      }
+    }
+  } catch (const StreamError&) {
+    result.Code = ResultCantOpen;
+  } catch (const std::bad_alloc&) {
+    result.Code = ResultTooLarge;
+    result.Report.MaxSide = GuardSquareSide();
+  } catch (const std::exception& error) {
+    result.Error = QString::fromUtf8(error.what());
+  }
+  if (result.Code != ResultOk) result.Buffer.reset();
   return result;
 }
 
@@ -128,13 +165,22 @@ TPictureLoader::~TPictureLoader() {
 }
 
 void TPictureLoader::Request(const QString& path, const TReadOptions& options, TReady ready) {
+  Start([path, options] { return DecodePicture(path, options); }, std::move(ready));
+}
+
+void TPictureLoader::RequestAnotherFormat(const QString& path, const TReadOptions& options, ReaderFn current,
+                                          TReady ready) {
+  Start([path, options, current] { return DecodeAnotherFormat(path, options, current); }, std::move(ready));
+}
+
+void TPictureLoader::Start(std::function<TDecodedPicture()> decode, TReady ready) {
   const int request = ++FRequests;
   FPending = request;
   // A request that has not started yet is overtaken already.
   FPool->clear();
   QObject* receiver = FReceiver.get();
-  FPool->start([this, receiver, request, path, options, ready = std::move(ready)]() {
-    auto picture = std::make_shared<TDecodedPicture>(DecodePicture(path, options));
+  FPool->start([this, receiver, request, decode = std::move(decode), ready = std::move(ready)]() {
+    auto picture = std::make_shared<TDecodedPicture>(decode());
     QMetaObject::invokeMethod(
         receiver,
         [this, request, picture, ready]() {

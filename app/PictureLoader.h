@@ -42,6 +42,12 @@ Orientation UprightTurn(const QString& path);
 // Decodes path for the view.
 TDecodedPicture DecodePicture(const QString& path, const TReadOptions& options);
 
+// Decodes path through the next format that reads it after current (the
+// reader that shows it now; nullptr: none), in the order of
+// ListReadCandidates, coming round to the start; the report names the format.
+// Code 1 when no other format reads it.
+TDecodedPicture DecodeAnotherFormat(const QString& path, const TReadOptions& options, ReaderFn current);
+
 // The thumbnail of a decoded picture: stretched to the thumbnail's box, or
 // fitted into it with its proportions kept when pixelAspect is on.
 TDisplayBitmap ThumbnailOf(const TQBitmap& buffer, bool pixelAspect);
@@ -66,12 +72,16 @@ class TPictureLoader {
   // Decodes path on a worker; ready runs on the thread that made the loader
   // with the result, unless a newer request or Drop came meanwhile.
   void Request(const QString& path, const TReadOptions& options, TReady ready);
+  // The same through the next format after current (DecodeAnotherFormat).
+  void RequestAnotherFormat(const QString& path, const TReadOptions& options, ReaderFn current,
+                            TReady ready);
   // The request under way is not handed on when it ends.
   void Drop() { FPending = 0; }
   // True while a request waits for its result.
   bool Pending() const { return FPending != 0; }
 
  private:
+  void Start(std::function<TDecodedPicture()> decode, TReady ready);
   std::unique_ptr<QThreadPool> FPool;
   std::unique_ptr<QObject> FReceiver;
   int FRequests = 0;

@@ -216,6 +216,9 @@ bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   } else if (key == Qt::Key_Delete) {
     if (Delete1->isEnabled()) Delete1->trigger();
     acted = true;
+  } else if (plain && key == Qt::Key_N) {
+    TryAnotherFormat1->trigger();
+    acted = true;
   }
 
   // Group 2: with Ctrl held, whatever else is held.

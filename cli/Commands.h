@@ -33,6 +33,11 @@ int CmdInfo(const Args& args);
 int CmdFormats(const Args& args);
 int CmdConvert(const Args& args);
 int CmdThumbnail(const Args& args);
+int CmdIdentify(const Args& args);
+
+// text as a JSON string, quotes included; bytes of a file name that are not
+// UTF-8 become \udcXX.
+std::string JsonString(const std::string& text);
 
 // The usage text, the same for --help (to stdout) and a wrong call (to stderr).
 void PrintUsage(std::FILE* to);

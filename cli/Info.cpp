@@ -32,6 +32,8 @@ size_t Utf8SequenceAt(const std::string& s, size_t i) {
   return 0;
 }
 
+}  // namespace
+
 // text as a JSON string. File names on Linux are bytes, not always UTF-8: a
 // byte that is not part of well-formed UTF-8 becomes \udcXX (XX the byte),
 // the form Python's json module and os.fsencode turn back into the same
@@ -67,8 +69,6 @@ std::string JsonString(const std::string& text) {
   }
   return out + "\"";
 }
-
-}  // namespace
 
 // Per file: FILE<TAB>WIDTHxHEIGHT<TAB>EXT for a readable one, the message of
 // a failed one on stderr; or with --json one JSON object per line for every

@@ -25,12 +25,15 @@ void lumeno::cli::PrintUsage(std::FILE* to) {
       "       lumeno-cli thumbnail [-s N] [--png-level N] [-j N] [-f EXT] -o DIR\n"
       "                            FILE...\n"
       "       lumeno-cli formats [--markdown]\n"
+      "       lumeno-cli identify [--json] [-f EXT] FILE...\n"
       "       lumeno-cli --help | --version\n"
       "\n"
       "info       FILE<TAB>WIDTHxHEIGHT<TAB>EXT per readable file\n"
       "convert    decode IN, save OUT by OUT's extension\n"
       "thumbnail  a PNG that fits in N x N (default 256), never enlarged\n"
       "formats    the readable and writable extensions\n"
+      "identify   the formats that could read each file, best first, with\n"
+      "           their reasons and whether each decodes it\n"
       "\n"
       "--json     one JSON object per file (path, width, height, format, code,\n"
       "           message), failed files included\n"
@@ -121,6 +124,7 @@ int Run(int argc, char** argv) {
     if (command == "formats") return CmdFormats(args);
     if (command == "convert") return CmdConvert(args);
     if (command == "thumbnail") return CmdThumbnail(args);
+    if (command == "identify") return CmdIdentify(args);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "lumeno-cli: %s\n", e.what());
     return ExitReadFailedBase + 2;

@@ -145,7 +145,7 @@ extern "C" gpointer LumenoPixbufBeginLoad(const char* name, GdkPixbufModuleSizeF
   try {
     auto* load = new TPixbufLoad{type->Extensions.front(), MaxFileSize, size_func, prepared_func,
                                  updated_func, user_data, {}};
-    if (FindStandardDecoder(load->Extension)) load->Cap = MaxStandardFileSize;
+    load->Cap = MaxFileSizeFor(load->Extension);
     return load;
   } catch (const std::exception&) {
     Fail(error, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "Out of memory");

@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 
+#include "read/ReadCandidates.h"
 #include "read/ReadDispatcher.h"
 #include "read/ReadImage.h"
 #include "read/ReadTable.h"
@@ -58,36 +59,40 @@ std::string ExtensionFor(const std::string& path, const std::string& extension) 
   return extension.empty() ? UpperExtension(path) : UpperAscii(extension);
 }
 
-// The file's first bytes for the signature tests.
-ByteArr HeadOf(TQFile& f) {
-  f.Seek(0);
-  ByteArr head = f.ReadBytes(int(std::min<int64_t>(f.Size(), int64_t(SniffBytes))));
-  f.Seek(0);
-  return head;
-}
-
 // The last resort when the extension's reader and both fall-backs failed:
 // the rows whose signature test accepts the file's first bytes, in table
-// order, so that a picture saved under a wrong extension still opens. Each
-// such row's own reader, then its standard decoder. Only a success or a
-// "too big" counts; 1 when no row took it.
-ResultCode TrySignatures(const ReadRow* tried, const std::string& path, TQFile& f, TQBitmap& bmp,
-                         TDecoderRuns& runs, FailureCode& failure) {
-  const ByteArr head = HeadOf(f);
-  for (const ReadRow* row : SignatureRows()) {
-    if (row == tried || !row->Sniffs(head)) continue;
-    for (ReaderFn reader : {row->HasOwnReader() ? row->Reader : nullptr, row->Standard}) {
-      if (!reader) continue;
-      bmp = TQBitmap();
-      const ResultCode code = runs.Run(reader, path, f, bmp);
-      if (code == ResultOk || code == ResultTooLarge) return failure.Note(code);
-    }
+// order, so that a picture saved under a wrong extension still opens; then,
+// for a file whose extension no reader takes, the formats known by their
+// size. Only a success or a "too big" counts; 1 when none took it.
+ResultCode TryOtherFormats(const ReadRow* row, const std::string& path, TQFile& f, TQBitmap& bmp,
+                           TDecoderRuns& runs, FailureCode& failure, TReadReport& used) {
+  for (const TReadCandidate& c : ListReadCandidates(row, f)) {
+    if (!c.Automatic || (c.Reason != ReadReason::Signature && c.Reason != ReadReason::ExactSize &&
+                         c.Reason != ReadReason::SizeRange))
+      continue;
+    bmp = TQBitmap();
+    const ResultCode code = runs.Run(c.Reader, path, f, bmp);
+    if (code == ResultOk) used = {used.MaxSide, std::string(c.Name()), c.Reader, false};
+    if (code == ResultOk || code == ResultTooLarge) return failure.Note(code);
   }
   return ResultUnsupported;
 }
 
+// The name and reader of what the extension's row read the file with: for a
+// shared extension, the variant its reader took.
+TReadReport RowUsed(const ReadRow& row, ReaderFn reader, TQFile& f) {
+  if (row.Variants && reader == row.Reader)
+    for (const ReadVariant& v : row.Variants()) {
+      f.Seek(0);
+      if (v.Picks(f)) return {MaxReaderSide, std::string(v.Name), v.Reader};
+    }
+  return {MaxReaderSide, std::string(row.Description), reader};
+}
+
 // The attempts of one open, in order: the extension's reader, its standard
-// decoder, the JFIF fall-back, the signature rows. row is the extension's
+// decoder, the JFIF fall-back, the signature rows and, for a file whose
+// extension no reader takes, the sizes (the automatic part of
+// ListReadCandidates). row is the extension's
 // row, found once by the caller (nullptr for an extension without one).
 // Each decoder among them runs once; thumbnail, when given, is the box a
 // JPEG is decoded for.
@@ -103,11 +108,15 @@ ResultCode TryReaders(const ReadRow* row, const std::string& path, TQFile& f, st
   // of large files or the standard decoder of its extension (the caller let
   // it through for that).
   ResultCode code = ResultUnsupported;
-  if (row && row->HasOwnReader() && (f.Size() <= MaxFileSize || row->LargeFiles))
+  TReadReport used;
+  if (row && row->HasOwnReader() && (f.Size() <= MaxFileSize || row->LargeFiles)) {
     code = failure.Note(runs.Run(row->Reader, path, f, *bmp));
+    if (code == ResultOk) used = RowUsed(*row, row->Reader, f);
+  }
   if (code != ResultOk) {
     *bmp = TQBitmap();
     code = failure.Note(StandardFormatFallback(row, path, f, *bmp, &runs));
+    if (code == ResultOk) used = RowUsed(*row, row->Standard, f);
   }
   if (code != ResultOk && f.Size() <= MaxFileSize) {
     *bmp = TQBitmap();
@@ -116,13 +125,19 @@ ResultCode TryReaders(const ReadRow* row, const std::string& path, TQFile& f, st
     f.Seek(0);
     code = JpegFallback(path, f, *bmp, &runs);
     failure.Note(ResultOk);  // only the guard's count moves on here
+    if (code == ResultOk) used = {MaxReaderSide, "JPEG", WholeBytes<DecodeJpeg>, false};
   }
   if (code != ResultOk && f.Size() <= MaxFileSize) {
-    const ResultCode last = TrySignatures(row, path, f, *bmp, runs, failure);
+    const ResultCode last = TryOtherFormats(row, path, f, *bmp, runs, failure, used);
     if (last == ResultOk || last == ResultTooLarge) code = last;
   }
   if (code == ResultOk) {
     out = std::move(bmp);
+    if (report) {
+      report->Format = used.Format;
+      report->Used = used.Used;
+      report->ByExtension = used.ByExtension;
+    }
     return ResultOk;
   }
   failure.Report(report);
@@ -226,6 +241,30 @@ ResultCode ReadImageFile(const std::string& path, const std::string& extension,
   const ReadRow* row = FindReadRow(ExtensionFor(path, extension));
   return ReadWholeFile(path, row, out, [&](TQFile& f) -> ResultCode {
     return ReadRowStream(row, path, f, out, options, report);
+  });
+}
+
+ResultCode ReadImageFileAs(const std::string& path, const std::string& extension,
+                           const TReadCandidate& candidate, std::unique_ptr<TQBitmap>& out,
+                           const TReadOptions& options, TReadReport* report) {
+  const ReadRow* row = FindReadRow(ExtensionFor(path, extension));
+  return ReadWholeFile(path, row, out, [&](TQFile& f) -> ResultCode {
+    const TReadOptionsScope scope(options);
+    auto bmp = std::make_unique<TQBitmap>();
+    f.Seek(0);
+    const ResultCode code = RunReader(candidate.Reader, path, f, *bmp);
+    if (code != ResultOk) return code == ResultUnsupported || code == ResultSubformat || code == ResultTooLarge
+                                     ? code
+                                     : ResultCode(ResultCantOpen);
+    out = std::move(bmp);
+    if (report) {
+      report->Format = std::string(candidate.Name());
+      report->Used = candidate.Reader;
+      report->ByExtension = candidate.Row == row && (candidate.Reason == ReadReason::Extension ||
+                                                     candidate.Reason == ReadReason::StandardDecoder ||
+                                                     (candidate.Reason == ReadReason::Variant && candidate.Picked));
+    }
+    return ResultOk;
   });
 }
 

@@ -33,9 +33,15 @@ int64_t FileSizeOf(const std::string& path);
 // What a read tells beside its code, for the message of a failure: after
 // code 4, the side of the largest square picture the limit that refused it
 // takes (a format reader's own MaxReaderSide, or the memory guard's
-// GuardSquareSide when the guard refused it).
+// GuardSquareSide when the guard refused it). After code 0, the format that
+// read the file (for the status bar), its reader, and whether that is the
+// extension's own (its reader, the variant that reader takes, its standard
+// decoder) or another format's.
 struct TReadReport {
   int MaxSide = MaxReaderSide;
+  std::string Format;
+  ReaderFn Used = nullptr;
+  bool ByExtension = true;
 };
 
 // Reads path into out. extension, when not empty, replaces the file name's

@@ -15,26 +15,25 @@
 
 namespace lumeno {
 
-// A format's signature test: true when the file's first bytes (head, up to
-// SniffBytes of them, fewer for a shorter file) carry its magic word or a
-// header that checks out. Written beside the format's reader, which uses it
-// too.
-using SniffFn = bool (*)(std::span<const uint8_t> head);
-constexpr size_t SniffBytes = 4096;
-
 // One optional column of a row, known by its type, so that a row names only
 // the columns it has, in any order: a standard decoder (a ReaderFn), the
-// large-files flag (a bool), a signature test (a SniffFn).
+// large-files flag (a bool), a signature test (a SniffFn), the sizes of a
+// format known by its size (a SizeFitFn), the variants of a shared
+// extension (a VariantsFn).
 struct ReadColumn {
   constexpr ReadColumn() = default;
   constexpr ReadColumn(std::nullptr_t) {}  // no standard decoder
   constexpr ReadColumn(ReaderFn standard) : Standard(standard) {}
   constexpr ReadColumn(bool largeFiles) : LargeFiles(largeFiles) {}
   constexpr ReadColumn(SniffFn sniff) : Sniff(sniff) {}
+  constexpr ReadColumn(SizeFitFn sizes) : Sizes(sizes) {}
+  constexpr ReadColumn(VariantsFn variants) : Variants(variants) {}
 
   ReaderFn Standard = nullptr;
   bool LargeFiles = false;
   SniffFn Sniff = nullptr;
+  SizeFitFn Sizes = nullptr;
+  VariantsFn Variants = nullptr;
 };
 
 struct ReadRow {
@@ -58,16 +57,23 @@ struct ReadRow {
   // under a wrong extension, or none, is offered to the rows whose test
   // accepts its first bytes.
   SniffFn Sniff = nullptr;
+  // For a format known by its size alone (no signature, no header to
+  // check): how a file's size fits it, from the family's own layout table.
+  SizeFitFn Sizes = nullptr;
+  // The layouts of a shared extension, in the order the reader tries them.
+  VariantsFn Variants = nullptr;
 
   // {number, extensions, reader, description, then any of the optional
-  // columns: standard decoder, LargeFiles, signature test}.
+  // columns: standard decoder, LargeFiles, signature test, sizes, variants}.
   constexpr ReadRow(int number, std::string_view extensions, ReaderFn reader, std::string_view description,
-                    ReadColumn a = {}, ReadColumn b = {}, ReadColumn c = {})
+                    ReadColumn a = {}, ReadColumn b = {}, ReadColumn c = {}, ReadColumn d = {})
       : Number(number), Extensions(extensions), Reader(reader), Description(description) {
-    for (const ReadColumn& column : {a, b, c}) {
+    for (const ReadColumn& column : {a, b, c, d}) {
       if (column.Standard) Standard = column.Standard;
       if (column.LargeFiles) LargeFiles = true;
       if (column.Sniff) Sniff = column.Sniff;
+      if (column.Sizes) Sizes = column.Sizes;
+      if (column.Variants) Variants = column.Variants;
     }
   }
 
@@ -91,6 +97,9 @@ const ReadRow* FindReadRow(std::string_view upperExtension);
 // The rows with a signature test, in table order: the list that a file
 // under a wrong extension is tested against. Made once, not per open.
 std::span<const ReadRow* const> SignatureRows();
+
+// The rows of formats known by their size, in table order. Made once.
+std::span<const ReadRow* const> SizeRows();
 
 // The first row whose signature test accepts the file's first bytes, or
 // nullptr.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -157,19 +158,6 @@ ResultCode ReadArtPaletteMaster(TQFile& f, TQBitmap& bmp) {
   return ResultOk;
 }
 
-struct ArtVariant {
-  int64_t FileSize;
-  ResultCode (*Decode)(TQFile&, TQBitmap&);
-};
-constexpr ArtVariant ArtVariants[] = {
-    {9009, ReadArtC64Hires},
-    {32512, ReadArtStLow},
-    {3206, ReadArtFourColour},
-    {32032, ReadArtGfaPlain},
-    {34360, ReadArtGfaCycling},
-    {36864, ReadArtPaletteMaster},
-};
-
 // ---- PIC and ICN --------------------------------------------------------
 
 constexpr std::string_view MonoTag = "PIC\xDC" "00";
@@ -242,6 +230,71 @@ bool HasMonoTag(TQFile& f) {
   return f.ReadString(int(MonoTag.size())) == MonoTag;
 }
 
+// A layout's decoder in the reader contract, from the file's start.
+template <ResultCode (*Decode)(TQFile&, TQBitmap&)>
+ResultCode FromStart(const std::string&, TQFile& f, TQBitmap& bmp) {
+  f.Seek(0);
+  return Decode(f, bmp);
+}
+
+template <int64_t Size>
+bool SizeIs(TQFile& f) {
+  return f.Size() == Size;
+}
+
+bool Always(TQFile&) { return true; }
+
+// The file size picks the layout; any other size is the monochrome picture.
+constexpr ReadVariant ArtVariants[] = {
+    {"C64 hires picture (ART, 9009 bytes)", SizeIs<9009>, FromStart<ReadArtC64Hires>},
+    {"Atari ST low resolution with palette (ART, 32512 bytes)", SizeIs<32512>, FromStart<ReadArtStLow>},
+    {"Atari 8-bit four-colour picture (ART, 3206 bytes)", SizeIs<3206>, FromStart<ReadArtFourColour>},
+    {"GFA Artist, colour cycling off (ART, 32032 bytes)", SizeIs<32032>, FromStart<ReadArtGfaPlain>},
+    {"GFA Artist, colour cycling on (ART, 34360 bytes)", SizeIs<34360>, FromStart<ReadArtGfaCycling>},
+    {"Palette Master (ART, 36864 bytes)", SizeIs<36864>, FromStart<ReadArtPaletteMaster>},
+    {"Atari ST monochrome picture with size header (ART)", Always, FromStart<ReadArtMono>},
+};
+
+bool NotForm(TQFile& f) {
+  f.Seek(0);
+  return f.ReadString(4) != "FORM";
+}
+
+ResultCode ReadPicIff(const std::string& path, TQFile& f, TQBitmap& bmp) {
+  f.Seek(0);
+  return ReadIff(path, f, bmp);
+}
+
+// The gray picture's check word stands at 54.
+bool GrayHeader(TQFile& f) {
+  if (!NotForm(f)) return false;
+  f.Seek(54);
+  return f.ReadWord() == 12345;
+}
+
+ResultCode ReadPicAppleGs(const std::string& path, TQFile& f, TQBitmap& bmp) {
+  f.Seek(0);
+  return ReadAppleGsPic(path, f, bmp);
+}
+
+// The layouts ReadPicPicture tries, in its order: the screen by its size,
+// the tagged picture by its tag, the gray picture by its check word, an
+// Apple IIgs screen for anything else but an IFF FORM, the IFF file.
+constexpr ReadVariant PicVariants[] = {
+    {"Atari ST monochrome screen 640 x 400 (PIC, 32000 bytes)", SizeIs<32000>, FromStart<ReadPicScreen>},
+    {"Tagged monochrome picture (PIC)", HasMonoTag, FromStart<ReadTaggedMono>},
+    {"8-bit gray picture with a check word (PIC)", GrayHeader, FromStart<ReadPicGray>},
+    {"Apple IIgs screen (PIC)", NotForm, ReadPicAppleGs},
+    {"IFF picture (PIC)", Always, ReadPicIff},
+};
+
+ResultCode ReadFirstPicked(std::span<const ReadVariant> variants, const std::string& path, TQFile& f,
+                           TQBitmap& bmp) {
+  for (const ReadVariant& v : variants)
+    if (v.Picks(f)) return v.Reader(path, f, bmp);
+  return ResultCantOpen;
+}
+
 // ---- PIXT ---------------------------------------------------------------
 
 enum class PixtLayout { Mono, Interleaved, Indexed, Falcon16, Rgb24, Rgb32 };
@@ -297,10 +350,8 @@ void DecodeBytePixels(TQFile& f, TQBitmap& bmp, int width, int height, int bytes
 
 }  // namespace
 
-ResultCode ReadArtPicture(const std::string&, TQFile& f, TQBitmap& bmp) {
-  for (const ArtVariant& v : ArtVariants)
-    if (f.Size() == v.FileSize) return v.Decode(f, bmp);
-  return ReadArtMono(f, bmp);
+ResultCode ReadArtPicture(const std::string& path, TQFile& f, TQBitmap& bmp) {
+  return ReadFirstPicked(ArtVariants, path, f, bmp);
 }
 
 ResultCode ReadPicPicture(const std::string& path, TQFile& f, TQBitmap& bmp) {
@@ -315,6 +366,9 @@ ResultCode ReadPicPicture(const std::string& path, TQFile& f, TQBitmap& bmp) {
   f.Seek(0);
   return ReadIff(path, f, bmp);
 }
+
+std::span<const ReadVariant> ArtPictureVariants() { return ArtVariants; }
+std::span<const ReadVariant> PicPictureVariants() { return PicVariants; }
 
 ResultCode ReadTaggedMonoIcon(const std::string&, TQFile& f, TQBitmap& bmp) {
   if (!HasMonoTag(f)) return ResultCantOpen;

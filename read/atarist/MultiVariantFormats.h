@@ -13,6 +13,7 @@
 // PIX: the "PIXT" container, 1 to 32 bits a pixel.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "core/ByteStream.h"
@@ -25,5 +26,9 @@ ResultCode ReadArtPicture(const std::string& path, TQFile& f, TQBitmap& bmp);   
 ResultCode ReadPicPicture(const std::string& path, TQFile& f, TQBitmap& bmp);      // PIC
 ResultCode ReadTaggedMonoIcon(const std::string& path, TQFile& f, TQBitmap& bmp);  // ICN
 ResultCode ReadPixtContainer(const std::string& path, TQFile& f, TQBitmap& bmp);   // PIX
+
+// The layouts of ART and PIC in the order their readers try them.
+std::span<const ReadVariant> ArtPictureVariants();
+std::span<const ReadVariant> PicPictureVariants();
 
 }  // namespace lumeno

@@ -532,4 +532,17 @@ ResultCode ReadC64Format(C64Format format, TQFile& f, TQBitmap& bmp,
   return ResultOk;
 }
 
+SizeMatch C64SizeFit(C64Format format, int64_t fileSize) {
+  if (size_t(format) >= Layouts.size()) return {};
+  const Layout& layout = Layouts[size_t(format)];
+  if (layout.Packing != PackScheme::None) return {};
+  if ((layout.MinSize == layout.MaxSize && fileSize == layout.MinSize) ||
+      (layout.AlsoSize != 0 && fileSize == layout.AlsoSize) ||
+      (layout.WithoutLoadAddress != 0 && fileSize == layout.WithoutLoadAddress))
+    return {SizeFit::Exact, fileSize, fileSize};
+  if (fileSize >= layout.MinSize && fileSize <= layout.MaxSize)
+    return {SizeFit::Range, layout.MinSize, layout.MaxSize};
+  return {};
+}
+
 }  // namespace lumeno

@@ -68,4 +68,16 @@ ResultCode ReadC64(const std::string& /*path*/, TQFile& f, TQBitmap& bmp) {
   return ReadC64Format(Format, f, bmp, CurrentReadOptions());
 }
 
+// How a file's size fits a layout that is known by its size: one of its
+// exact sizes (its only size, the second size or the size without a load
+// address), or inside its accepted range. Packed layouts, whose files come
+// in any size, fit no size.
+SizeMatch C64SizeFit(C64Format format, int64_t fileSize);
+
+// The same for the read table's Sizes column.
+template <C64Format Format>
+SizeMatch C64Sizes(int64_t fileSize) {
+  return C64SizeFit(Format, fileSize);
+}
+
 }  // namespace lumeno

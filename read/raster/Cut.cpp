@@ -56,7 +56,7 @@ Palette LoadCutPalette(const std::string& path) {
   return palette;
 }
 
-ResultCode ReadCutMonochrome(TQFile& f, TQBitmap& bmp) {
+ResultCode ReadCutMonochrome(const std::string&, TQFile& f, TQBitmap& bmp) {
   bmp.SetSize(MonochromeWidth, MonochromeHeight);
   f.Seek(0);
   for (int y = 0; y < MonochromeHeight; ++y)
@@ -72,8 +72,7 @@ ResultCode ReadCutMonochrome(TQFile& f, TQBitmap& bmp) {
 
 }  // namespace
 
-ResultCode ReadCut(const std::string& path, TQFile& f, TQBitmap& bmp) {
-  if (f.Size() == MonochromeSize) return ReadCutMonochrome(f, bmp);
+ResultCode ReadCutPalette(const std::string& path, TQFile& f, TQBitmap& bmp) {
   f.Seek(0);
   const int width = f.ReadWord(), height = f.ReadWord(), reserved = f.ReadWord();
   if (reserved != 0) return ResultCantOpen;
@@ -102,5 +101,25 @@ ResultCode ReadCut(const std::string& path, TQFile& f, TQBitmap& bmp) {
   }
   return ResultOk;
 }
+
+namespace {
+
+bool MonochromeSized(TQFile& f) { return f.Size() == MonochromeSize; }
+bool AnySize(TQFile&) { return true; }
+
+constexpr ReadVariant CutVariants[] = {
+    {"Monochrome CUT picture 96 x 99 (CUT, 1188 bytes)", MonochromeSized, ReadCutMonochrome},
+    {"Dr. Halo CUT picture (palette from .pal)", AnySize, ReadCutPalette},
+};
+
+}  // namespace
+
+ResultCode ReadCut(const std::string& path, TQFile& f, TQBitmap& bmp) {
+  for (const ReadVariant& v : CutVariants)
+    if (v.Picks(f)) return v.Reader(path, f, bmp);
+  return ResultCantOpen;
+}
+
+std::span<const ReadVariant> CutPictureVariants() { return CutVariants; }
 
 }  // namespace lumeno

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "core/ByteStream.h"
@@ -71,6 +72,10 @@ ResultCode ReadRaster(const std::string& path, TQFile& f, TQBitmap& bmp) {
 // is a run-length compressed palette picture, its palette from the ".pal"
 // file beside it (grays without one).
 ResultCode ReadCut(const std::string& path, TQFile& f, TQBitmap& bmp);
+// Its two layouts, in the order ReadCut tries them.
+std::span<const ReadVariant> CutPictureVariants();
+// The palette picture alone, whatever the file's size.
+ResultCode ReadCutPalette(const std::string& path, TQFile& f, TQBitmap& bmp);
 
 // Media player thumbnail store: a raw layout chosen by the file size, or the
 // JPEG picture the file carries.

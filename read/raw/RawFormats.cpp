@@ -204,4 +204,11 @@ ResultCode ReadHeaderlessFormat(HeaderlessFormat format, TQFile& f, TQBitmap& bm
   return ResultOk;
 }
 
+SizeMatch HeaderlessSizeFit(HeaderlessFormat format, int64_t fileSize) {
+  if (size_t(format) >= Readers.size()) return {};
+  for (const SizeRow& r : Readers[size_t(format)].Sizes)
+    if (r.FileSize == fileSize) return {SizeFit::Exact, fileSize, fileSize};
+  return {};
+}
+
 }  // namespace lumeno

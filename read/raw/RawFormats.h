@@ -30,4 +30,13 @@ ResultCode ReadHeaderless(const std::string& /*path*/, TQFile& f, TQBitmap& bmp)
   return ReadHeaderlessFormat(Format, f, bmp);
 }
 
+// Exact when the file size is one of the reader's listed sizes; the rules
+// for other sizes (a gray square, ...) take any file and fit no size.
+SizeMatch HeaderlessSizeFit(HeaderlessFormat format, int64_t fileSize);
+
+template <HeaderlessFormat Format>
+SizeMatch HeaderlessSizes(int64_t fileSize) {
+  return HeaderlessSizeFit(Format, fileSize);
+}
+
 }  // namespace lumeno

@@ -1,6 +1,7 @@
 // The main window: start-up, the open path and its messages, dropped files,
 // the layout, the menus, the shortcuts overlay and the settings file.
 #include <QAction>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QLabel>
@@ -346,7 +347,8 @@ class WindowTest : public QObject {
                               "Space",    "Left, PgUp",  "Right, PgDn", "Home",  "End",
                               "F11",      "Escape",      "Wheel",
                               // the additions, below the two columns
-                              "F", "1, Num /", "Num + -", "Ctrl+Wheel", "R", "Shift + R", "H", "V", "F5", "Drag"};
+                              "F", "1, Num /", "Num + -", "Ctrl+Wheel", "R", "Shift + R", "H", "V", "F5", "Drag",
+                              "N"};
     const QStringList descriptions = {
         "Open file",          "Save file as",         "Browse files",  "Print file",
         "Copy to Clipboard",  "Paste from Clipboard", "Zoom in",       "Zoom out",
@@ -354,7 +356,8 @@ class WindowTest : public QObject {
         "Next file",          "First file",           "Last file",     "Enter/leave fullscreen",
         "Leave fullscreen",   "Zoom in/out",
         "Fit to window", "Actual size", "Zoom in/out", "Zoom at the pointer", "Rotate right",
-        "Rotate left", "Flip horizontally", "Flip vertically", "Slideshow", "Move the picture"};
+        "Rotate left", "Flip horizontally", "Flip vertically", "Slideshow", "Move the picture",
+        "Try another format"};
     QCOMPARE(form->KeysPanel->findChildren<QLabel*>(QRegularExpression("^KeysKey")).size(),
              keys.size());
     QVERIFY(texts.contains("Keyboard shortcuts"));
@@ -365,8 +368,8 @@ class WindowTest : public QObject {
       QCOMPARE(key->text(), keys[i]);
       QCOMPARE(text->text(), descriptions[i]);
       // "Del" closes the left column; the right column starts at "BkSpace".
-      // The additions stand in two columns of five below them.
-      const bool left = i < 9 || (i >= 18 && i < 23);
+      // The additions stand in two columns of six and five below them.
+      const bool left = i < 9 || (i >= 18 && i < 24);
       QCOMPARE(key->x() < form->KeysPanel->width() / 2, left);
       QVERIFY(text->geometry().right() < form->KeysPanel->width());
       QVERIFY(!text->geometry().intersects(form->Panel9->geometry()));
@@ -532,13 +535,63 @@ class WindowTest : public QObject {
     QVERIFY(expected.startsWith(option == "--help" ? "Usage: lumeno" : "Lumeno Desktop "));
   }
 
+  void tryAnotherFormatShowsTheNextReadingOfTheFile() {
+    // 32000 bytes that two layouts of PIC read: the 640 x 400 ST screen by
+    // its size, and the 8-bit gray picture by its header (100 x 80, the check
+    // word 12345 at 54). The screen is what the extension's reader takes.
+    QTemporaryDir dir;
+    QByteArray bytes(32000, '\0');
+    bytes[0] = 100, bytes[2] = 80;
+    bytes[54] = char(12345 & 0xFF), bytes[55] = char(12345 >> 8);
+    for (int i = 0; i < 100 * 80; ++i) bytes[76 + i] = char(i % 100 * 2);
+    const QString file = dir.filePath("two.pic");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QCOMPARE(out.write(bytes), qint64(bytes.size()));
+    out.close();
+    auto form = ShownForm(dir, {file});
+    QVERIFY(Settle(*form));
+    QCOMPARE(form->Label4->text(), QString("640x400"));
+    QCOMPARE(form->Label5->text(), QString("PIC Image"));
+    // The status bar shows the format's name.
+    if (form->StatusPanel->isHidden()) form->Statusbar1->trigger();
+    QVERIFY(form->StatusPanel->isVisible());
+    const auto shot = [&](const char* name) {
+      if (qEnvironmentVariableIsSet("LUMENO_SCREENSHOTS"))
+        form->grab().save(qEnvironmentVariable("LUMENO_SCREENSHOTS") + "/" + name);
+    };
+    shot("try-1-screen.png");
+
+    // Key N: the next reading, named in the status bar.
+    QTest::keyClick(form.get(), Qt::Key_N);
+    QVERIFY(Settle(*form));
+    QCOMPARE(form->Label4->text(), QString("100x80"));
+    QCOMPARE(form->Label5->text(), QString("8-bit gray picture with a check word (PIC)"));
+    QCOMPARE(form->CurrentFile, file);
+    QCOMPARE(form->ImgView321->Bitmap().Bits[1], 0xFF020202u);
+    shot("try-2-gray.png");
+
+    // The menu item goes on through the sizes (the headerless raw screen of
+    // 32000 bytes ...) and comes round to the screen again.
+    QStringList seen;
+    for (int i = 0; i < 8 && !seen.contains("PIC Image"); ++i) {
+      form->TryAnotherFormat1->trigger();
+      QVERIFY(Settle(*form));
+      seen << form->Label5->text();
+    }
+    QVERIFY(seen.contains("Headerless raw picture, by size"));
+    QCOMPARE(seen.last(), QString("PIC Image"));
+    QCOMPARE(form->Label4->text(), QString("640x400"));
+  }
+
   void menusHoldEveryItemInOrder() {
     QTemporaryDir dir;
     auto form = ShownForm(dir);
     QCOMPARE(MenuCaptions(form->PopupMenu1),
              QString("Scan Image|Print Image|-|Desktop Screenshot|Website Screenshot|"
                      "Youtube Screenshot|-|Count used colors|Create Screen Saver|-|"
-                     "Register formats|Statusbar|Keyboard shortcuts|Browse images|View choices|-|"
+                     "Register formats|Statusbar|Keyboard shortcuts|Browse images|View choices|"
+                     "Try another format|-|"
                      "Open recent|Fit to window|Actual size|Rotate and flip|Slideshow|Sort by|-|Website|About"));
     QCOMPARE(MenuCaptions(form->PopupMenu2),
              QString("< Prev|Next >|-|Copy to Clipboard|Paste from Clipboard|-|Delete|-|"
@@ -553,6 +606,7 @@ class WindowTest : public QObject {
                                    "Youtube Screenshot", "Count used colors",
                                    "Create Screen Saver", "Register formats", "Statusbar",
                                    "Keyboard shortcuts", "Browse images", "View choices",
+                                   "Try another format",
                                    "Fit to window", "Actual size", "Rotate and flip", "Slideshow", "Sort by",
                                    "Website", "About",
                                    "< Prev", "Next >",

@@ -161,6 +161,28 @@ class ImagePluginTest : public QObject {
     QVERIFY(got.pixel(0, 0) != got.pixel(got.width() - 1, got.height() - 1));
   }
 
+  void realFilesOpenAsInTheViewer() {
+    // A Doodle saved without its unused tail (9026 bytes) and a packed
+    // Drazlace under .drl, real files that the viewer opens: the plug-in
+    // shows them as their golden pictures; the packed file also by its
+    // signature alone.
+    for (const char* name : {"ddc64_computer.dd", "raytrace.drl"}) {
+      const QString file = QString(LUMENO_TEST_DATA) + "/golden/c64/" + name;
+      const QImage expected(file + ".png");
+      QVERIFY(!expected.isNull());
+      const QImage got(file);
+      QVERIFY2(!got.isNull(), name);
+      QCOMPARE(got, Argb(expected));
+    }
+    QFile packed(QString(LUMENO_TEST_DATA) + "/golden/c64/raytrace.drl");
+    QVERIFY(packed.open(QIODevice::ReadOnly));
+    QBuffer unnamed;
+    unnamed.setData(packed.readAll());
+    QVERIFY(unnamed.open(QIODevice::ReadOnly));
+    QImageReader reader(&unnamed);
+    QCOMPARE(reader.read(), Argb(QImage(QString(LUMENO_TEST_DATA) + "/golden/c64/raytrace.drl.png")));
+  }
+
   void fixturesDecodeToTheirOwnColours() {
     // IFF pixels (8, 0) and (0, 1) have index 1: (16, 239, 8).
     const QImage iff(File("picture.iff"));

@@ -127,14 +127,14 @@ void EncodeInto(const TDisplayBitmap& picture, const std::string& key, const Enc
 // Prints the outcome's messages and, when it succeeded, puts its file at
 // outPath (a failed write leaves an existing file as it was); standard
 // output has its bytes already. Returns the exit status.
-int Deliver(Outcome& outcome, const std::string& outPath) {
+int Deliver(Outcome& outcome, const std::string& outPath, bool syncFolder = true) {
   std::fputs(outcome.Message.c_str(), stderr);
   if (!outcome.EncodeError.empty())
     std::fprintf(stderr, "%s: %s\n", IsStandardStream(outPath) ? "lumeno-cli: standard output" : outPath.c_str(),
                  outcome.EncodeError.c_str());
   if (outcome.Status != ExitOk) return outcome.Status;
   try {
-    if (outcome.File) outcome.File->PublishAs(outPath);
+    if (outcome.File) outcome.File->PublishAs(outPath, syncFolder);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", outPath.c_str(), e.what());
     outcome.File.reset();
@@ -412,6 +412,7 @@ int RunBatch(const BatchOptions& opt, const Args& inputs,
   // order, so they do not depend on which worker finished first; the file
   // is written meanwhile in the folder of its name.
   std::set<fs::path> written;
+  std::set<fs::path> folders;
   size_t failed = 0;
   const auto wantedName = [&](const BatchItem& item) {
     return item.Folder / (fs::path(item.In).stem().string() + "." + ext);
@@ -425,8 +426,20 @@ int RunBatch(const BatchOptions& opt, const Args& inputs,
   RunInOrder(
       items.size(), workers, budget ? &*budget : nullptr,
       [&](size_t i) {
-        return produce(items[i].In, Target{(fs::path(opt.Dir) / wantedName(items[i])).string(),
-                                           !items[i].Folder.empty()});
+        Outcome outcome = produce(items[i].In, Target{(fs::path(opt.Dir) / wantedName(items[i])).string(),
+                                                      !items[i].Folder.empty()});
+        // Each worker puts its file's bytes on the disk itself, side by side
+        // with the others; storing the results in order then only names them.
+        if (outcome.File) {
+          try {
+            outcome.File->Sync();
+          } catch (const std::exception& e) {
+            outcome.File.reset();
+            outcome.Status = ExitWriteFailed;
+            outcome.EncodeError = e.what();
+          }
+        }
+        return outcome;
       },
       [&](size_t i, Outcome& outcome) {
         const BatchItem& item = items[i];
@@ -440,7 +453,9 @@ int RunBatch(const BatchOptions& opt, const Args& inputs,
         if (bar) Progress(i, items.size(), item.In);
         if (bar && (!outcome.Message.empty() || !outcome.EncodeError.empty()))
           std::fputc('\n', stderr);  // keep the message on a line of its own
-        const int s = Deliver(outcome, out.string());
+        // The folders' new entries are synced once each, after the batch.
+        const int s = Deliver(outcome, out.string(), false);
+        if (s == ExitOk) folders.insert(out.parent_path().empty() ? fs::path(".") : out.parent_path());
         if (s != ExitOk) {
           if (bar && outcome.Status == ExitOk) std::fputc('\n', stderr);
           status = s;
@@ -454,6 +469,10 @@ int RunBatch(const BatchOptions& opt, const Args& inputs,
                        wantedIsInput && !written.count(wanted) ? "is an input of this run" : "was written by this run");
         }
       });
+  // Every file of the batch is in place: one sync a folder makes the new
+  // names durable (a folder that cannot be synced is no failure: its files
+  // are there).
+  for (const fs::path& folder : folders) SyncFolder(folder.string());
   if (bar) {
     Progress(items.size(), items.size(), "");
     std::fputc('\n', stderr);

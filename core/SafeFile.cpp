@@ -277,7 +277,27 @@ TSaveFile::~TSaveFile() = default;
 
 void TSaveFile::Publish() { PublishAs(Path); }
 
-void TSaveFile::PublishAs(const std::string& path) {
+void TSaveFile::Sync() {
+  if (!File) throw SaveError("Cannot write file \"" + Path + "\" twice from one save");
+  try {
+    Out.Flush();
+  } catch (const StreamError& e) {
+    throw SaveError(e.what());
+  }
+  if (!File->File) return;  // a device: nothing to sync
+  if (::fsync(File->Fd()) != 0) throw SaveError(WriteFailure(Path, errno));
+  FSynced = true;
+}
+
+bool SyncFolder(const std::string& folder) {
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return false;
+  const bool ok = ::fsync(dirFd) == 0;
+  ::close(dirFd);
+  return ok;
+}
+
+void TSaveFile::PublishAs(const std::string& path, bool syncFolder) {
   if (!File) throw SaveError("Cannot write file \"" + path + "\" twice from one save");
   try {
     Out.Flush();
@@ -318,17 +338,15 @@ void TSaveFile::PublishAs(const std::string& path) {
     if (::fchown(file.Fd, t.Old.st_uid, t.Old.st_gid) != 0) { /* not allowed: keep ours */ }
     if (::fchmod(file.Fd, t.Old.st_mode & 07777) != 0) throw SaveError(WriteFailure(path, errno));
   }
-  if (::fsync(file.Fd) != 0) throw SaveError(WriteFailure(path, errno));
+  // The bytes are on the disk before the file gets its name: a file synced
+  // already (Sync, nothing written since) is not synced again.
+  if (!FSynced && ::fsync(file.Fd) != 0) throw SaveError(WriteFailure(path, errno));
   if (const int err = file.Publish(t.Exists)) throw SaveError(WriteFailure(path, err));
   File.reset();
 
   // Make the new directory entry durable too; the file is in place already,
   // so a folder that cannot be synced is no failure of the save.
-  const int dirFd = ::open(t.Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
+  if (syncFolder) SyncFolder(t.Folder);
 }
 
 void WriteFileSafely(const std::string& path, const uint8_t* data, size_t size) {

@@ -34,15 +34,25 @@ class TSaveFile {
   // for; raises SaveError (the target then stays as it was).
   void Publish();
   // The same at path, which should lie in the same folder (elsewhere the
-  // bytes are copied there).
-  void PublishAs(const std::string& path);
+  // bytes are copied there). With syncFolder false the folder's new entry
+  // is left for the caller to sync (SyncFolder), once for many files.
+  void PublishAs(const std::string& path, bool syncFolder = true);
+  // Flushes the stream and puts the file's bytes on the disk now, so that
+  // publishing it later only gives it its name. A batch's workers do this
+  // side by side; raises SaveError.
+  void Sync();
 
  private:
   struct Pending;
   std::string Path;
+  bool FSynced = false;
   std::unique_ptr<Pending> File;
   TQFile Out;
 };
+
+// Makes the entries of a folder durable (fsync of the folder); false when
+// the folder cannot be opened or synced.
+bool SyncFolder(const std::string& folder);
 
 // Replaces (or creates) the file at path with the bytes: they go to a new
 // file in the same folder, are flushed to the disk, and the new file takes

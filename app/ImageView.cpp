@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <new>
 #include <cmath>
 
 namespace lumeno {
@@ -29,6 +30,17 @@ TDisplayBitmap OpaqueCopy(const TDisplayBitmap& bitmap) {
 }
 
 }  // namespace
+
+TDisplayBitmap BitmapOfImage(const QImage& image) {
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  if (argb.isNull()) throw std::bad_alloc();
+  TDisplayBitmap bitmap(argb.width(), argb.height());
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(argb.constScanLine(y));
+    std::copy(row, row + argb.width(), bitmap.Scanline(y));
+  }
+  return bitmap;
+}
 
 TImageView::TImageView(QWidget* parent) : QAbstractScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);

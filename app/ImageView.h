@@ -20,6 +20,10 @@ class QTimer;
 
 namespace lumeno {
 
+// The pixels of image as a display bitmap, alpha kept; raises bad_alloc when
+// the image cannot be converted.
+TDisplayBitmap BitmapOfImage(const QImage& image);
+
 class TImageView : public QAbstractScrollArea {
   Q_OBJECT
 

@@ -74,13 +74,7 @@ void TForm1::PasteFromClipboard() {
   if (image.isNull()) return;
   // A picture beyond what the viewer shows is left on the clipboard.
   if (CheckPictureSize(image.width(), image.height()) != ResultOk) return;
-  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-  if (argb.isNull()) throw std::bad_alloc();
-  TDisplayBitmap bitmap(argb.width(), argb.height());
-  for (int y = 0; y < argb.height(); ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(argb.constScanLine(y));
-    std::copy(row, row + argb.width(), bitmap.Scanline(y));
-  }
+  TDisplayBitmap bitmap = BitmapOfImage(image);
   // A picture still decoding would replace this one when it ends.
   DropPendingPicture();
   ImgView321->AssignBitmap(std::move(bitmap));

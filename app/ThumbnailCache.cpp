@@ -10,6 +10,8 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include "app/ImageView.h"
+
 namespace lumeno {
 
 namespace {
@@ -54,12 +56,7 @@ bool LoadCachedThumbnail(const QString& path, TDisplayBitmap& picture) {
     // within the same second is caught by it.
     const QString bytes = read.text("Thumb::Size");
     if (!bytes.isEmpty() && bytes != QString::number(file.size())) continue;
-    const QImage image = read.convertToFormat(QImage::Format_ARGB32);
-    picture.SetSize(image.width(), image.height());
-    for (int y = 0; y < image.height(); ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-      std::copy(row, row + image.width(), picture.Scanline(y));
-    }
+    picture = BitmapOfImage(read);
     return true;
   }
   return false;

@@ -76,6 +76,15 @@ static int NextLadderStep(double scale, bool up) {
   return 0;
 }
 
+// One zoom step up or down the ladder: from the ladder's step, or from a
+// fitted scale to the ladder step after or before it.
+static void StepLadder(TForm1& form, bool up) {
+  const int last = int(ZoomLevels.size()) - 1;
+  form.ZoomIndex = form.FitScale > 0 ? NextLadderStep(form.FitScale, up)
+                                     : std::clamp(form.ZoomIndex + (up ? 1 : -1), 0, last);
+  form.FitScale = 0;
+}
+
 void TForm1::FitToWindow() {
   const TDisplayBitmap& bitmap = ImgView321->Bitmap();
   if (bitmap.Empty()) return;
@@ -99,23 +108,19 @@ void TForm1::ZoomWheelAt(int delta, QPointF pos) {
     const bool up = FWheelRest > 0;
     FWheelRest += up ? -120 : 120;
     const double before = ImgView321->Scale();
-    ZoomIndex = FitScale > 0 ? NextLadderStep(FitScale, up)
-                             : std::clamp(ZoomIndex + (up ? 1 : -1), 0, int(ZoomLevels.size()) - 1);
-    FitScale = 0;
+    StepLadder(*this, up);
     ImgView321->SetScaleAt(ShownScale(), pos);
     ApplyZoomLook(ShownScale(), before);
   }
 }
 
 void TForm1::ZoomIn() {
-  ZoomIndex = FitScale > 0 ? NextLadderStep(FitScale, true) : std::min(ZoomIndex + 1, int(ZoomLevels.size()) - 1);
-  FitScale = 0;
+  StepLadder(*this, true);
   DoZoom();
 }
 
 void TForm1::ZoomOut() {
-  ZoomIndex = FitScale > 0 ? NextLadderStep(FitScale, false) : std::max(ZoomIndex - 1, 0);
-  FitScale = 0;
+  StepLadder(*this, false);
   DoZoom();
 }
 

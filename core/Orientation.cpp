@@ -23,26 +23,6 @@ void Map(Orientation o, int w, int h, int x, int y, int& nx, int& ny) {
 
 }  // namespace
 
-Orientation ThenApply(Orientation o, Orientation p) {
-  // The composition is found by following two corners of a 2 x 3 picture.
-  const int w = 2, h = 3;
-  int ax, ay, bx, by;
-  Map(o, w, h, 0, 0, ax, ay);
-  Map(o, w, h, 1, 0, bx, by);
-  const int w2 = SwapsSides(o) ? h : w, h2 = SwapsSides(o) ? w : h;
-  int cx, cy, dx, dy;
-  Map(p, w2, h2, ax, ay, cx, cy);
-  Map(p, w2, h2, bx, by, dx, dy);
-  for (int n = 1; n <= 8; ++n) {
-    const auto q = Orientation(n);
-    int ex, ey, fx, fy;
-    Map(q, w, h, 0, 0, ex, ey);
-    Map(q, w, h, 1, 0, fx, fy);
-    if (ex == cx && ey == cy && fx == dx && fy == dy) return q;
-  }
-  return Orientation::Normal;
-}
-
 TDisplayBitmap Oriented(const TDisplayBitmap& bitmap, Orientation o) {
   if (o == Orientation::Normal || bitmap.Empty()) return bitmap;
   const int w = bitmap.Width, h = bitmap.Height;
@@ -143,19 +123,13 @@ Orientation ExifOrientation(const TReadAt& read) {
 }
 
 Orientation TiffRemainder(Orientation file) {
-  // What the RGBA reader did already: a mirror, or two.
-  Orientation done = Orientation::Normal;
-  switch (file) {
-    case Orientation::MirrorX:
-    case Orientation::RotateRight: done = Orientation::MirrorX; break;
-    case Orientation::Rotate180:
-    case Orientation::Transverse: done = Orientation::Rotate180; break;
-    case Orientation::MirrorY:
-    case Orientation::RotateLeft: done = Orientation::MirrorY; break;
-    default: break;
-  }
-  // The mirrors are their own inverses: undo what was done, then turn.
-  return ThenApply(done, file);
+  // The RGBA reader mirrors left-right for 2 and 6, turns half a turn for 3
+  // and 7 and mirrors top-down for 4 and 8; what is left of each value's turn
+  // after that, by value.
+  constexpr Orientation Left[] = {Orientation::Normal,    Orientation::Normal,     Orientation::Normal,
+                                  Orientation::Normal,    Orientation::Transpose,  Orientation::Transverse,
+                                  Orientation::Transpose, Orientation::Transverse};
+  return Left[uint8_t(file) - 1];
 }
 
 }  // namespace lumeno

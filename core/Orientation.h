@@ -30,9 +30,6 @@ enum class Orientation : uint8_t {
 // True when the orientation swaps width and height.
 constexpr bool SwapsSides(Orientation o) { return uint8_t(o) >= 5; }
 
-// First o, then p, as one orientation.
-Orientation ThenApply(Orientation o, Orientation p);
-
 // The picture turned as o says.
 TDisplayBitmap Oriented(const TDisplayBitmap& bitmap, Orientation o);
 

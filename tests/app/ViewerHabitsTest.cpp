@@ -25,18 +25,6 @@ using namespace lumeno::test;
 
 namespace {
 
-// A picture whose pixel (x, y) has red x and green y (both below 256).
-TQBitmap Coordinates(int width, int height) {
-  TQBitmap buffer(width, height);
-  for (int x = 0; x < width; ++x)
-    for (int y = 0; y < height; ++y) buffer.SetPixel(x, y, PackARGB(x, y, 0, 255));
-  return buffer;
-}
-
-void Key(TForm1& form, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QTest::keyClick(form.ImgView321, Qt::Key(key), modifiers);
-}
-
 // A window whose view is 500 x 500 (no status bar: 2 wider, 51 taller).
 std::unique_ptr<TForm1> FormWithView500(const QTemporaryDir& dir) {
   auto form = ShownForm(dir);
@@ -44,19 +32,6 @@ std::unique_ptr<TForm1> FormWithView500(const QTemporaryDir& dir) {
   if (!QTest::qWaitFor([&] { return form->ImgView321->size() == QSize(500, 500); }))
     qWarning("view not 500 x 500");
   return form;
-}
-
-void Drop(TForm1& form, const QStringList& files) {
-  auto* data = new QMimeData;
-  QList<QUrl> urls;
-  for (const QString& file : files) urls << QUrl::fromLocalFile(file);
-  data->setUrls(urls);
-  const QPointF at(form.width() / 2, form.height() / 2);
-  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&form, &enter);
-  QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&form, &drop);
-  delete data;
 }
 
 QStringList Names(const TForm1& form) {

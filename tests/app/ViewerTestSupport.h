@@ -4,15 +4,19 @@
 #pragma once
 
 #include <QColor>
+#include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 #include <memory>
 
 #include "app/Application.h"
+#include "app/ImageView.h"
 #include "app/MainWindow.h"
 
 namespace lumeno::test {
@@ -54,6 +58,34 @@ inline TQBitmap Buffer(int width, int height, uint32_t pixel = 0xFF336699) {
   TQBitmap buffer(width, height);
   buffer.Fill(pixel);
   return buffer;
+}
+
+// A picture whose pixel (x, y) has red x and green y (both below 256).
+inline TQBitmap Coordinates(int width, int height) {
+  TQBitmap buffer(width, height);
+  for (int x = 0; x < width; ++x)
+    for (int y = 0; y < height; ++y) buffer.SetPixel(x, y, PackARGB(x, y, 0, 255));
+  return buffer;
+}
+
+// A key pressed and released on the view.
+inline void Key(TForm1& form, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::keyClick(form.ImgView321, Qt::Key(key), modifiers);
+}
+
+// Files dragged onto the window and dropped.
+inline void Drop(TForm1& form, const QStringList& files) {
+  auto* data = new QMimeData;
+  QList<QUrl> urls;
+  for (const QString& file : files) urls << QUrl::fromLocalFile(file);
+  data->setUrls(urls);
+  const QPointF at(form.width() / 2, form.height() / 2);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&form, &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&form, &drop);
+  delete data;
 }
 
 }  // namespace lumeno::test

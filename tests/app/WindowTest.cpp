@@ -31,20 +31,6 @@ QString MenuCaptions(const QMenu* menu) {
   return captions.join('|');
 }
 
-void Drop(TForm1& form, const QStringList& files) {
-  auto* data = new QMimeData;
-  QList<QUrl> urls;
-  for (const QString& file : files) urls << QUrl::fromLocalFile(file);
-  data->setUrls(urls);
-  const QPointF at(form.width() / 2, form.height() / 2);
-  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&form, &enter);
-  QVERIFY(enter.isAccepted());
-  QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&form, &drop);
-  delete data;
-}
-
 }  // namespace
 
 class WindowTest : public QObject {

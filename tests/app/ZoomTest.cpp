@@ -17,14 +17,6 @@ using namespace lumeno::test;
 
 namespace {
 
-// A picture whose pixel (x, y) has red x and green y (both below 256).
-TQBitmap Coordinates(int width, int height) {
-  TQBitmap buffer(width, height);
-  for (int x = 0; x < width; ++x)
-    for (int y = 0; y < height; ++y) buffer.SetPixel(x, y, PackARGB(x, y, 0, 255));
-  return buffer;
-}
-
 QImage ViewPixels(TForm1& form) { return form.ImgView321->viewport()->grab().toImage(); }
 
 void Wheel(QWidget* target, int delta) {
@@ -32,10 +24,6 @@ void Wheel(QWidget* target, int delta) {
   QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
                     Qt::NoModifier, Qt::NoScrollPhase, false);
   QCoreApplication::sendEvent(target, &event);
-}
-
-void Key(TForm1& form, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QTest::keyClick(form.ImgView321, Qt::Key(key), modifiers);
 }
 
 // Runs function of this test program again, in a program of its own on a
